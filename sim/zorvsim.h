@@ -1,0 +1,111 @@
+/*
+ * Control interface of the simulated controller.
+ *
+ * The simulator is built as a drop-in libusb-0.1.so.4: a process that finds
+ * it first on LD_LIBRARY_PATH talks to the model below instead of a real
+ * controller. Tests (and tools) reach these extra functions by linking the
+ * simulator library directly; they are plain C exports of the same object.
+ *
+ * All functions are thread-safe. Time in the model runs on the wall clock by
+ * default; zorvsim_use_manual_clock(1) freezes it so that tests advance it
+ * explicitly with zorvsim_advance_ms() and never depend on real timing.
+ */
+#ifndef ZORVSIM_H
+#define ZORVSIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zorvrecords.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZORVSIM_MAX_PACKET 64
+
+/* One bulk transfer as the device saw it. */
+typedef struct ZorvSimTransfer {
+    uint64_t seq;            /* running number, from 0 after a reset */
+    int endpoint;            /* 0x02 (OUT) or 0x82 (IN) */
+    int requested;           /* size argument passed by the host */
+    int timeoutMs;           /* time-out argument passed by the host */
+    int result;              /* what the call returned */
+    int length;              /* bytes carried (written or read), 0..64 */
+    uint8_t bytes[ZORVSIM_MAX_PACKET];
+} ZorvSimTransfer;
+
+/* Back to power-on state: plugged in, claimed by nobody, empty tables,
+ * default parameters and versions, no faults armed, log cleared and
+ * enabled, latency back to its default (ZORVSIM_LATENCY_US from the
+ * environment, else 1000 us), wall clock. */
+void zorvsim_reset(void);
+
+/* ---- bus ---- */
+void zorvsim_set_plugged(int plugged);   /* 0 = unplugged; open handles then fail */
+int zorvsim_is_plugged(void);
+/* Make the next n calls of usb_open / usb_set_configuration /
+ * usb_claim_interface / usb_close fail. */
+void zorvsim_fail_open(int n);
+void zorvsim_fail_set_configuration(int n);
+void zorvsim_fail_claim(int n);
+void zorvsim_fail_close(int n);
+/* Number of usb_open calls that returned a handle, and handles currently open. */
+int zorvsim_open_count(void);
+int zorvsim_open_handles(void);
+
+/* ---- transfer faults and timing ---- */
+void zorvsim_set_latency_us(unsigned us);   /* added to every bulk transfer */
+/* The next n bulk writes return `result` (0 or a negative error) and are not
+ * seen by the model. */
+void zorvsim_fail_writes(int n, int result);
+/* The next n bulk writes accept only `bytes` bytes (a short write). */
+void zorvsim_short_writes(int n, int bytes);
+/* The next n bulk reads return `result` (0 or a negative error). */
+void zorvsim_fail_reads(int n, int result);
+/* The next n bulk reads deliver `drop` bytes fewer than a full reply. */
+void zorvsim_short_reads(int n, int drop);
+
+/* ---- log ---- */
+void zorvsim_log_enable(int on);
+void zorvsim_log_clear(void);
+size_t zorvsim_log_count(void);
+/* Copies entry i; returns 1, or 0 when i is out of range. */
+int zorvsim_log_get(size_t i, ZorvSimTransfer *out);
+
+/* ---- clock ---- */
+void zorvsim_use_manual_clock(int manual);
+void zorvsim_advance_ms(unsigned ms);       /* runs the model forward */
+
+/* ---- ports ---- */
+void zorvsim_set_inputs(uint16_t inputs);   /* edges fire the stored triggers */
+uint16_t zorvsim_get_inputs(void);
+uint16_t zorvsim_get_outputs(void);
+
+/* ---- model state ---- */
+void zorvsim_get_dev_status(DevStatus *out);
+void zorvsim_set_versions(const DevVersion *v);
+int zorvsim_table_count(int resetTable);                 /* stored length */
+/* Copies stored item i as its packed wire bytes (up to 88); returns the
+ * packed length, or 0 when i is not stored. */
+int zorvsim_table_item(int resetTable, int i, uint8_t *packed, int cap);
+void zorvsim_get_driver_param(int axis, DriverParam *out);
+void zorvsim_set_driver_param(int axis, const DriverParam *in);
+void zorvsim_get_trig_nor(PortInTrigNor *out);
+int zorvsim_get_trig_adv(int index, PortInTrigAdv *out); /* 1 when stored */
+void zorvsim_get_sermot_status(SerMotStatus *out);
+int zorvsim_sequence_running(void);                      /* 0 idle, 1 action, 2 reset table */
+
+/* ---- firmware ---- */
+void zorvsim_reject_fw_stage(int stage);            /* 0 = accept all */
+void zorvsim_set_fw_reenumerate_ms(unsigned ms);    /* absence after stages 1 and 5 */
+/* Image received by the last completed update (stage 4 passed); returns its
+ * size and copies up to cap bytes. */
+size_t zorvsim_fw_image(uint8_t *out, size_t cap);
+int zorvsim_fw_updates_completed(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZORVSIM_H */

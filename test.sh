@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test:
+#   1. the whole suite in a normal build;
+#   2. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the threaded tests (label "threads") under ThreadSanitizer.
+# ./test.sh --quick runs only the first pass.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+
+jobs=$(nproc)
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+pass() {  # pass <build dir> <ctest args...> -- <cmake args...>
+  local dir=$1; shift
+  local ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  echo "=== $dir ==="
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
+}
+
+pass build --
+if [ $quick -eq 0 ]; then
+  pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF
+  pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF
+fi
