@@ -89,11 +89,15 @@ ZORV_API int ZORV_USB_SetPortOut(uint16_t portOut);
 
 /* ---- stored sequences ---------------------------------------------------- */
 
+/* Kind 1 goes out as two packets, the second only when the first write
+ * succeeded. An item of a kind the table does not hold (action table 0-5,
+ * reset table 0-3) is not sent and gives 0. */
 ZORV_API int ZORV_USB_SetSerialAction(uint16_t index, const SerialAction *action);
 ZORV_API int ZORV_USB_SetResetSerial(uint16_t index, const SerialAction *action);
 ZORV_API int ZORV_USB_GetSerActCnt(uint16_t *count);
 ZORV_API int ZORV_USB_GetRstSerCnt(uint16_t *count);
-/* Not reentrant: call from one thread at a time. */
+/* Two transfers; the record is written only after both parts arrived. For
+ * kinds other than 0-3 only the kind byte is stored. */
 ZORV_API int ZORV_USB_GetSerActItem(uint16_t index, SerialAction *action);
 ZORV_API int ZORV_USB_GetRstSerItem(uint16_t index, SerialAction *action);
 ZORV_API int ZORV_USB_ExcSerailAction(uint16_t firstIndex);

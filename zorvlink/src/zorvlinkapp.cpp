@@ -1,0 +1,7 @@
+#include "zorvlinkapp.h"
+
+namespace zorv {
+
+CZorvlinkApp theApp;
+
+}  // namespace zorv
