@@ -39,7 +39,8 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
                                 const QString& def, const QString& file);
 
 // Sets [section] key=value, adding the section at the end of the file and the
-// key at the end of its section when missing. A null value deletes the key.
+// key at the end of its section when missing. A null value deletes the key,
+// a null key the whole section (deleting what is absent succeeds).
 // The file is written whole through a temporary file beside it that is then
 // renamed over it, so an interrupted write never leaves half a file. Returns
 // false if the file cannot be written.

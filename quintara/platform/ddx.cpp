@@ -1,0 +1,171 @@
+#include "platform/ddx.h"
+#include "platform/ddx_p.h"
+
+#include <QLocale>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace plat {
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
+        || c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+// Length of the decimal number at text[from] (sign, digits, '.', digits,
+// exponent with at least one digit), 0 when there is none.
+int numberLength(const QString& text, int from, bool allowFraction)
+{
+    int i = from;
+    const int n = text.size();
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (allowFraction && i < n && text[i] == QLatin1Char('.')) {
+        int j = i + 1;
+        int fraction = 0;
+        while (j < n && isDigit(text[j])) {
+            ++j;
+            ++fraction;
+        }
+        if (digits + fraction > 0) {
+            i = j;
+            digits += fraction;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (allowFraction && i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        int exp = 0;
+        while (j < n && isDigit(text[j])) {
+            ++j;
+            ++exp;
+        }
+        if (exp > 0)
+            i = j;
+    }
+    return i - from;
+}
+
+int skipSpace(const QString& text, int i)
+{
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    return i;
+}
+
+long long intValue(const QString& number, bool* overflow = nullptr)
+{
+    if (overflow)
+        *overflow = false;
+    bool negative = number.startsWith(QLatin1Char('-'));
+    unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1
+                                        : static_cast<unsigned long long>(LLONG_MAX);
+    unsigned long long v = 0;
+    for (QChar c : number) {
+        if (!isDigit(c))
+            continue;
+        unsigned d = static_cast<unsigned>(c.unicode() - '0');
+        if (v > (limit - d) / 10) {
+            v = limit;
+            if (overflow)
+                *overflow = true;
+            break;
+        }
+        v = v * 10 + d;
+    }
+    if (negative)
+        return v == static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN
+                                                                   : -static_cast<long long>(v);
+    return static_cast<long long>(v);
+}
+
+double doubleValue(const QString& number)
+{
+    // The C locale: '.' is the decimal point whatever the operator's locale.
+    bool ok = false;
+    double v = QLocale::c().toDouble(number, &ok);
+    if (!ok || std::isinf(v)) {
+        // Out of range: saturate rather than give infinity or 0.
+        bool tiny = number.contains(QLatin1String("e-"), Qt::CaseInsensitive);
+        if (tiny)
+            return 0.0;
+        return number.startsWith(QLatin1Char('-')) ? -DBL_MAX : DBL_MAX;
+    }
+    return v;
+}
+
+}  // namespace
+
+QString DdxNumberPrompt()
+{
+    return QStringLiteral("请输入一个数字。");
+}
+
+QString DdxRangePrompt(const QString& min, const QString& max)
+{
+    return QStringLiteral("请输入一个 %1 至 %2 之间的数字。").arg(min, max);
+}
+
+long long LeadingInt(const QString& text)
+{
+    int from = skipSpace(text, 0);
+    int len = numberLength(text, from, false);
+    return len == 0 ? 0 : intValue(text.mid(from, len));
+}
+
+double LeadingDouble(const QString& text)
+{
+    int from = skipSpace(text, 0);
+    int len = numberLength(text, from, true);
+    return len == 0 ? 0.0 : doubleValue(text.mid(from, len));
+}
+
+namespace detail {
+
+// Used by DdxInt/DdxDouble: the whole text (blanks around allowed) must be a
+// number. Returns false otherwise.
+bool ParseWholeInt(const QString& text, long long* out)
+{
+    QString t = text.trimmed();
+    int len = numberLength(t, 0, false);
+    if (len == 0 || len != t.size())
+        return false;
+    bool overflow = false;
+    long long v = intValue(t, &overflow);
+    if (overflow)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseWholeDouble(const QString& text, double* out)
+{
+    QString t = text.trimmed();
+    int len = numberLength(t, 0, true);
+    if (len == 0 || len != t.size())
+        return false;
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace plat

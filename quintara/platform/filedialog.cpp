@@ -1,0 +1,83 @@
+#include "platform/filedialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace plat {
+
+namespace {
+
+FileDialogHook& hook()
+{
+    static FileDialogHook h;
+    return h;
+}
+
+QString runDialog(QWidget* parent, const FileDialogRecord& record,
+                  const QString& defaultSuffix)
+{
+    if (hook()) {
+        FileDialogHook h = hook();
+        return h(record);
+    }
+    QFileDialog dialog(parent, record.title, record.dir, ToQtFileFilter(record.filter));
+    dialog.setAcceptMode(record.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(record.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+}  // namespace
+
+QString ToQtFileFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')) || filter.contains(QLatin1String(";;")))
+        return filter;
+    // "Text (*.txt)|*.txt|All (*.*)|*.*||": description and pattern pairs.
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        QString patterns = parts[i + 1].trimmed();
+        if (description.isEmpty() && patterns.isEmpty())
+            break;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (patterns == QLatin1String("*.*"))
+            patterns = QStringLiteral("*");
+        QString suffix = QStringLiteral("(%1)").arg(patterns);
+        if (description.endsWith(suffix))
+            out << description;
+        else
+            out << QStringLiteral("%1 %2").arg(description, suffix).trimmed();
+    }
+    return out.join(QLatin1String(";;"));
+}
+
+QString GetOpenFileName(QWidget* parent, const QString& title,
+                        const QString& filter, const QString& dir)
+{
+    return runDialog(parent, FileDialogRecord{false, title, filter, dir}, QString());
+}
+
+QString GetSaveFileName(QWidget* parent, const QString& title,
+                        const QString& filter, const QString& dir,
+                        const QString& defaultSuffix)
+{
+    return runDialog(parent, FileDialogRecord{true, title, filter, dir}, defaultSuffix);
+}
+
+void SetFileDialogHook(FileDialogHook h)
+{
+    hook() = std::move(h);
+}
+
+FileDialogHook CurrentFileDialogHook()
+{
+    return hook();
+}
+
+}  // namespace plat
