@@ -95,6 +95,7 @@ private:
     QToolBar* edgeBar(Qt::DockWidgetArea area);
     void onFocusChanged(QWidget* old, QWidget* now);
     void placeOverlay(CDockPane* pane);
+    void removeTab(QToolButton* tab);
 
     QMainWindow* m_pWindow;
     QMap<int, CDockPane*> m_panes;
