@@ -1,0 +1,718 @@
+#include "serialactioncsv.h"
+
+#include "serialactionmodel.h"
+#include "../model/drvderive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/gbk.h"
+
+namespace {
+
+// ---- text encoding ----------------------------------------------------------
+
+bool IsAscii(const char* b, const char* e)
+{
+    for (; b != e; ++b)
+        if (static_cast<unsigned char>(*b) >= 0x80)
+            return false;
+    return true;
+}
+
+QByteArray EncodeGbk(const QString& s)
+{
+    bool ascii = true;
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return s.toLatin1();
+    return plat::toGbk(s);
+}
+
+QString DecodeName(const char* b, const char* e)
+{
+    if (IsAscii(b, e))
+        return QString::fromLatin1(b, e - b);
+    return plat::fromGbk(QByteArray::fromRawData(b, e - b));
+}
+
+// ---- writing ------------------------------------------------------------------
+
+void AppendUInt(QByteArray& out, unsigned long v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+// "%.03f" of the value promoted to double, with '.' whatever the locale.
+void AppendFloat(QByteArray& out, float v)
+{
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 3);
+    out.append(buf, r.ptr - buf);
+}
+
+void AppendBinary(QByteArray& out, uint16_t w)
+{
+    if (w == 0) {
+        out.append('0');
+        return;
+    }
+    int top = 15;
+    while (!(w & (1u << top)))
+        --top;
+    for (int b = top; b >= 0; --b)
+        out.append((w & (1u << b)) ? '1' : '0');
+}
+
+void AppendAxis(QByteArray& out, const SelfMotion& m)
+{
+    AppendUInt(out, m.mode);
+    out.append(',');
+    AppendUInt(out, m.valueType);
+    out.append(',');
+    AppendFloat(out, m.targetPos);
+    out.append(',');
+    AppendUInt(out, m.acc);
+    out.append(',');
+    AppendUInt(out, m.dec);
+    out.append(',');
+    AppendUInt(out, m.speed);
+    out.append(',');
+    AppendUInt(out, m.minSpeed);
+    out.append(',');
+    AppendUInt(out, m.direction);
+}
+
+// The name as it goes into the file: commas and line breaks would split the
+// line on reading, and an empty name would end the import there; both would
+// silently drop the rest of the table.
+QByteArray FileName(const QString& name)
+{
+    QString clean = SanitizeName(name);
+    if (clean.isEmpty())
+        clean = QStringLiteral(" ");
+    return EncodeGbk(clean);
+}
+
+// ---- reading -------------------------------------------------------------------
+
+struct Span {
+    const char* b = nullptr;
+    const char* e = nullptr;
+    bool empty() const { return b == e; }
+};
+
+bool IsDigits(Span s)
+{
+    if (s.empty())
+        return false;
+    for (const char* p = s.b; p != s.e; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+bool IsBits(Span s)
+{
+    if (s.empty())
+        return false;
+    for (const char* p = s.b; p != s.e; ++p)
+        if (*p != '0' && *p != '1')
+            return false;
+    return true;
+}
+
+bool IsFloatText(Span s)
+{
+    if (s.empty())
+        return false;
+    for (const char* p = s.b; p != s.e; ++p)
+        if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '.'))
+            return false;
+    return true;
+}
+
+// Value of a digit string, wrapping; the callers keep 8 or 16 bits of it,
+// which the wrap does not change.
+uint64_t DigitsValue(Span s)
+{
+    uint64_t v = 0;
+    for (const char* p = s.b; p != s.e; ++p)
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+    return v;
+}
+
+// The leading numeric part of the text ("1-2" is 1, "-" is 0), with '.' as
+// the decimal point whatever the locale.
+float FloatValue(Span s)
+{
+    double v = 0.0;
+    const auto r = std::from_chars(s.b, s.e, v, std::chars_format::fixed);
+    if (r.ec == std::errc::result_out_of_range)
+        return s.b != s.e && *s.b == '-' ? -HUGE_VALF : HUGE_VALF;
+    if (r.ec != std::errc())
+        return 0.0f;
+    if (v > FLT_MAX)
+        return HUGE_VALF;
+    if (v < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+// Cuts the text before the next comma and moves past that comma; false when
+// there is no further comma.
+bool NextField(const char*& p, const char* end, Span& f)
+{
+    const char* c = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+    if (!c)
+        return false;
+    f.b = p;
+    f.e = c;
+    p = c + 1;
+    return true;
+}
+
+// The last field of a line: the rest of the line when it is all of the
+// field's characters, otherwise the part before the next comma, which then
+// must be.
+template <typename Pred>
+bool TailField(const char* p, const char* end, Pred valid, Span& f)
+{
+    if (p == end)
+        return false;
+    Span rest{p, end};
+    if (valid(rest)) {
+        f = rest;
+        return true;
+    }
+    if (!NextField(p, end, f))
+        return false;
+    return valid(f);
+}
+
+struct LineParser {
+    CsvLayout layout;
+    const CDrvDerive* steps;
+    const char* reason = "";
+
+    bool Fail(const char* why)
+    {
+        reason = why;
+        return false;
+    }
+
+    bool IntField(const char*& p, const char* end, uint64_t& v, const char* what)
+    {
+        Span f;
+        if (!NextField(p, end, f) || !IsDigits(f))
+            return Fail(what);
+        v = DigitsValue(f);
+        return true;
+    }
+
+    bool FloatField(const char*& p, const char* end, float& v, const char* what)
+    {
+        Span f;
+        if (!NextField(p, end, f) || !IsFloatText(f))
+            return Fail(what);
+        v = FloatValue(f);
+        return true;
+    }
+
+    bool AxisGroup(const char*& p, const char* end, SelfMotion& m)
+    {
+        uint64_t v;
+        float t;
+        if (!IntField(p, end, v, "bad or missing mode"))
+            return false;
+        m.mode = static_cast<uint8_t>(v);
+        if (layout == CsvLayout::Current) {
+            if (!IntField(p, end, v, "bad or missing value type"))
+                return false;
+            m.valueType = v > 1 ? 0 : static_cast<uint8_t>(v);
+        } else {
+            m.valueType = 0;
+        }
+        if (!FloatField(p, end, t, "bad or missing target position"))
+            return false;
+        m.targetPos = t;
+        if (!IntField(p, end, v, "bad or missing acceleration"))
+            return false;
+        m.acc = static_cast<uint16_t>(v);
+        if (!IntField(p, end, v, "bad or missing deceleration"))
+            return false;
+        m.dec = static_cast<uint16_t>(v);
+        if (!IntField(p, end, v, "bad or missing speed"))
+            return false;
+        m.speed = static_cast<uint16_t>(v);
+        if (!IntField(p, end, v, "bad or missing minimum speed"))
+            return false;
+        m.minSpeed = static_cast<uint16_t>(v);
+        if (!IntField(p, end, v, "bad or missing direction"))
+            return false;
+        if (layout == CsvLayout::Current)
+            m.direction = v > 1 ? 1 : static_cast<uint8_t>(v);
+        else
+            m.direction = static_cast<uint8_t>(v);
+        return true;
+    }
+
+    // Old layout: the target was read as a step count; turn it into
+    // millimetres with the axis's steps per millimetre. Where no usable
+    // factor exists (an axis above 5, a travel per revolution of 0 or a
+    // table not derived yet) the step count is kept and marked as steps, so
+    // that no infinite or meaningless target is ever stored.
+    void ToMillimetres(SelfMotion& m, unsigned axis) const
+    {
+        if (layout != CsvLayout::Old)
+            return;
+        const float factor = (steps && axis < ZORV_AXIS_COUNT) ? steps->StepsPerMm(static_cast<int>(axis)) : 0.0f;
+        if (factor != 0.0f && std::isfinite(factor)) {
+            const float mm = m.targetPos / factor;
+            if (std::isfinite(mm)) {
+                m.targetPos = mm;
+                m.valueType = 0;
+                return;
+            }
+        }
+        m.valueType = 1;
+    }
+};
+
+enum class LineResult { Bad, Added, AddedAndStop };
+
+LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialAction& rec)
+{
+    Span f;
+    uint64_t v;
+    // Kind: up to the next comma, or the rest of the line for kinds that
+    // need nothing after it.
+    const char* c = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+    f.b = p;
+    f.e = c ? c : end;
+    p = c ? c + 1 : end;
+    if (!IsDigits(f)) {
+        lp.Fail("bad or missing kind");
+        return LineResult::Bad;
+    }
+    v = DigitsValue(f);
+    // Counting digits guards against a wrapped value of a very long field.
+    const unsigned kind = (v > 5 || f.e - f.b > 18) ? static_cast<unsigned>(ZORV_ITEM_DELAY) : static_cast<unsigned>(v);
+    rec.kind = static_cast<uint8_t>(kind);
+
+    switch (kind) {
+    case ZORV_ITEM_SELF: {
+        SelfMotion& m = rec.self.motion;
+        if (!lp.AxisGroup(p, end, m))
+            return LineResult::Bad;
+        if (!TailField(p, end, IsDigits, f)) {
+            lp.Fail("bad or missing axis number");
+            return LineResult::Bad;
+        }
+        rec.self.axis = static_cast<uint8_t>(DigitsValue(f));
+        lp.ToMillimetres(m, rec.self.axis);
+        return LineResult::Added;
+    }
+    case ZORV_ITEM_SYN: {
+        SynMotion& s = rec.syn.motion;
+        for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
+            SelfMotion m = s.axis[a];
+            if (!lp.AxisGroup(p, end, m))
+                return LineResult::Bad;
+            lp.ToMillimetres(m, static_cast<unsigned>(a));
+            s.axis[a] = m;
+        }
+        float t;
+        if (!lp.FloatField(p, end, t, "bad or missing third point X"))
+            return LineResult::Bad;
+        s.thirdPointX = t;
+        if (!lp.FloatField(p, end, t, "bad or missing third point Y"))
+            return LineResult::Bad;
+        s.thirdPointY = t;
+        if (!lp.IntField(p, end, v, "bad or missing synchronized X axis"))
+            return LineResult::Bad;
+        s.syncAxisX = static_cast<uint8_t>(v);
+        // syncAxisY may end the line; the third-point type is then 0.
+        if (!NextField(p, end, f)) {
+            Span rest{p, end};
+            if (!IsDigits(rest)) {
+                lp.Fail("bad or missing synchronized Y axis");
+                return LineResult::Bad;
+            }
+            s.syncAxisY = static_cast<uint8_t>(DigitsValue(rest));
+            s.thirdPointType = 0;
+            return LineResult::Added;
+        }
+        if (!IsDigits(f)) {
+            lp.Fail("bad synchronized Y axis");
+            return LineResult::Bad;
+        }
+        s.syncAxisY = static_cast<uint8_t>(DigitsValue(f));
+        Span rest{p, end};
+        if (rest.empty() || IsDigits(rest)) {
+            s.thirdPointType = rest.empty() ? 0 : static_cast<uint8_t>(DigitsValue(rest));
+            return LineResult::Added;
+        }
+        if (!NextField(p, end, f)) {
+            // No further comma: the type is 0, the item is kept and the
+            // import ends after it.
+            s.thirdPointType = 0;
+            lp.Fail("bad third point type");
+            return LineResult::AddedAndStop;
+        }
+        if (!IsDigits(f)) {
+            lp.Fail("bad third point type");
+            return LineResult::Bad;
+        }
+        s.thirdPointType = static_cast<uint8_t>(DigitsValue(f));
+        return LineResult::Added;
+    }
+    case ZORV_ITEM_PORTOUT: {
+        if (!TailField(p, end, IsBits, f)) {
+            lp.Fail("bad or missing output word");
+            return LineResult::Bad;
+        }
+        uint16_t w = 0;
+        int k = 0;
+        for (const char* q = f.e; q != f.b && k < 16; ++k) {
+            --q;
+            if (*q == '1')
+                w = static_cast<uint16_t>(w | (1u << k));
+        }
+        rec.portOut.value = w;
+        return LineResult::Added;
+    }
+    case ZORV_ITEM_DELAY:
+        if (!TailField(p, end, IsDigits, f)) {
+            lp.Fail("bad or missing delay");
+            return LineResult::Bad;
+        }
+        rec.delay.value = static_cast<uint16_t>(DigitsValue(f));
+        return LineResult::Added;
+    default: // kinds 4 and 5 carry nothing
+        return LineResult::Added;
+    }
+}
+
+// ---- files ----------------------------------------------------------------------
+
+bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    r.opened = true;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        data.reserve(static_cast<qsizetype>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.cause = CsvCauseFromErrno(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        r.cause = CsvCauseFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+mode_t CurrentUmask()
+{
+    // umask() can only be read by setting it, which races with other
+    // threads; the kernel reports it in /proc instead.
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned m;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                mask = static_cast<mode_t>(m);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout layout, const CDrvDerive* steps)
+{
+    CsvLoadResult r;
+    QByteArray data;
+    if (!ReadAll(path, data, r))
+        return r;
+    r = ParseActionsCsv(model, data, layout, steps);
+    r.opened = true;
+    return r;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+int CsvCauseFromErrno(int err)
+{
+    switch (err) {
+    case 0:
+        return kCsvCauseNone;
+    case ENOENT:
+        return kCsvCauseFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return kCsvCauseBadPath;
+    case EMFILE:
+    case ENFILE:
+        return kCsvCauseTooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return kCsvCauseAccessDenied;
+    case EBADF:
+    case EISDIR:
+        return kCsvCauseInvalidFile;
+    case EIO:
+        return kCsvCauseHardIo;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kCsvCauseDiskFull;
+    default:
+        return kCsvCauseGeneric;
+    }
+}
+
+QString CsvFileErrorText(int cause)
+{
+    return QStringLiteral("文件操作失败的原因是:%1").arg(cause);
+}
+
+QByteArray ActionsCsvHeader()
+{
+    static const QByteArray header = [] {
+        QString h = QStringLiteral("序列名称,动作类型,轴1模式/端口输出/延时时间,轴1数值类型,轴1目标位置,"
+                                   "轴1加速度,轴1减速度,轴1速度,轴1最低速度,轴1方向,");
+        for (int n = 2; n <= 6; ++n)
+            h += QStringLiteral("轴%1模式,轴%1数值类型,轴%1目标位置,轴%1加速度,轴%1减速度,轴%1速度,"
+                                "轴%1最低速度,轴%1方向,")
+                     .arg(n);
+        h += QStringLiteral("第三点X轴坐标,第三点Y轴坐标,同步X轴序号,同步Y轴序号,第三点类型\r\n");
+        return EncodeGbk(h);
+    }();
+    return header;
+}
+
+QByteArray FormatActionsCsv(const CSerialActionModel& model)
+{
+    QByteArray out = ActionsCsvHeader();
+    const int n = model.GetCount();
+    out.reserve(out.size() + n * 96);
+    for (int i = 0; i < n; ++i) {
+        const SerialAction& a = model.GetAt(i);
+        out.append(FileName(model.GetName(i)));
+        out.append(',');
+        AppendUInt(out, a.kind);
+        out.append(',');
+        switch (a.kind) {
+        case ZORV_ITEM_SELF:
+            AppendAxis(out, a.self.motion);
+            out.append(',');
+            AppendUInt(out, a.self.axis);
+            break;
+        case ZORV_ITEM_SYN: {
+            const SynMotion& s = a.syn.motion;
+            for (int k = 0; k < ZORV_AXIS_COUNT; ++k) {
+                AppendAxis(out, s.axis[k]);
+                out.append(',');
+            }
+            AppendFloat(out, s.thirdPointX);
+            out.append(',');
+            AppendFloat(out, s.thirdPointY);
+            out.append(',');
+            AppendUInt(out, s.syncAxisX);
+            out.append(',');
+            AppendUInt(out, s.syncAxisY);
+            out.append(',');
+            AppendUInt(out, s.thirdPointType);
+            break;
+        }
+        case ZORV_ITEM_PORTOUT:
+            AppendBinary(out, a.portOut.value);
+            break;
+        case ZORV_ITEM_DELAY:
+            AppendUInt(out, a.delay.value);
+            break;
+        default:
+            out.append('0');
+            break;
+        }
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text, CsvLayout layout,
+                              const CDrvDerive* steps)
+{
+    CsvLoadResult r;
+    r.opened = true;
+    model.ClearAll();
+
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    // The first line is the header, skipped unread.
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!nl) {
+        model.ResetPointers();
+        return r;
+    }
+    p = nl + 1;
+    model.Reserve(static_cast<int>(std::count(p, end, '\n')) + 1);
+
+    LineParser lp{layout, steps};
+    // One record serves every line: bytes that a line's kind does not set
+    // keep what an earlier line left there.
+    SerialAction rec;
+    std::memset(&rec, 0, sizeof rec);
+    int lineNo = 1;
+    while (p < end) {
+        ++lineNo;
+        nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        if (lineEnd > p && lineEnd[-1] == '\r')
+            --lineEnd;
+
+        const char* q = p;
+        Span name;
+        LineResult res = LineResult::Bad;
+        if (!NextField(q, lineEnd, name) || name.empty())
+            lp.Fail("bad or missing name");
+        else
+            res = ParseItem(lp, q, lineEnd, rec);
+        if (res == LineResult::Bad) {
+            r.stopLine = lineNo;
+            r.stopReason = QString::fromLatin1(lp.reason);
+            break;
+        }
+        model.AppendRaw(DecodeName(name.b, name.e), rec);
+        if (res == LineResult::AddedAndStop) {
+            r.stopLine = lineNo;
+            r.stopLineKept = true;
+            r.stopReason = QString::fromLatin1(lp.reason);
+            break;
+        }
+        p = next;
+    }
+    r.items = model.GetCount();
+    model.ResetPointers();
+    return r;
+}
+
+CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path)
+{
+    CsvSaveResult r;
+    const QByteArray text = FormatActionsCsv(model);
+    const QByteArray target = QFile::encodeName(path);
+    const QFileInfo info(path);
+    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const bool direct = fd < 0;
+    if (direct) {
+        // No temporary file can be made beside the target (e.g. a folder
+        // without write access holding a writable file): write in place.
+        fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return r;
+    } else {
+        struct stat st;
+        const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+        (void)::fchmod(fd, mode);
+    }
+    r.opened = true;
+
+    bool ok = WriteAll(fd, text);
+    if (ok && !direct && ::fsync(fd) != 0)
+        ok = false;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok && errno != EINTR) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !direct && ::rename(temp.constData(), target.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        if (!direct)
+            ::unlink(temp.constData());
+        r.cause = CsvCauseFromErrno(err);
+        if (r.cause == kCsvCauseNone)
+            r.cause = kCsvCauseGeneric;
+    }
+    return r;
+}
+
+CsvLoadResult LoadActionsCsv(CSerialActionModel& model, const QString& path)
+{
+    return LoadFile(model, path, CsvLayout::Current, nullptr);
+}
+
+CsvLoadResult LoadOldActionsCsv(CSerialActionModel& model, const QString& path, const CDrvDerive& steps)
+{
+    return LoadFile(model, path, CsvLayout::Old, &steps);
+}
+
+bool IsCsvOpenInSpreadsheet(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString lock = info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+    return QFileInfo::exists(lock);
+}

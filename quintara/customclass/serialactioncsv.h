@@ -1,0 +1,82 @@
+// Action list files: one CSV line per item, GBK text without byte-order
+// mark, CR LF line ends, no quoting. The functions work on the widget-free
+// model, so the list widget, the command-line tool and the tests share them.
+//
+// Layout (current): header line, then per item
+//   name,kind,<fields of the kind>
+//   kind 0: mode,valueType,targetPos,acc,dec,speed,minSpeed,direction,axis
+//   kind 1: six groups of the eight axis fields, then thirdPointX,
+//           thirdPointY,syncAxisX,syncAxisY,thirdPointType
+//   kind 2: the PortOut word in base 2;  kind 3: the delay in ms;
+//   kinds 4 and 5: 0.
+// Floats carry three decimals with '.' as the decimal point, whatever the
+// locale. The old layout has no valueType in its axis groups and holds step
+// counts as targets.
+#ifndef QUINTARA_SERIALACTIONCSV_H
+#define QUINTARA_SERIALACTIONCSV_H
+
+#include <QByteArray>
+#include <QString>
+
+class CSerialActionModel;
+class CDrvDerive;
+
+// Cause numbers of "文件操作失败的原因是:%d". They follow the file-exception
+// causes of the framework the files come from, mapped from errno:
+enum CsvFileCause {
+    kCsvCauseNone = 0,
+    kCsvCauseGeneric = 1,        // any other errno
+    kCsvCauseFileNotFound = 2,   // ENOENT
+    kCsvCauseBadPath = 3,        // ENOTDIR, ENAMETOOLONG, ELOOP
+    kCsvCauseTooManyOpen = 4,    // EMFILE, ENFILE
+    kCsvCauseAccessDenied = 5,   // EACCES, EPERM, EROFS, ETXTBSY
+    kCsvCauseInvalidFile = 6,    // EBADF, EISDIR
+    kCsvCauseHardIo = 10,        // EIO
+    kCsvCauseDiskFull = 13,      // ENOSPC, EDQUOT, EFBIG
+};
+int CsvCauseFromErrno(int err);
+// "文件操作失败的原因是:%d" filled with the cause.
+QString CsvFileErrorText(int cause);
+
+enum class CsvLayout { Current, Old };
+
+struct CsvSaveResult {
+    bool opened = false;  // false: the file could not be created (no message)
+    int cause = 0;        // nonzero: a write or close failed (show the message)
+    bool ok() const { return opened && cause == 0; }
+};
+
+struct CsvLoadResult {
+    bool opened = false;      // false: the file could not be opened; the list is unchanged
+    int cause = 0;            // nonzero: reading failed; the list is unchanged
+    int items = 0;            // items now in the list
+    int stopLine = 0;         // 1-based line number of the first malformed line, 0 if none
+    bool stopLineKept = false;// that line's item was still added (see the third-point type rule)
+    QString stopReason;       // what was wrong with it, in English (for the command-line tool)
+};
+
+// The whole text of a file for the model (header and one line per item).
+QByteArray FormatActionsCsv(const CSerialActionModel& model);
+// The header line, CR LF included, as GBK bytes.
+QByteArray ActionsCsvHeader();
+
+// Replaces the model's items with those of the text (header line first).
+// The first line that breaks a rule ends the import: the items before it
+// stay, it and the rest are ignored. No capacity limit applies. `steps`
+// supplies the steps per millimetre for the old layout (may be null for the
+// current layout).
+CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
+                              CsvLayout layout = CsvLayout::Current, const CDrvDerive* steps = nullptr);
+
+// Writes the model to path. The text goes to a temporary file beside the
+// target that then replaces it, so a failed write leaves the old file as it
+// was.
+CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path);
+CsvLoadResult LoadActionsCsv(CSerialActionModel& model, const QString& path);
+CsvLoadResult LoadOldActionsCsv(CSerialActionModel& model, const QString& path, const CDrvDerive& steps);
+
+// True when LibreOffice or OpenOffice holds the file open: its lock file
+// ".~lock.NAME#" lies beside it.
+bool IsCsvOpenInSpreadsheet(const QString& path);
+
+#endif // QUINTARA_SERIALACTIONCSV_H
