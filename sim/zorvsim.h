@@ -95,6 +95,13 @@ void zorvsim_get_trig_nor(PortInTrigNor *out);
 int zorvsim_get_trig_adv(int index, PortInTrigAdv *out); /* 1 when stored */
 void zorvsim_get_sermot_status(SerMotStatus *out);
 int zorvsim_sequence_running(void);                      /* 0 idle, 1 action, 2 reset table */
+/* Packets the model ignored as unknown or malformed since the last reset,
+ * and a short text about the last one (copied, NUL-terminated, into buf;
+ * returns its full length). ZORVSIM_DEBUG=1 also prints each to stderr. */
+uint64_t zorvsim_ignored_count(void);
+size_t zorvsim_last_ignored(char *buf, size_t cap);
+/* Model time in milliseconds (manual or wall clock). */
+int64_t zorvsim_now_ms(void);
 
 /* ---- firmware ---- */
 void zorvsim_reject_fw_stage(int stage);            /* 0 = accept all */

@@ -1,0 +1,1303 @@
+#include "simmodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "simwire.h"
+
+namespace zorvsim {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTick = 0.001;            // seconds per model tick
+constexpr double kPosLimit = 2000000000.0; // steps; keeps int32 reporting safe
+constexpr int kInstantItemsPerTick = 64;
+const uint32_t kPulsesPerRev[ZORV_MICROSTEP_MODES] = ZORV_MICROSTEP_PULSES_INIT;
+
+/* Power-on driver parameters of every axis, packed: 25600 pulses per
+ * revolution, 1800 mm travel, 100 mm per revolution, reset speed 100,
+ * reset buffer 2, drive on, both limit stops on. */
+std::array<uint8_t, Controller::kPackedParam> defaultParam()
+{
+    std::array<uint8_t, Controller::kPackedParam> p{};
+    p[0] = 5;
+    wrf(&p[1], 1800.0f);
+    wrf(&p[5], 0.0f);
+    wrf(&p[9], 100.0f);
+    wr16(&p[13], 100);
+    p[15] = 2;
+    p[16] = 0x01 | 0x04 | 0x08;
+    return p;
+}
+
+int signOf(double v) { return v < 0 ? -1 : 1; }
+
+} // namespace
+
+Motion unpackMotion(const uint8_t *p)
+{
+    Motion m;
+    m.mode = p[0] & 0x3F;
+    m.direction = (p[0] >> 6) & 1;
+    m.valueType = (p[0] >> 7) & 1;
+    m.target = rdf(p + 1);
+    m.acc = rd16(p + 5);
+    m.dec = rd16(p + 7);
+    m.speed = rd16(p + 9);
+    m.minSpeed = rd16(p + 11);
+    return m;
+}
+
+Controller::Controller() { factoryReset(); }
+
+void Controller::factoryReset()
+{
+    plugged_ = true;
+    fwAway_ = false;
+    departPending_ = false;
+    fwReplyDeparts_ = false;
+    reenumMs_ = 300;
+    ++generation_;
+    for (auto &p : params_)
+        p = defaultParam();
+    version_ = DevVersion{2015, 1000, 1000, 1000, 0};
+    trigNor_ = PortInTrigNor{};
+    trigAdv_ = {};
+    trigAdvSet_ = {};
+    for (auto &t : tables_)
+        t = Table{};
+    inputs_ = 0;
+    fw_ = Fw::Idle;
+    fwReject_ = 0;
+    fwSize_ = 0;
+    fwSum_ = 0;
+    fwImage_.clear();
+    fwLastImage_.clear();
+    fwCompleted_ = 0;
+    ignored_ = 0;
+    lastIgnored_.clear();
+    powerOnMotion();
+}
+
+void Controller::powerOnMotion()
+{
+    run_ = Run{};
+    axes_ = {};
+    outputs_ = 0;
+    synPartPending_ = false;
+    for (auto &t : tables_)
+        t.partPending = false;
+    replyPending_ = false;
+    reply_.clear();
+}
+
+void Controller::ignore(const char *what, const uint8_t *data, size_t len)
+{
+    ++ignored_;
+    char head[64];
+    int n = std::snprintf(head, sizeof head, "%s (%zu bytes", what, len);
+    std::string s(head, n > 0 ? static_cast<size_t>(n) : 0);
+    for (size_t i = 0; i < len && i < 8; ++i) {
+        std::snprintf(head, sizeof head, "%s%02X", i == 0 ? ": " : " ", data[i]);
+        s += head;
+    }
+    s += len > 8 ? " ...)" : ")";
+    lastIgnored_ = s;
+}
+
+void Controller::reply(const uint8_t *req, size_t reqLen, const uint8_t *data, size_t len)
+{
+    // The controller answers a query with one block: the request as it
+    // arrived, then the reply data. Hosts skip the leading part.
+    reply_.assign(req, req + reqLen);
+    reply_.insert(reply_.end(), data, data + len);
+    replyPending_ = true;
+}
+
+std::vector<uint8_t> Controller::takeReply()
+{
+    std::vector<uint8_t> out;
+    if (!replyPending_)
+        return out;
+    out.swap(reply_);
+    replyPending_ = false;
+    if (fwReplyDeparts_)
+        depart();
+    return out;
+}
+
+/* ---------------------------------------------------------------- time */
+
+bool Controller::busy() const
+{
+    for (const Axis &ax : axes_)
+        if (ax.kind != Kind::Idle)
+            return true;
+    return run_.active && !run_.paused;
+}
+
+void Controller::handleEvents()
+{
+    if (departPending_ && now_ >= departAt_)
+        depart();
+    if (fwAway_ && now_ >= returnAt_)
+        fwAway_ = false;
+}
+
+void Controller::depart()
+{
+    // The controller restarts (into or out of its loader): it drops off the
+    // bus, loses its motion state and comes back after the re-enumeration
+    // delay. The update's progress lives on.
+    departPending_ = false;
+    fwReplyDeparts_ = false;
+    powerOnMotion();
+    fwAway_ = true;
+    ++generation_;
+    returnAt_ = now_ + reenumMs_;
+}
+
+void Controller::advanceTo(int64_t ms)
+{
+    handleEvents();
+    while (now_ < ms) {
+        if (busy()) {
+            ++now_;
+            tick();
+            handleEvents();
+            continue;
+        }
+        int64_t next = ms;
+        if (departPending_)
+            next = std::min(next, departAt_);
+        if (fwAway_)
+            next = std::min(next, returnAt_);
+        now_ = std::max(next, now_ + 1);
+        handleEvents();
+    }
+}
+
+void Controller::tick()
+{
+    for (int a = 0; a < kAxes; ++a)
+        if (axes_[a].lead < 0)
+            tickAxis(a, kTick);
+    for (int a = 0; a < kAxes; ++a)
+        if (axes_[a].lead >= 0)
+            tickFollower(a);
+    stepRun();
+}
+
+/* ---------------------------------------------------------------- axes */
+
+double Controller::stepsPerRev(int a) const
+{
+    uint8_t code = params_[a][0];
+    return code < ZORV_MICROSTEP_MODES ? kPulsesPerRev[code] : 0.0;
+}
+
+double Controller::stepsPerMm(int a) const
+{
+    double travel = rdf(&params_[a][9]);
+    if (!std::isfinite(travel) || travel <= 0.0)
+        return 0.0;
+    return stepsPerRev(a) / travel;
+}
+
+double Controller::kFactor(int a) const
+{
+    // Speed is counted in 0.01 rad/s of the motor shaft, so one speed unit
+    // moves stepsPerRev / (100 * 2 pi) steps per second.
+    return stepsPerRev(a) / (100.0 * kTwoPi);
+}
+
+int32_t Controller::stepPos(int a) const
+{
+    return static_cast<int32_t>(std::lround(axes_[a].pos));
+}
+
+void Controller::detach(int a)
+{
+    Axis &ax = axes_[a];
+    ax.lead = -1;
+    for (int f = 0; f < kAxes; ++f) {
+        if (axes_[f].lead == a) {
+            // A follower whose lead takes a new command brakes on its own.
+            Axis &fx = axes_[f];
+            fx.lead = -1;
+            fx.stopping = true;
+            if (fx.dec <= 0.0)
+                fx.dec = fx.acc;
+        }
+    }
+}
+
+void Controller::softStop(int a)
+{
+    Axis &ax = axes_[a];
+    if (ax.kind == Kind::Idle)
+        return;
+    if (ax.lead >= 0) {
+        ax.lead = -1;
+    }
+    ax.stopping = true;
+    if (ax.dec <= 0.0)
+        ax.dec = ax.acc;
+}
+
+void Controller::hardStop(int a)
+{
+    Axis &ax = axes_[a];
+    for (int f = 0; f < kAxes; ++f)
+        if (axes_[f].lead == a) {
+            axes_[f].lead = -1;
+            axes_[f].kind = Kind::Idle;
+            axes_[f].v = 0.0;
+            axes_[f].state = 0;
+            axes_[f].stopping = false;
+        }
+    ax.lead = -1;
+    ax.kind = Kind::Idle;
+    ax.v = 0.0;
+    ax.state = 0;
+    ax.stopping = false;
+}
+
+void Controller::tickAxis(int a, double dt)
+{
+    Axis &ax = axes_[a];
+    if (ax.kind == Kind::Idle) {
+        ax.v = 0.0;
+        ax.state = 0;
+        return;
+    }
+    const double k = kFactor(a);
+    const double vPrev = ax.v;
+    bool finished = false;
+    double step = 0.0;
+
+    if (ax.stopping) {
+        ax.v = ax.dec > 0.0 ? ax.v - ax.dec * dt : 0.0;
+        if (ax.v <= ax.vmin || ax.v <= 0.0) {
+            ax.v = 0.0;
+            finished = true;
+        } else {
+            step = ax.v * k * dt;
+            if (ax.kind == Kind::Target) {
+                double rem = std::fabs(ax.target - ax.pos);
+                if (step >= rem) {
+                    step = rem;
+                    finished = true;
+                }
+            }
+        }
+    } else if (ax.kind == Kind::Continuous) {
+        ax.v = ax.acc > 0.0 ? std::min(ax.vmax, ax.v + ax.acc * dt) : ax.vmax;
+        step = ax.v * k * dt;
+    } else {
+        double rem = std::fabs(ax.target - ax.pos);
+        double brake = ax.dec > 0.0 ? std::max(0.0, ax.v * ax.v - ax.vmin * ax.vmin) / (2.0 * ax.dec) * k : 0.0;
+        if (ax.v > ax.vmax) {
+            ax.v = ax.dec > 0.0 ? std::max(ax.vmax, ax.v - ax.dec * dt) : ax.vmax;
+        } else if (brake > 0.0 && rem <= brake) {
+            ax.v = ax.v - ax.dec * dt;
+        } else if (ax.v < ax.vmax) {
+            ax.v = ax.acc > 0.0 ? std::min(ax.vmax, ax.v + ax.acc * dt) : ax.vmax;
+        }
+        // Never stall short of the target through rounding of the ramp.
+        ax.v = std::max(ax.v, std::max(ax.vmin, 1.0));
+        step = ax.v * k * dt;
+        if (step >= rem) {
+            step = rem;
+            finished = true;
+        }
+    }
+
+    ax.pos += ax.dir * step;
+    if (ax.pos > kPosLimit || ax.pos < -kPosLimit) {
+        ax.pos = std::max(-kPosLimit, std::min(kPosLimit, ax.pos));
+        finished = true;
+    }
+    if (finished) {
+        if (ax.kind == Kind::Target && !ax.stopping)
+            ax.pos = ax.target;
+        ax.kind = Kind::Idle;
+        ax.stopping = false;
+        ax.v = 0.0;
+        ax.state = 0;
+        return;
+    }
+    if (ax.v > vPrev + 1e-9)
+        ax.state = 1;
+    else if (ax.v < vPrev - 1e-9)
+        ax.state = 2;
+    else
+        ax.state = 3;
+}
+
+void Controller::tickFollower(int a)
+{
+    Axis &ax = axes_[a];
+    const Axis &ld = axes_[ax.lead];
+    double frac = ld.leadDist > 0.0 ? std::fabs(ld.pos - ld.leadStart) / ld.leadDist : 1.0;
+    frac = std::min(1.0, frac);
+    ax.pos = ax.startPos + frac * (ax.endPos - ax.startPos);
+    ax.v = ld.v * ax.ratio;
+    ax.state = ld.state;
+    if (ld.kind == Kind::Idle) {
+        if (frac >= 1.0)
+            ax.pos = ax.endPos;
+        ax.lead = -1;
+        ax.kind = Kind::Idle;
+        ax.v = 0.0;
+        ax.state = 0;
+    }
+}
+
+bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
+{
+    // Both codings reduced to: continuous move, relative, absolute, reset;
+    // linear (and, approximated as straight lines, arc) interpolation.
+    enum { Cont, By, To, Reset, None, Bad } op = Bad;
+    bool linear = false;
+    if (!syn) {
+        switch (m.mode) {
+        case ZORV_SELF_MOVE: op = Cont; break;
+        case ZORV_SELF_MOVE_BY: op = By; break;
+        case ZORV_SELF_MOVE_TO: op = To; break;
+        case ZORV_SELF_RESET: op = Reset; break;
+        default: op = Bad; break;
+        }
+    } else {
+        switch (m.mode) {
+        case ZORV_SYN_NONE: op = None; break;
+        case ZORV_SYN_MOVE: op = Cont; break;
+        case ZORV_SYN_MOVE_BY: op = By; break;
+        case ZORV_SYN_MOVE_TO: op = To; break;
+        case ZORV_SYN_RESET: op = Reset; break;
+        case ZORV_SYN_LINE_BY: case ZORV_SYN_ARC_BY: op = By; linear = true; break;
+        case ZORV_SYN_LINE_TO: case ZORV_SYN_ARC_TO: op = To; linear = true; break;
+        default: op = Bad; break;
+        }
+    }
+    if (op == None)
+        return false;
+    if (op == Bad) {
+        uint8_t b[2] = {static_cast<uint8_t>(a), m.mode};
+        ignore("unknown motion mode", b, 2);
+        return false;
+    }
+    uint16_t speed = m.speed;
+    if (op == Reset && speed == 0)
+        speed = rd16(&params_[a][13]);
+    if (speed == 0 || kFactor(a) <= 0.0) {
+        uint8_t b[2] = {static_cast<uint8_t>(a), m.mode};
+        ignore(speed == 0 ? "motion with speed 0" : "axis has no valid microstep setting", b, 2);
+        return false;
+    }
+    double target = 0.0;
+    if (op == By || op == To) {
+        double scale = m.valueType ? 1.0 : stepsPerMm(a);
+        if (!std::isfinite(m.target) || scale <= 0.0) {
+            uint8_t b[2] = {static_cast<uint8_t>(a), m.mode};
+            ignore("motion target not convertible to steps", b, 2);
+            return false;
+        }
+        double v = static_cast<double>(m.target) * scale;
+        if (op == By)
+            target = axes_[a].pos + (m.direction ? v : -v);
+        else
+            target = v;
+        target = std::max(-kPosLimit, std::min(kPosLimit, std::round(target)));
+    }
+    plan.mask |= static_cast<uint8_t>(1u << a);
+    plan.continuous[a] = op == Cont;
+    plan.linear[a] = linear;
+    plan.target[a] = target;
+    plan.dirSign[a] = m.direction ? 1 : -1;
+    plan.motion[a] = m;
+    plan.motion[a].speed = speed;
+    plan.motion[a].minSpeed = std::min(m.minSpeed, speed);
+    return true;
+}
+
+uint8_t Controller::executePlan(const Plan &plan)
+{
+    for (int a = 0; a < kAxes; ++a)
+        if (plan.mask & (1u << a))
+            detach(a);
+
+    auto setParams = [](Axis &ax, const Motion &m) {
+        ax.acc = m.acc;
+        ax.dec = m.dec > 0 ? m.dec : m.acc;
+        ax.vmax = m.speed;
+        ax.vmin = m.minSpeed;
+        ax.stopping = false;
+        ax.lead = -1;
+    };
+    auto startSpeed = [](Axis &ax, int dir) {
+        // Keep the current speed when already running the same way.
+        if (ax.kind != Kind::Idle && !ax.stopping && ax.dir == dir)
+            ax.v = std::min(ax.v, ax.vmax);
+        else
+            ax.v = ax.vmin;
+    };
+
+    int lead = -1;
+    double leadTime = -1.0;
+    for (int a = 0; a < kAxes; ++a) {
+        if (!(plan.mask & (1u << a)))
+            continue;
+        Axis &ax = axes_[a];
+        if (plan.continuous[a]) {
+            setParams(ax, plan.motion[a]);
+            startSpeed(ax, plan.dirSign[a]);
+            ax.dir = plan.dirSign[a];
+            ax.kind = Kind::Continuous;
+            continue;
+        }
+        double dist = plan.target[a] - ax.pos;
+        if (std::fabs(dist) < 0.5) {
+            hardStop(a);
+            ax.pos = plan.target[a];
+            continue;
+        }
+        setParams(ax, plan.motion[a]);
+        int dir = signOf(dist);
+        startSpeed(ax, dir);
+        ax.dir = dir;
+        ax.kind = Kind::Target;
+        ax.target = plan.target[a];
+        if (plan.linear[a]) {
+            double t = std::fabs(dist) / (ax.vmax * kFactor(a));
+            if (t > leadTime) {
+                leadTime = t;
+                lead = a;
+            }
+        }
+    }
+    if (lead >= 0) {
+        Axis &ld = axes_[lead];
+        ld.leadStart = ld.pos;
+        ld.leadDist = std::fabs(ld.target - ld.pos);
+        for (int a = 0; a < kAxes; ++a) {
+            if (a == lead || !(plan.mask & (1u << a)) || !plan.linear[a] || axes_[a].kind != Kind::Target)
+                continue;
+            Axis &ax = axes_[a];
+            ax.lead = lead;
+            ax.startPos = ax.pos;
+            ax.endPos = ax.target;
+            ax.ratio = kFactor(lead) * std::fabs(ax.target - ax.pos) / (ld.leadDist * kFactor(a));
+        }
+    }
+    uint8_t wait = 0;
+    for (int a = 0; a < kAxes; ++a)
+        if ((plan.mask & (1u << a)) && !plan.continuous[a] && axes_[a].kind != Kind::Idle)
+            wait |= static_cast<uint8_t>(1u << a);
+    return wait;
+}
+
+void Controller::stopCommand(uint8_t axis, bool soft)
+{
+    if (axis == ZORV_AXIS_ALL) {
+        for (int a = 0; a < kAxes; ++a)
+            soft ? softStop(a) : hardStop(a);
+    } else if (axis < kAxes) {
+        soft ? softStop(axis) : hardStop(axis);
+    }
+}
+
+/* ------------------------------------------------------------- packets */
+
+void Controller::receive(const uint8_t *d, size_t n)
+{
+    replyPending_ = false;
+    reply_.clear();
+    if (departPending_) {
+        // The controller was about to restart; this packet is lost.
+        depart();
+        return;
+    }
+    if (!present())
+        return;
+    if (n == 0) {
+        ignore("empty packet", d, n);
+        return;
+    }
+    auto lengthIs = [&](size_t want) {
+        if (n == want)
+            return true;
+        ignore("wrong length", d, n);
+        return false;
+    };
+
+    switch (d[0]) {
+    case 0x50:
+        if (lengthIs(1)) {
+            powerOnMotion();
+            fw_ = Fw::Idle;
+        }
+        break;
+    case 0x51:
+        if (!lengthIs(19))
+            break;
+        if (d[1] == ZORV_AXIS_ALL) {
+            for (auto &p : params_)
+                std::memcpy(p.data(), d + 2, kPackedParam);
+        } else if (d[1] < kAxes) {
+            std::memcpy(params_[d[1]].data(), d + 2, kPackedParam);
+        } else {
+            ignore("driver parameters for no axis", d, n);
+        }
+        break;
+    case 0x52:
+    case 0x60:
+        if (lengthIs(15))
+            cmdSelfMotion(d, n);
+        break;
+    case 0x53:
+        cmdSynMotion(d, n);
+        break;
+    case 0x54:
+    case 0x5A:
+        cmdTableWrite(d[0] == 0x5A, d, n);
+        break;
+    case 0x55:
+    case 0x5B:
+        if (lengthIs(3))
+            startRun(d[0] == 0x5B, rd16(d + 1));
+        break;
+    case 0x56:
+    case 0x57:
+        if (!lengthIs(2))
+            break;
+        if (d[1] == ZORV_AXIS_ALL && run_.active) {
+            // Stopping every axis also ends the running sequence.
+            run_.active = false;
+            run_.paused = false;
+        }
+        stopCommand(d[1], d[0] == 0x57);
+        break;
+    case 0x58:
+        if (lengthIs(1)) {
+            uint8_t st[63];
+            statusReply(st);
+            reply(d, n, st, sizeof st);
+        }
+        break;
+    case 0x59:
+        if (lengthIs(3))
+            applyPortOut(rd16(d + 1));
+        break;
+    case 0x5C:
+        if (!lengthIs(2))
+            break;
+        if (d[1] == 1)
+            terminateRun();
+        else if (d[1] == 0)
+            pauseRun();
+        else
+            ignore("unknown sequence stop mode", d, n);
+        break;
+    case 0x5D:
+        if (lengthIs(1))
+            continueRun();
+        break;
+    case 0x5E:
+        if (lengthIs(1)) {
+            uint8_t v[9];
+            std::memcpy(v, &version_, 9);
+            reply(d, n, v, 9);
+        }
+        break;
+    case 0x5F:
+        if (lengthIs(17))
+            std::memcpy(&trigNor_, d + 1, 16);
+        break;
+    case 0x61:
+        if (!lengthIs(3))
+            break;
+        if (d[2] > 1)
+            ignore("unknown stop kind", d, n);
+        else
+            stopCommand(d[1], d[2] == 1);
+        break;
+    case 0x62:
+        if (!lengthIs(2))
+            break;
+        if (d[1] < kAxes)
+            reply(d, n, params_[d[1]].data(), kPackedParam);
+        else
+            ignore("driver parameters of no axis", d, n);
+        break;
+    case 0x63: {
+        if (!lengthIs(2))
+            break;
+        SerMotStatus s = serMotStatus();
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(&s);
+        if (d[1] == 0)
+            reply(d, n, b, 62);
+        else if (d[1] == 1)
+            reply(d, n, b + 62, 37);
+        else
+            ignore("unknown part index", d, n);
+        break;
+    }
+    case 0x64:
+        if (!lengthIs(10))
+            break;
+        if (d[1] < kAdvTriggers) {
+            std::memcpy(&trigAdv_[d[1]], d + 2, 8);
+            trigAdvSet_[d[1]] = true;
+        } else {
+            ignore("extended trigger index out of range", d, n);
+        }
+        break;
+    case 0x65:
+    case 0x67:
+        if (lengthIs(1)) {
+            uint8_t c[2];
+            wr16(c, static_cast<uint16_t>(tables_[d[0] == 0x67].items.size()));
+            reply(d, n, c, 2);
+        }
+        break;
+    case 0x66:
+    case 0x68:
+        cmdTableRead(d[0] == 0x68, d, n);
+        break;
+    case 0x80:
+        if (lengthIs(63))
+            cmdFirmware(d, n);
+        break;
+    case 0xFF:
+        lengthIs(1);
+        break;
+    default:
+        ignore("unknown command", d, n);
+        break;
+    }
+}
+
+void Controller::cmdSelfMotion(const uint8_t *d, size_t n)
+{
+    Motion m = unpackMotion(d + 2);
+    Plan plan;
+    if (d[1] == ZORV_AXIS_ALL) {
+        for (int a = 0; a < kAxes; ++a)
+            buildPlanAxis(plan, a, m, false);
+    } else if (d[1] < kAxes) {
+        buildPlanAxis(plan, d[1], m, false);
+    } else {
+        ignore("motion for no axis", d, n);
+        return;
+    }
+    executePlan(plan);
+}
+
+void Controller::cmdSynMotion(const uint8_t *d, size_t n)
+{
+    if (n == 64 && d[1] == 0) {
+        std::memcpy(synPart0_.data(), d + 2, 62);
+        synPartPending_ = true;
+    } else if (n == 27 && d[1] == 1) {
+        if (!synPartPending_) {
+            ignore("synchronized move part 1 without part 0", d, n);
+            return;
+        }
+        uint8_t packed[87];
+        std::memcpy(packed, synPart0_.data(), 62);
+        std::memcpy(packed + 62, d + 2, 25);
+        synPartPending_ = false;
+        startSyn(packed);
+    } else {
+        ignore("malformed synchronized move", d, n);
+    }
+}
+
+void Controller::startSyn(const uint8_t packed[87])
+{
+    Plan plan;
+    for (int a = 0; a < kAxes; ++a)
+        buildPlanAxis(plan, a, unpackMotion(packed + 13 * a), true);
+    executePlan(plan);
+}
+
+void Controller::applyPortOut(uint16_t word)
+{
+    uint16_t ports = ZORV_PORTOUT_PORTS(word);
+    switch (ZORV_PORTOUT_OP(word)) {
+    case ZORV_PORTOP_SET: outputs_ = ports; break;
+    case ZORV_PORTOP_OR: outputs_ |= ports; break;
+    case ZORV_PORTOP_AND: outputs_ &= ports; break;
+    case ZORV_PORTOP_XOR: outputs_ ^= ports; break;
+    case ZORV_PORTOP_INVERT: outputs_ = static_cast<uint16_t>(~outputs_ & 0x3FF); break;
+    case ZORV_PORTOP_CLEAR: outputs_ &= static_cast<uint16_t>(~ports); break;
+    default: break; // 0 and 7: no operation
+    }
+}
+
+/* -------------------------------------------------------------- tables */
+
+void Controller::cmdTableWrite(int t, const uint8_t *d, size_t n)
+{
+    if (n < 4) {
+        ignore("malformed table item", d, n);
+        return;
+    }
+    const uint16_t index = rd16(d + 1);
+    const uint8_t kind = d[3];
+    const uint8_t maxKind = t ? ZORV_ITEM_DELAY : ZORV_ITEM_PAUSE;
+    if (kind > maxKind) {
+        ignore(t ? "kind not allowed in the reset table" : "unknown item kind", d, n);
+        return;
+    }
+    Table &tb = tables_[t];
+    switch (kind) {
+    case ZORV_ITEM_SELF:
+        if (n == 18)
+            storeItem(t, index, d + 3, 15);
+        else
+            ignore("wrong length", d, n);
+        break;
+    case ZORV_ITEM_SYN:
+        if (n == 64 && d[4] == 0) {
+            std::memcpy(tb.part0.data(), d + 5, 59);
+            tb.partPending = true;
+            tb.partIndex = index;
+        } else if (n == 33 && d[4] == 1) {
+            if (!tb.partPending || tb.partIndex != index) {
+                ignore("item part 1 without its part 0", d, n);
+                return;
+            }
+            uint8_t packed[kPackedItem];
+            packed[0] = ZORV_ITEM_SYN;
+            std::memcpy(packed + 1, tb.part0.data(), 59);
+            std::memcpy(packed + 60, d + 5, 28);
+            tb.partPending = false;
+            storeItem(t, index, packed, kPackedItem);
+        } else {
+            ignore("malformed two-part item", d, n);
+        }
+        break;
+    case ZORV_ITEM_PORTOUT:
+    case ZORV_ITEM_DELAY:
+        if (n == 6)
+            storeItem(t, index, d + 3, 3);
+        else
+            ignore("wrong length", d, n);
+        break;
+    default:
+        if (n == 4)
+            storeItem(t, index, d + 3, 1);
+        else
+            ignore("wrong length", d, n);
+        break;
+    }
+}
+
+void Controller::storeItem(int t, uint16_t index, const uint8_t *packed, size_t len)
+{
+    // Writing index i makes the table i+1 items long: a download that starts
+    // at 0 replaces the table, and a write past the end (a gap) is refused.
+    Table &tb = tables_[t];
+    if (index > tb.items.size() || index >= kTableCapacity) {
+        uint8_t b[3] = {static_cast<uint8_t>(t), static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)};
+        ignore("item index beyond the end of the table", b, 3);
+        return;
+    }
+    tb.items.resize(index + 1u);
+    tb.itemLen.resize(index + 1u);
+    tb.items[index].fill(0);
+    std::memcpy(tb.items[index].data(), packed, len);
+    tb.itemLen[index] = static_cast<uint8_t>(len);
+}
+
+void Controller::cmdTableRead(int t, const uint8_t *d, size_t n)
+{
+    if (n != 4) {
+        ignore("wrong length", d, n);
+        return;
+    }
+    const uint16_t index = rd16(d + 1);
+    const Table &tb = tables_[t];
+    if (index >= tb.items.size()) {
+        ignore("item not stored", d, n);
+        return;
+    }
+    if (d[3] == 0)
+        reply(d, n, tb.items[index].data(), 58);
+    else if (d[3] == 1)
+        reply(d, n, tb.items[index].data() + 58, 30);
+    else
+        ignore("unknown part index", d, n);
+}
+
+size_t Controller::tableCount(int resetTable) const { return tables_[resetTable ? 1 : 0].items.size(); }
+
+std::vector<uint8_t> Controller::tableItem(int resetTable, size_t i) const
+{
+    const Table &tb = tables_[resetTable ? 1 : 0];
+    if (i >= tb.items.size())
+        return {};
+    return std::vector<uint8_t>(tb.items[i].begin(), tb.items[i].begin() + tb.itemLen[i]);
+}
+
+/* ----------------------------------------------------------- sequences */
+
+void Controller::startRun(int table, size_t from)
+{
+    if (from >= tables_[table].items.size()) {
+        uint8_t b[3] = {static_cast<uint8_t>(table), static_cast<uint8_t>(from), static_cast<uint8_t>(from >> 8)};
+        ignore("run from an index beyond the table", b, 3);
+        return;
+    }
+    if (run_.active)
+        abortItem();
+    run_ = Run{};
+    run_.active = true;
+    run_.table = table;
+    run_.index = from;
+    run_.currentItem = static_cast<uint16_t>(from);
+    stepRun();
+}
+
+void Controller::abortItem()
+{
+    if (run_.itemStarted && run_.hasPlan)
+        for (int a = 0; a < kAxes; ++a)
+            if (run_.plan.mask & (1u << a))
+                softStop(a);
+    run_.itemStarted = false;
+    run_.waitMask = 0;
+    run_.delayLeft = 0;
+    run_.hasPlan = false;
+}
+
+void Controller::terminateRun()
+{
+    if (!run_.active)
+        return;
+    if (run_.itemStarted && run_.hasPlan)
+        for (int a = 0; a < kAxes; ++a)
+            if (run_.plan.mask & (1u << a))
+                hardStop(a);
+    run_.active = false;
+    run_.paused = false;
+    run_.itemStarted = false;
+}
+
+void Controller::pauseRun()
+{
+    if (!run_.active || run_.paused)
+        return;
+    run_.paused = true;
+    if (run_.itemStarted && run_.hasPlan)
+        for (int a = 0; a < kAxes; ++a)
+            if (run_.plan.mask & (1u << a))
+                softStop(a);
+}
+
+void Controller::continueRun()
+{
+    if (!run_.active || !run_.paused)
+        return;
+    run_.paused = false;
+    if (run_.pausedAtItem) {
+        run_.pausedAtItem = false;
+        run_.itemStarted = false;
+        ++run_.index;
+        stepRun();
+    } else if (run_.itemStarted && run_.hasPlan) {
+        // Resume the interrupted move towards the item's own targets.
+        // Targets are absolute, so a move by a distance ends where it would have.
+        run_.waitMask = executePlan(run_.plan);
+    }
+}
+
+void Controller::jumpRun(long index)
+{
+    if (!run_.active || run_.paused || run_.table != 0)
+        return;
+    abortItem();
+    if (index < 0 || static_cast<size_t>(index) >= tables_[0].items.size()) {
+        run_.active = false;
+        return;
+    }
+    run_.index = static_cast<size_t>(index);
+    stepRun();
+}
+
+bool Controller::startItem()
+{
+    for (int hop = 0; hop < 4; ++hop) {
+        Table &tb = tables_[run_.table];
+        if (run_.index < tb.items.size())
+            break;
+        if (run_.table == 1 && run_.returnToAction) {
+            run_.table = 0;
+            run_.index = run_.returnIndex;
+            run_.returnToAction = false;
+            continue;
+        }
+        const bool repeat = (params_[0][16] & 0x80) != 0;
+        if (run_.table == 0 && repeat && !tb.items.empty()) {
+            run_.index = 0;
+            continue;
+        }
+        run_.active = false;
+        return false;
+    }
+    if (run_.index >= tables_[run_.table].items.size()) {
+        run_.active = false;
+        return false;
+    }
+
+    const uint8_t *p = tables_[run_.table].items[run_.index].data();
+    run_.currentItem = static_cast<uint16_t>(run_.index);
+    for (int a = 0; a < kAxes; ++a)
+        run_.startStep[a] = stepPos(a);
+    run_.itemStarted = true;
+    run_.waitMask = 0;
+    run_.delayLeft = 0;
+    run_.hasPlan = false;
+
+    switch (p[0]) {
+    case ZORV_ITEM_SELF: {
+        Plan plan;
+        Motion m = unpackMotion(p + 2);
+        if (p[1] < kAxes) {
+            buildPlanAxis(plan, p[1], m, false);
+        } else {
+            for (int a = 0; a < kAxes; ++a)
+                buildPlanAxis(plan, a, m, false);
+        }
+        run_.plan = plan;
+        run_.hasPlan = true;
+        run_.waitMask = executePlan(plan);
+        break;
+    }
+    case ZORV_ITEM_SYN: {
+        Plan plan;
+        for (int a = 0; a < kAxes; ++a)
+            buildPlanAxis(plan, a, unpackMotion(p + 1 + 13 * a), true);
+        run_.plan = plan;
+        run_.hasPlan = true;
+        run_.waitMask = executePlan(plan);
+        break;
+    }
+    case ZORV_ITEM_PORTOUT:
+        applyPortOut(rd16(p + 1));
+        break;
+    case ZORV_ITEM_DELAY:
+        run_.delayLeft = rd16(p + 1);
+        break;
+    case ZORV_ITEM_RESET:
+        // Run the reset table, then go on after this item.
+        run_.returnToAction = true;
+        run_.returnIndex = run_.index + 1;
+        run_.table = 1;
+        run_.index = 0;
+        run_.itemStarted = false;
+        return true;
+    case ZORV_ITEM_PAUSE:
+        run_.paused = true;
+        run_.pausedAtItem = true;
+        return false;
+    default:
+        break;
+    }
+    return true;
+}
+
+void Controller::stepRun()
+{
+    if (!run_.active || run_.paused)
+        return;
+    auto axesBusy = [this]() {
+        uint8_t m = 0;
+        for (int a = 0; a < kAxes; ++a)
+            if (axes_[a].kind != Kind::Idle)
+                m |= static_cast<uint8_t>(1u << a);
+        return m;
+    };
+    if (run_.itemStarted) {
+        if (run_.delayLeft > 0 && --run_.delayLeft > 0)
+            return;
+        if (run_.waitMask & axesBusy())
+            return;
+        run_.itemStarted = false;
+        ++run_.index;
+    }
+    for (int guard = 0; guard < kInstantItemsPerTick; ++guard) {
+        if (!startItem())
+            return;
+        if (!run_.itemStarted)
+            continue; // a call of the reset table: start its first item
+        if (run_.delayLeft > 0 || (run_.waitMask & axesBusy()))
+            return;
+        run_.itemStarted = false;
+        ++run_.index;
+    }
+}
+
+int Controller::sequenceRunning() const
+{
+    if (!run_.active)
+        return 0;
+    return run_.table == 0 ? 1 : 2;
+}
+
+SerMotStatus Controller::serMotStatus() const
+{
+    SerMotStatus s{};
+    s.running = run_.active ? 1 : 0;
+    s.currentItem = run_.currentItem;
+    for (int a = 0; a < kAxes; ++a) {
+        int32_t now = stepPos(a);
+        s.axis[a].startStep = run_.startStep[a];
+        s.axis[a].startEncoder = run_.startStep[a];
+        s.axis[a].moveStep = static_cast<int32_t>(static_cast<int64_t>(now) - run_.startStep[a]);
+        s.axis[a].moveEncoder = s.axis[a].moveStep;
+    }
+    return s;
+}
+
+/* ------------------------------------------------------------ triggers */
+
+bool Controller::ruleFires(uint16_t mask, uint16_t level, uint16_t before, uint16_t after) const
+{
+    // A rule fires when one of its ports makes its edge while every port of
+    // the rule stands at the level its edge leads to. With one port that is
+    // simply the edge; with the two start ports it is "this edge, and the
+    // other port already there" (both edges in one change also fire).
+    const uint16_t ports = mask & 0x3FF;
+    if (ports == 0)
+        return false;
+    if ((after & ports) != (level & ports))
+        return false;
+    return ((before ^ after) & ports) != 0;
+}
+
+void Controller::setInputs(uint16_t in)
+{
+    in &= 0x3FF;
+    const uint16_t before = inputs_;
+    inputs_ = in;
+    if (before == in || !present())
+        return;
+    if (ruleFires(trigNor_.stopMask, trigNor_.stopLevel, before, in))
+        terminateRun();
+    if (ruleFires(trigNor_.pauseMask, trigNor_.pauseLevel, before, in))
+        pauseRun();
+    if (ruleFires(trigNor_.startMask, trigNor_.startLevel, before, in)) {
+        if (!run_.active)
+            startRun(0, 0);
+        else if (run_.paused)
+            continueRun();
+    }
+    if (ruleFires(trigNor_.resetMask, trigNor_.resetLevel, before, in)) {
+        terminateRun();
+        startRun(1, 0);
+    }
+    for (int i = 0; i < kAdvTriggers; ++i) {
+        const PortInTrigAdv &t = trigAdv_[i];
+        if (!trigAdvSet_[i] || !ruleFires(t.mask, t.level, before, in))
+            continue;
+        switch (ZORV_TRIGADV_TYPE(t.control)) {
+        case ZORV_TRIGADV_PORTOUT:
+            applyPortOut(t.actionValue);
+            break;
+        case ZORV_TRIGADV_OFFSET:
+            if (run_.active && run_.table == 0)
+                jumpRun(static_cast<long>(run_.index) + static_cast<int16_t>(t.actionValue));
+            break;
+        case ZORV_TRIGADV_JUMP:
+            jumpRun(t.actionValue);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool Controller::trigAdv(int index, PortInTrigAdv *out) const
+{
+    if (index < 0 || index >= kAdvTriggers || !trigAdvSet_[index])
+        return false;
+    *out = trigAdv_[index];
+    return true;
+}
+
+/* ------------------------------------------------------------ firmware */
+
+void Controller::cmdFirmware(const uint8_t *d, size_t)
+{
+    const uint8_t *f = d + 1;
+    const uint8_t stage = f[0];
+    const uint32_t value = rd32(f + 1);
+    const uint8_t length = f[5];
+    uint8_t status = 0;
+    bool departs = false;
+
+    if (fwReject_ != 0 && stage == fwReject_) {
+        status = 0;
+    } else {
+        switch (stage) {
+        case ZORV_FW_PREPARE:
+            fw_ = Fw::Prepared;
+            fwImage_.clear();
+            fwSize_ = 0;
+            fwSum_ = 0;
+            status = 1;
+            departs = true;
+            break;
+        case ZORV_FW_BEGIN:
+            if ((fw_ == Fw::Prepared || fw_ == Fw::Announced) && value > 0 && value <= kMaxImage) {
+                fw_ = Fw::Announced;
+                fwSize_ = value;
+                fwSum_ = 0;
+                fwImage_.clear();
+                fwImage_.reserve(value);
+                status = 1;
+            }
+            break;
+        case ZORV_FW_DATA:
+            if (fw_ == Fw::Announced && value == fwImage_.size() && length >= 1 && length <= ZORV_FW_CHUNK &&
+                fwImage_.size() + length <= fwSize_) {
+                for (int i = 0; i < length; ++i)
+                    fwSum_ += f[6 + i];
+                fwImage_.insert(fwImage_.end(), f + 6, f + 6 + length);
+                status = 1;
+            }
+            break;
+        case ZORV_FW_VERIFY:
+            if (fw_ == Fw::Announced && fwImage_.size() == fwSize_ && value == fwSum_) {
+                fw_ = Fw::Verified;
+                fwLastImage_ = fwImage_;
+                status = 1;
+            }
+            break;
+        case ZORV_FW_FINISH:
+            if (fw_ == Fw::Verified) {
+                fw_ = Fw::Idle;
+                ++fwCompleted_;
+                status = 1;
+                departs = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const uint8_t out[3] = {0xC0, stage, status};
+    reply_.assign(out, out + 3);
+    replyPending_ = true;
+    if (departs) {
+        // Leaves the bus once its answer is read, or shortly after anyway.
+        fwReplyDeparts_ = true;
+        departPending_ = true;
+        departAt_ = now_ + 100;
+    }
+}
+
+/* --------------------------------------------------------------- state */
+
+void Controller::setPlugged(bool plugged)
+{
+    if (plugged == plugged_)
+        return;
+    plugged_ = plugged;
+    if (!plugged) {
+        ++generation_;
+        departPending_ = false;
+        fwReplyDeparts_ = false;
+        fwAway_ = false;
+        fw_ = Fw::Idle;
+    }
+    powerOnMotion();
+}
+
+DevStatus Controller::devStatus() const
+{
+    DevStatus s{};
+    for (int a = 0; a < kAxes; ++a) {
+        const Axis &ax = axes_[a];
+        double spm = stepsPerMm(a);
+        s.axis[a].position = spm > 0.0 ? static_cast<float>(std::lround(ax.pos) / spm) : 0.0f;
+        s.axis[a].stepPosition = stepPos(a);
+        s.axis[a].speed = static_cast<uint16_t>(std::min<long>(8191, std::lround(ax.v)));
+        s.axis[a].motionState = ax.kind == Kind::Idle ? 0 : ax.state;
+        s.axis[a].direction = ax.dir > 0 ? 1 : 0;
+    }
+    s.inputPorts = inputs_;
+    uint8_t extra = 0;
+    if (run_.active)
+        extra |= 1;
+    if (run_.active && run_.paused)
+        extra |= 2;
+    if (fw_ != Fw::Idle)
+        extra |= 4;
+    s.extraStatus = extra;
+    return s;
+}
+
+void Controller::statusReply(uint8_t out[63]) const
+{
+    DevStatus s = devStatus();
+    for (int a = 0; a < kAxes; ++a) {
+        uint8_t *b = out + 10 * a;
+        uint16_t w = static_cast<uint16_t>((s.axis[a].motionState & 3) | ((s.axis[a].direction & 1) << 2) |
+                                           ((s.axis[a].speed & 0x1FFF) << 3));
+        wr16(b, w);
+        wrf(b + 2, s.axis[a].position);
+        wr32(b + 6, static_cast<uint32_t>(s.axis[a].stepPosition));
+    }
+    wr16(out + 60, s.inputPorts);
+    out[62] = s.extraStatus;
+}
+
+void Controller::driverParam(int axis, DriverParam *out) const
+{
+    if (axis < 0 || axis >= kAxes)
+        return;
+    const uint8_t *p = params_[axis].data();
+    DriverParam r{};
+    r.microstepMode = p[0];
+    r.maxTravel = rdf(p + 1);
+    r.spareValue = rdf(p + 5);
+    r.travelPerRev = rdf(p + 9);
+    r.resetSpeed = rd16(p + 13);
+    r.resetBuffer = p[15];
+    const uint8_t f = p[16];
+    r.driveEnable = f & 1;
+    r.dirReversed = (f >> 1) & 1;
+    r.stopAtNegLimit = (f >> 2) & 1;
+    r.stopAtPosLimit = (f >> 3) & 1;
+    r.negLimitInverted = (f >> 4) & 1;
+    r.posLimitInverted = (f >> 5) & 1;
+    r.autoResetOnPower = (f >> 6) & 1;
+    r.autoRepeatTable = (f >> 7) & 1;
+    *out = r;
+}
+
+void Controller::setDriverParam(int axis, const DriverParam &in)
+{
+    if (axis < 0 || axis >= kAxes)
+        return;
+    uint8_t *p = params_[axis].data();
+    p[0] = in.microstepMode;
+    wrf(p + 1, in.maxTravel);
+    wrf(p + 5, in.spareValue);
+    wrf(p + 9, in.travelPerRev);
+    wr16(p + 13, in.resetSpeed);
+    p[15] = in.resetBuffer;
+    p[16] = static_cast<uint8_t>((in.driveEnable & 1) | ((in.dirReversed & 1) << 1) | ((in.stopAtNegLimit & 1) << 2) |
+                                 ((in.stopAtPosLimit & 1) << 3) | ((in.negLimitInverted & 1) << 4) |
+                                 ((in.posLimitInverted & 1) << 5) | ((in.autoResetOnPower & 1) << 6) |
+                                 ((in.autoRepeatTable & 1) << 7));
+}
+
+} // namespace zorvsim

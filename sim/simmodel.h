@@ -1,0 +1,240 @@
+/*
+ * The model of the six-axis controller behind the simulated libusb.
+ *
+ * Pure state machine: it is fed OUT packets, hands out the pending IN block,
+ * and is advanced in model time (milliseconds) by its owner. It takes no
+ * lock and reads no clock; the libusb layer (simusb.cpp) serialises every
+ * call under its one mutex and decides what "now" is.
+ */
+#ifndef ZORVSIM_SIMMODEL_H
+#define ZORVSIM_SIMMODEL_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zorvrecords.h"
+
+namespace zorvsim {
+
+/* One axis's move parameters as unpacked from the 13-byte wire form. */
+struct Motion {
+    uint8_t mode = 0;
+    uint8_t direction = 0;
+    uint8_t valueType = 0;
+    float target = 0.0f;
+    uint16_t acc = 0;
+    uint16_t dec = 0;
+    uint16_t speed = 0;
+    uint16_t minSpeed = 0;
+};
+
+Motion unpackMotion(const uint8_t *p13);
+
+class Controller {
+public:
+    static constexpr int kAxes = ZORV_AXIS_COUNT;
+    static constexpr size_t kTableCapacity = 4000;
+    static constexpr size_t kPackedItem = 88;
+    static constexpr size_t kPackedParam = 17;
+    static constexpr int kAdvTriggers = 10;
+    static constexpr uint32_t kMaxImage = 4u * 1024u * 1024u;
+
+    Controller();
+
+    /* Everything back to the state of a new unit: empty tables, default
+     * parameters and versions, no triggers, plugged in, time kept. */
+    void factoryReset();
+
+    /* Runs the model forward to model time `ms` (never backwards). */
+    void advanceTo(int64_t ms);
+    int64_t now() const { return now_; }
+
+    /* One OUT packet on endpoint 0x02. A query leaves a reply block
+     * pending; any packet first discards an unread block. */
+    void receive(const uint8_t *data, size_t len);
+    bool hasReply() const { return replyPending_; }
+    /* Takes the pending IN block (empty when nothing is pending). */
+    std::vector<uint8_t> takeReply();
+
+    /* ---- bus presence ---- */
+    void setPlugged(bool plugged);
+    bool plugged() const { return plugged_; }
+    bool present() const { return plugged_ && !fwAway_; }
+    /* Changes each time the device leaves the bus; handles opened in an
+     * earlier generation no longer reach the device. */
+    uint64_t generation() const { return generation_; }
+    void setReenumerateMs(unsigned ms) { reenumMs_ = ms; }
+
+    /* ---- ports ---- */
+    void setInputs(uint16_t inputs);
+    uint16_t inputs() const { return inputs_; }
+    uint16_t outputs() const { return outputs_; }
+
+    /* ---- state for the control API ---- */
+    DevStatus devStatus() const;
+    void statusReply(uint8_t out[63]) const;
+    void setVersions(const DevVersion &v) { version_ = v; }
+    size_t tableCount(int resetTable) const;
+    /* Packed bytes of stored item i (88, zero-padded), or empty. */
+    std::vector<uint8_t> tableItem(int resetTable, size_t i) const;
+    void driverParam(int axis, DriverParam *out) const;
+    void setDriverParam(int axis, const DriverParam &in);
+    PortInTrigNor trigNor() const { return trigNor_; }
+    bool trigAdv(int index, PortInTrigAdv *out) const;
+    SerMotStatus serMotStatus() const;
+    int sequenceRunning() const;
+    void rejectFwStage(int stage) { fwReject_ = stage; }
+    const std::vector<uint8_t> &fwImage() const { return fwLastImage_; }
+    int fwUpdatesCompleted() const { return fwCompleted_; }
+
+    /* Commands ignored as unknown or malformed, with the last reason. */
+    uint64_t ignoredCount() const { return ignored_; }
+    const std::string &lastIgnored() const { return lastIgnored_; }
+
+private:
+    enum class Kind { Idle, Continuous, Target };
+
+    struct Axis {
+        double pos = 0.0;    // steps
+        double v = 0.0;      // speed units
+        int dir = 1;         // +1 / -1
+        Kind kind = Kind::Idle;
+        bool stopping = false;
+        double target = 0.0; // steps
+        double acc = 0.0, dec = 0.0, vmax = 0.0, vmin = 0.0;
+        // Linear interpolation: a follower's position is slaved to its
+        // lead's progress, so the group arrives together.
+        int lead = -1;
+        double startPos = 0.0, endPos = 0.0, ratio = 0.0;
+        double leadStart = 0.0, leadDist = 0.0;
+        uint8_t state = 0;
+    };
+
+    /* What one move command (immediate or a table item) asks of the axes;
+     * kept by the running sequence so that a paused item can resume. */
+    struct Plan {
+        uint8_t mask = 0;
+        std::array<bool, kAxes> continuous{};
+        std::array<bool, kAxes> linear{};
+        std::array<double, kAxes> target{};
+        std::array<int, kAxes> dirSign{};
+        std::array<Motion, kAxes> motion{};
+    };
+
+    struct Table {
+        std::vector<std::array<uint8_t, kPackedItem>> items;
+        std::vector<uint8_t> itemLen;
+        bool partPending = false;
+        uint16_t partIndex = 0;
+        std::array<uint8_t, 59> part0{};
+    };
+
+    struct Run {
+        bool active = false;
+        int table = 0;          // 0 action table, 1 reset table
+        size_t index = 0;
+        bool paused = false;
+        bool pausedAtItem = false;
+        bool itemStarted = false;
+        uint8_t waitMask = 0;
+        int64_t delayLeft = 0;
+        bool hasPlan = false;
+        Plan plan;
+        bool returnToAction = false;
+        size_t returnIndex = 0;
+        uint16_t currentItem = 0;
+        std::array<int32_t, kAxes> startStep{};
+    };
+
+    void ignore(const char *what, const uint8_t *data, size_t len);
+    void reply(const uint8_t *req, size_t reqLen, const uint8_t *data, size_t len);
+
+    void powerOnMotion();
+    void tick();
+    bool busy() const;
+    void handleEvents();
+    void depart();
+
+    // axes
+    double stepsPerRev(int a) const;
+    double stepsPerMm(int a) const;
+    double kFactor(int a) const;
+    int32_t stepPos(int a) const;
+    void detach(int a);
+    void softStop(int a);
+    void hardStop(int a);
+    void tickAxis(int a, double dt);
+    void tickFollower(int a);
+    bool buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn);
+    uint8_t executePlan(const Plan &plan);
+    void stopCommand(uint8_t axis, bool soft);
+
+    // commands
+    void cmdSelfMotion(const uint8_t *d, size_t n);
+    void cmdSynMotion(const uint8_t *d, size_t n);
+    void startSyn(const uint8_t packed[87]);
+    void cmdTableWrite(int t, const uint8_t *d, size_t n);
+    void storeItem(int t, uint16_t index, const uint8_t *packed, size_t len);
+    void cmdTableRead(int t, const uint8_t *d, size_t n);
+    void cmdFirmware(const uint8_t *d, size_t n);
+    void applyPortOut(uint16_t word);
+
+    // sequences
+    void startRun(int table, size_t from);
+    void terminateRun();
+    void pauseRun();
+    void continueRun();
+    void stepRun();
+    bool startItem();
+    void abortItem();
+    void jumpRun(long index);
+
+    // triggers
+    bool ruleFires(uint16_t mask, uint16_t level, uint16_t before, uint16_t after) const;
+
+    int64_t now_ = 0;
+    bool plugged_ = true;
+    bool fwAway_ = false;
+    bool departPending_ = false;
+    int64_t departAt_ = 0;
+    int64_t returnAt_ = 0;
+    unsigned reenumMs_ = 300;
+    uint64_t generation_ = 0;
+
+    std::array<Axis, kAxes> axes_{};
+    std::array<std::array<uint8_t, kPackedParam>, kAxes> params_{};
+    uint16_t inputs_ = 0;
+    uint16_t outputs_ = 0;
+    DevVersion version_{};
+    PortInTrigNor trigNor_{};
+    std::array<PortInTrigAdv, kAdvTriggers> trigAdv_{};
+    std::array<bool, kAdvTriggers> trigAdvSet_{};
+    std::array<Table, 2> tables_;
+    Run run_;
+    bool synPartPending_ = false;
+    std::array<uint8_t, 62> synPart0_{};
+
+    bool replyPending_ = false;
+    std::vector<uint8_t> reply_;
+
+    // firmware
+    enum class Fw { Idle, Prepared, Announced, Verified };
+    Fw fw_ = Fw::Idle;
+    int fwReject_ = 0;
+    uint32_t fwSize_ = 0;
+    uint32_t fwSum_ = 0;
+    std::vector<uint8_t> fwImage_;
+    std::vector<uint8_t> fwLastImage_;
+    int fwCompleted_ = 0;
+    bool fwReplyDeparts_ = false;
+
+    uint64_t ignored_ = 0;
+    std::string lastIgnored_;
+};
+
+} // namespace zorvsim
+
+#endif
