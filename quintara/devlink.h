@@ -1,0 +1,26 @@
+// The program's view of the link library: every controller call the main
+// frame and its polling threads make goes through this interface, so tests
+// can put a scripted controller in its place. ZorvLink() is the real one,
+// which calls the zorvlink exports unchanged (results as documented in
+// zorvlink.h).
+#pragma once
+
+#include "zorvrecords.h"
+
+class IZorvLink {
+public:
+    virtual ~IZorvLink() = default;
+
+    virtual int OpenDevice() = 0;
+    virtual int CloseDevice() = 0;
+    virtual bool GetStatus() = 0;
+    virtual int SendDummy() = 0;
+    virtual int GetAllStatus(DevStatus* status) = 0;
+    virtual int GetDevVersion(DevVersion* version) = 0;
+    virtual int GetCurSerMotStatus(SerMotStatus* status) = 0;
+    virtual int StopMotion(uint8_t axis) = 0;
+    virtual int ExcResetSerail(uint16_t firstIndex) = 0;
+};
+
+// Returns the process-wide link that calls the library's exports.
+IZorvLink& ZorvLink();

@@ -1,0 +1,81 @@
+#include "quintara.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include "mainfrm.h"
+#include "platform/appfolder.h"
+#include "platform/msgbox.h"
+#include "sigclose.h"
+#include "simmode.h"
+
+const char* const CQuintaraApp::kOrganizationName = "Velmora";
+const char* const CQuintaraApp::kApplicationName = "Quintara";
+
+CQuintaraApp::CQuintaraApp() = default;
+
+CQuintaraApp::~CQuintaraApp()
+{
+    ExitInstance();
+}
+
+QString CQuintaraApp::AppFolder() const
+{
+    return plat::AppFolder();
+}
+
+bool CQuintaraApp::InitInstance(const QStringList& arguments)
+{
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pMainFrame->SetSimulatedController(simmode::IsSimulatedProcess());
+
+    bool connectAtStart = false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--connect"))
+            connectAtStart = true;   // a debugging aid: press "连接设备" once shown
+        else if (argument.endsWith(QLatin1String(".zqd")))
+            m_pMainFrame->OpenDocumentFile(argument);
+    }
+
+    CMainFrame* frame = m_pMainFrame.get();
+    m_pSignalCloser = std::make_unique<CSignalCloser>([frame] { frame->close(); });
+
+    frame->showMaximized();
+    if (connectAtStart)
+        QTimer::singleShot(0, frame, [frame] { frame->ConnectDevice(); frame->UpdateCommandUI(); });
+    return true;
+}
+
+int CQuintaraApp::ExitInstance()
+{
+    m_pSignalCloser.reset();
+    m_pMainFrame.reset();
+    return 0;
+}
+
+int RunQuintara(int argc, char** argv)
+{
+    if (simmode::HasSimFlag(argc, argv) && !simmode::IsSimulatedProcess()) {
+        QString error;
+        simmode::ReexecWithSimulator(argv, &error);
+        std::fprintf(stderr, "quintara: %s\n", error.toLocal8Bit().constData());
+        QApplication app(argc, argv);
+        plat::MessageBox(nullptr, error);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QLatin1String(CQuintaraApp::kOrganizationName));
+    QApplication::setApplicationName(QLatin1String(CQuintaraApp::kApplicationName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+
+    CQuintaraApp theApp;
+    if (!theApp.InitInstance(QApplication::arguments().mid(1)))
+        return 1;
+    const int code = QApplication::exec();
+    theApp.ExitInstance();
+    return code;
+}

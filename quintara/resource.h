@@ -1,0 +1,63 @@
+// Fixed numbers of the program's windows, commands, panes and messages.
+// Other windows and the controller's documentation refer to them by number,
+// so they never change.
+#pragma once
+
+namespace res {
+
+// ---- windows and dialogs ----------------------------------------------------
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDR_MAINFRAME = 128;            // menu, icon and accelerators
+constexpr int IDD_REALTIMEOP = 319;           // jog panel
+constexpr int IDD_DEVSTATUS = 322;            // device status view
+constexpr int IDC_SERMOT_STATUS_LIST = 331;   // sequence motion list
+constexpr int IDD_TRIGSETTING = 335;          // input trigger editor
+constexpr int IDD_DRVPARAM = 345;             // driver parameter editor
+constexpr int IDD_ACTIONOP = 347;             // action operation window
+constexpr int ID_STATUSBAR = 59393;
+
+// ---- status bar panes ---------------------------------------------------------
+constexpr int ID_INDICATOR_STATUS = 296;      // "状态"
+constexpr int ID_INDICATOR_VERSION = 297;     // "版本信息"
+
+// ---- docking panes -------------------------------------------------------------
+constexpr int IDP_REALTIMEOP = 40002;         // "即时操作"
+constexpr int IDP_DEVSTATUS = 40004;          // "设备状态"
+constexpr int IDP_SERMOTINFO = 40006;         // "序列运动信息"
+
+// ---- commands -------------------------------------------------------------------
+constexpr int IDC_AUTO_READ = 138;            // ribbon check box "自动读取"
+constexpr int ID_CONNECT_DEVICE = 32771;
+constexpr int ID_DISCONNECT_DEVICE = 32772;
+constexpr int ID_READ_ALL_STATUS = 32785;
+constexpr int ID_STOP_ALL_AXES = 32800;
+constexpr int ID_EXEC_RESET_SERIAL = 32803;
+constexpr int ID_READ_VERSION = 32807;
+constexpr int ID_READ_SERMOT_INFO = 32809;
+constexpr int ID_SET_TRIGGER = 32810;
+constexpr int ID_SOFT_UPDATE = 33020;
+constexpr int ID_ACTION_OP = 33021;
+constexpr int ID_SAVE_SERMOT_INFO = 33144;    // sequence list context menu
+constexpr int ID_CLEAR_SERMOT_INFO = 33145;
+constexpr int ID_SET_DRIVER_PARAM = 33154;
+// Images without a control of their own in the ribbon.
+constexpr int ID_IMAGE_32787 = 32787;
+constexpr int ID_IMAGE_32798 = 32798;
+
+// Framework commands.
+constexpr int ID_FILE_NEW = 57600;
+constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_FILE_SAVE = 57603;
+constexpr int ID_APP_ABOUT = 57664;
+
+// Command ranges of the frame's enabling rule.
+constexpr int ID_CONNECTED_FIRST = 32781;     // 32781-32810: only while connected
+constexpr int ID_CONNECTED_LAST = 32810;
+constexpr int ID_ALWAYS_FIRST = 33100;        // 33100-33139: always
+constexpr int ID_ALWAYS_LAST = 33139;
+
+// ---- window messages posted to the main frame ----------------------------------
+constexpr int WM_DEVSTATUS_UPDATED = 0x1001;
+constexpr int WM_DEV_DISCONNECTED = 0x1002;
+
+}  // namespace res
