@@ -1,0 +1,150 @@
+// The library called from three threads at once, as the program does: a
+// status poller, the link watcher and a table download. Every request must
+// meet its own reply, and the table must read back as it was written.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "simlink.h"
+
+namespace {
+
+constexpr int kItems = 1200;
+
+SerialAction TableItem(int i) {
+    SerialAction a;
+    std::memset(&a, 0, sizeof a);
+    a.kind = uint8_t(i % 6);
+    switch (a.kind) {
+    case ZORV_ITEM_SELF:
+        a.self.axis = uint8_t(i % ZORV_AXIS_COUNT);
+        a.self.motion = {ZORV_SELF_MOVE_BY, uint8_t(i & 1), 0.5f * i, uint16_t(100 + i), 200, uint16_t(i), 10, 1};
+        break;
+    case ZORV_ITEM_SYN:
+        for (int ax = 0; ax < ZORV_AXIS_COUNT; ++ax)
+            a.syn.motion.axis[ax] = {uint8_t((i + ax) % 9), 1, float(i - ax), 50, 60, uint16_t(i), 5, uint8_t(ax & 1)};
+        a.syn.motion.thirdPointX = float(i);
+        a.syn.motion.thirdPointY = -float(i);
+        a.syn.motion.thirdPointType = uint8_t(i & 1);
+        break;
+    case ZORV_ITEM_PORTOUT:
+        a.portOut.value = ZORV_PORTOUT_MAKE(ZORV_PORTOP_OR, i);
+        break;
+    case ZORV_ITEM_DELAY:
+        a.delay.value = uint16_t(i);
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+// Reply length that a query request asks for, or -1 for a write-only
+// command.
+int ReplyLength(const ZorvSimTransfer &out) {
+    switch (out.bytes[0]) {
+    case 0x58:
+        return 63;
+    case 0x65:
+        return 2;
+    case 0x66:
+        return out.bytes[3] == 0 ? 58 : 30;
+    default:
+        return -1;
+    }
+}
+
+TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
+    zorvsim_reset();
+    zorvsim_set_latency_us(0);
+    zorvsim_use_manual_clock(1);
+    ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
+    zorvsim_log_clear();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> pollFailures{0}, watchFailures{0}, writeFailures{0}, readMismatches{0};
+    std::atomic<int> countRead{-1};
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
+
+    std::thread poller([&] {
+        DevStatus s;
+        do {
+            if (ZORV_USB_GetAllStatus(&s) != 1)
+                ++pollFailures;
+            pause();
+        } while (!done);
+    });
+    std::thread watcher([&] {
+        do {
+            if (!ZORV_USB_GetStatus())
+                ++watchFailures;
+            if (ZORV_USB_SendDummy() != 1)
+                ++watchFailures;
+            pause();
+        } while (!done);
+    });
+    std::thread loader([&] {
+        for (int i = 0; i < kItems; ++i) {
+            const SerialAction a = TableItem(i);
+            if (ZORV_USB_SetSerialAction(uint16_t(i), &a) <= 0)
+                ++writeFailures;
+        }
+        uint16_t count = 0;
+        if (ZORV_USB_GetSerActCnt(&count) == 1)
+            countRead = count;
+        for (int i = 0; i < kItems; ++i) {
+            SerialAction got;
+            std::memset(&got, 0, sizeof got);
+            const SerialAction want = TableItem(i);
+            if (ZORV_USB_GetSerActItem(uint16_t(i), &got) != 1 || std::memcmp(&got, &want, sizeof got) != 0)
+                ++readMismatches;
+        }
+        done = true;
+    });
+    loader.join();
+    watcher.join();
+    poller.join();
+
+    EXPECT_EQ(pollFailures, 0);
+    EXPECT_EQ(watchFailures, 0);
+    EXPECT_EQ(writeFailures, 0);
+    EXPECT_EQ(countRead, kItems);
+    EXPECT_EQ(readMismatches, 0);
+
+    // In the log every read directly follows the request it answers, and
+    // every query request is directly followed by its read.
+    const std::vector<ZorvSimTransfer> log = SimLog();
+    size_t reads = 0, polls = 0, itemReads = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const ZorvSimTransfer &t = log[i];
+        if (t.endpoint == 0x82) {
+            ++reads;
+            ASSERT_GT(i, 0u);
+            const ZorvSimTransfer &req = log[i - 1];
+            ASSERT_EQ(req.endpoint, 0x02) << "read " << t.seq << " follows no request";
+            ASSERT_EQ(req.seq + 1, t.seq);
+            const int replyLen = ReplyLength(req);
+            ASSERT_GT(replyLen, 0) << "read " << t.seq << " follows command " << int(req.bytes[0]);
+            ASSERT_EQ(t.requested, req.length + replyLen);
+            ASSERT_EQ(t.result, t.requested);
+            if (req.bytes[0] == 0x58)
+                ++polls;
+            // An item reply carries the kind of the item that was asked for.
+            if (req.bytes[0] == 0x66 && req.bytes[3] == 0) {
+                ++itemReads;
+                const int index = req.bytes[1] | req.bytes[2] << 8;
+                ASSERT_EQ(t.bytes[req.length], TableItem(index).kind) << "item " << index;
+            }
+        } else if (ReplyLength(t) > 0) {
+            ASSERT_LT(i + 1, log.size());
+            ASSERT_EQ(log[i + 1].endpoint, 0x82) << "request " << t.seq << " not followed by its read";
+        }
+    }
+    EXPECT_GT(polls, 0u);
+    EXPECT_EQ(itemReads, size_t(kItems));
+    EXPECT_GE(reads, polls + 2 * kItems + 1);
+    ZORV_USB_CloseDevice();
+}
+
+}  // namespace
