@@ -1,0 +1,431 @@
+// Action list files: the writer's bytes, the reader's rules, the old layout,
+// safe saving and the decimal point under a foreign locale.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
+#include "actiontestutil.h"
+#include "drvderive.h"
+#include "platform/gbk.h"
+#include "serialactioncsv.h"
+#include "serialactionmodel.h"
+
+namespace {
+
+QByteArray Gbk(const char* utf8)
+{
+    return plat::toGbk(QString::fromUtf8(utf8));
+}
+
+// The header line, typed out in full.
+QByteArray ExpectedHeader()
+{
+    return Gbk("序列名称,动作类型,轴1模式/端口输出/延时时间,轴1数值类型,轴1目标位置,轴1加速度,轴1减速度,轴1速度,"
+               "轴1最低速度,轴1方向,"
+               "轴2模式,轴2数值类型,轴2目标位置,轴2加速度,轴2减速度,轴2速度,轴2最低速度,轴2方向,"
+               "轴3模式,轴3数值类型,轴3目标位置,轴3加速度,轴3减速度,轴3速度,轴3最低速度,轴3方向,"
+               "轴4模式,轴4数值类型,轴4目标位置,轴4加速度,轴4减速度,轴4速度,轴4最低速度,轴4方向,"
+               "轴5模式,轴5数值类型,轴5目标位置,轴5加速度,轴5减速度,轴5速度,轴5最低速度,轴5方向,"
+               "轴6模式,轴6数值类型,轴6目标位置,轴6加速度,轴6减速度,轴6速度,轴6最低速度,轴6方向,"
+               "第三点X轴坐标,第三点Y轴坐标,同步X轴序号,同步Y轴序号,第三点类型\r\n");
+}
+
+QByteArray EveryKindLines()
+{
+    return QByteArray("a,0,1,0,12.500,100,200,300,10,1,2\r\n"
+                      "b,1,2,1,-3.250,1,2,3,4,0,"
+                      "0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,"
+                      "8,0,0.125,65535,7,8,9,1,-1.500,2.000,0,1,1\r\n"
+                      "c,2,10000000101\r\n") +
+           Gbk("序列延时1") + QByteArray(",3,500\r\ne,4,0\r\nf,5,0\r\n");
+}
+
+class CsvFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+};
+
+TEST_F(CsvFiles, EmptyListSavesOnlyTheHeader)
+{
+    CSerialActionModel m;
+    const QString p = Path("empty.csv");
+    ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    const QByteArray bytes = Read(p);
+    EXPECT_EQ(bytes, ExpectedHeader());
+    // GBK without byte-order mark: the file starts with 序 (D0 F2).
+    EXPECT_EQ(bytes.left(4), QByteArray::fromHex("d0f2c1d0"));
+}
+
+TEST_F(CsvFiles, EveryKindIsWrittenByteExactAndReadsBackEqual)
+{
+    CSerialActionModel m;
+    FillEveryKind(m);
+    const QString p = Path("all.csv");
+    ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    EXPECT_EQ(Read(p), ExpectedHeader() + EveryKindLines());
+
+    CSerialActionModel back;
+    const CsvLoadResult r = LoadActionsCsv(back, p);
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.stopLine, 0);
+    ASSERT_EQ(back.GetCount(), m.GetCount());
+    for (int i = 0; i < m.GetCount(); ++i) {
+        EXPECT_EQ(back.GetName(i), m.GetName(i));
+        EXPECT_TRUE(SameItem(back.GetAt(i), m.GetAt(i))) << "item " << i;
+    }
+}
+
+// One fixture line after the header, what the list holds afterwards.
+struct ReaderCase {
+    const char* title;
+    std::string lines;
+    int items;        // items loaded
+    int stopLine;     // 0: no malformed line
+    std::function<void(const CSerialActionModel&)> check;
+};
+
+class Reader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(Reader, Rule)
+{
+    const ReaderCase& c = GetParam();
+    CSerialActionModel m;
+    m.AddDelay(1); // replaced by the import
+    const CsvLoadResult r = ParseActionsCsv(m, QByteArray("header\r\n") + Bytes(c.lines));
+    EXPECT_EQ(m.GetCount(), c.items);
+    EXPECT_EQ(r.items, c.items);
+    EXPECT_EQ(r.stopLine, c.stopLine);
+    if (c.check)
+        c.check(m);
+}
+
+const std::string kSelf = "s,0,1,0,1.000,1,1,1,1,1,3\r\n";
+const std::string kSynHead =
+    "y,1,1,0,1.000,1,1,1,1,1,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,"
+    "0,0,0.000,0,0,0,0,0,-2.500,3.500,4,5";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, Reader,
+    ::testing::Values(
+        ReaderCase{"kind 9 is a delay from the rest of the line", "n,9,250\r\n", 1, 0,
+                   [](const CSerialActionModel& m) {
+                       EXPECT_EQ(m.GetAt(0).kind, ZORV_ITEM_DELAY);
+                       EXPECT_EQ(m.GetAt(0).delay.value, 250);
+                   }},
+        ReaderCase{"valueType 7 and direction 4 are clamped", "n,0,2,7,5.000,1,2,3,4,4,1\r\n", 1, 0,
+                   [](const CSerialActionModel& m) {
+                       EXPECT_EQ(m.GetAt(0).self.motion.valueType, 0);
+                       EXPECT_EQ(m.GetAt(0).self.motion.direction, 1);
+                       EXPECT_EQ(m.GetAt(0).self.axis, 1);
+                   }},
+        ReaderCase{"integers keep their field width", "n,0,300,1,5.000,65537,2,3,4,1,258\r\nd,3,70000\r\n", 2, 0,
+                   [](const CSerialActionModel& m) {
+                       EXPECT_EQ(m.GetAt(0).self.motion.mode, 44);
+                       EXPECT_EQ(m.GetAt(0).self.motion.acc, 1);
+                       EXPECT_EQ(m.GetAt(0).self.axis, 2);
+                       EXPECT_EQ(m.GetAt(1).delay.value, 70000 - 65536);
+                   }},
+        ReaderCase{"a bad field in the middle of a kind-0 line ends the import there",
+                   kSelf + "n,0,1,0,1.000,1,x,1,1,1,1\r\n" + kSelf, 1, 3, nullptr},
+        ReaderCase{"an empty field ends the import", kSelf + "n,0,1,0,,1,1,1,1,1,1\r\n", 1, 3, nullptr},
+        ReaderCase{"a target with a letter ends the import", kSelf + "n,0,1,0,1e3,1,1,1,1,1,1\r\n", 1, 3, nullptr},
+        ReaderCase{"a bad field in the fourth group of a kind-1 line ends the import",
+                   kSelf +
+                       "y,1,1,0,1.000,1,1,1,1,1,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,?,0,0,0,0,0,"
+                       "0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0.000,0.000,0,1,0\r\n",
+                   1, 3, nullptr},
+        ReaderCase{"a missing third-point type is 0", kSynHead + "\r\n" + kSelf, 2, 0,
+                   [](const CSerialActionModel& m) {
+                       const SynMotion& s = m.GetAt(0).syn.motion;
+                       EXPECT_EQ(s.thirdPointType, 0);
+                       EXPECT_EQ(s.syncAxisX, 4);
+                       EXPECT_EQ(s.syncAxisY, 5);
+                       EXPECT_EQ(s.thirdPointX, -2.5f);
+                       EXPECT_EQ(s.thirdPointY, 3.5f);
+                   }},
+        ReaderCase{"a third-point type cut at a comma", kSynHead + ",1,extra\r\n" + kSelf, 2, 0,
+                   [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).syn.motion.thirdPointType, 1); }},
+        ReaderCase{"a bad third-point type without a further comma keeps the item and ends the import",
+                   kSynHead + ",x1\r\n" + kSelf, 1, 2,
+                   [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).syn.motion.thirdPointType, 0); }},
+        ReaderCase{"an axis number cut at a comma", "n,0,1,0,1.000,1,1,1,1,1,4,rest\r\n", 1, 0,
+                   [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).self.axis, 4); }},
+        ReaderCase{"an axis number with a letter and no comma ends the import", "n,0,1,0,1.000,1,1,1,1,1,4x\r\n", 0,
+                   2, nullptr},
+        ReaderCase{"a missing axis number ends the import", kSelf + "n,0,1,0,1.000,1,1,1,1,1,\r\n", 1, 3, nullptr},
+        ReaderCase{"the output word drops bits above 15", "p,2,110000000000000101\r\n", 1, 0,
+                   [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).portOut.value, 0x0005); }},
+        ReaderCase{"an output word with a 2 ends the import", "p,2,1021\r\n", 0, 2, nullptr},
+        ReaderCase{"kinds 4 and 5 ignore the rest of the line", "r,4,whatever,else\r\np,5\r\n", 2, 0,
+                   [](const CSerialActionModel& m) {
+                       EXPECT_EQ(m.GetAt(0).kind, ZORV_ITEM_RESET);
+                       EXPECT_EQ(m.GetAt(1).kind, ZORV_ITEM_PAUSE);
+                   }},
+        ReaderCase{"a line without a comma ends the import", kSelf + "no comma here\r\n" + kSelf, 1, 3, nullptr},
+        ReaderCase{"a line starting with a comma ends the import", ",3,5\r\n", 0, 2, nullptr},
+        ReaderCase{"a negative kind ends the import", "n,-1,5\r\n", 0, 2, nullptr},
+        ReaderCase{"plain LF line ends are read too", "a,3,1\nb,3,2\n", 2, 0, nullptr},
+        ReaderCase{"bytes a kind does not set keep the previous line's values",
+                   "n,0,1,0,1.000,77,1,1,1,1,3\r\nd,3,513\r\n", 2, 0,
+                   [](const CSerialActionModel& m) {
+                       // The delay line wrote bytes 0-2 only; the bytes after
+                       // them still hold the single-axis line's motion.
+                       EXPECT_EQ(m.GetAt(1).raw[1], 0x01);
+                       EXPECT_EQ(m.GetAt(1).raw[2], 0x02);
+                       EXPECT_EQ(m.GetAt(1).raw[8], 77); // SelfMotion.acc of the line before
+                   }}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(CsvFiles, ACommaInANameIsSavedAsAFullWidthCommaSoTheRestOfTheTableSurvives)
+{
+    CSerialActionModel m;
+    m.AddDelay(1);
+    m.AppendRaw(QStringLiteral("left,right\nnext"), MakeWordAction(ZORV_ITEM_DELAY, 2));
+    m.AppendRaw(QString(), MakeWordAction(ZORV_ITEM_DELAY, 3));
+    m.AddDelay(4);
+    const QString p = Path("comma.csv");
+    ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    const QByteArray bytes = Read(p);
+    EXPECT_TRUE(bytes.contains(QByteArray("left") + QByteArray::fromHex("a3ac") + "right next,3,2\r\n"));
+
+    CSerialActionModel back;
+    const CsvLoadResult r = LoadActionsCsv(back, p);
+    EXPECT_EQ(r.stopLine, 0);
+    ASSERT_EQ(back.GetCount(), 4);
+    EXPECT_EQ(back.GetName(1), QStringLiteral("left，right next"));
+    EXPECT_EQ(back.GetName(2), QStringLiteral(" "));
+    EXPECT_EQ(back.GetAt(3).delay.value, 4);
+}
+
+TEST_F(CsvFiles, ARawCommaInAFileNameFieldEndsTheImportAtThatLine)
+{
+    const QString p = Path("raw.csv");
+    Write(p, "h\r\na,3,1\r\nx,y,3,2\r\nb,3,3\r\n");
+    CSerialActionModel m;
+    const CsvLoadResult r = LoadActionsCsv(m, p);
+    EXPECT_EQ(m.GetCount(), 1);
+    EXPECT_EQ(r.stopLine, 3);
+}
+
+TEST_F(CsvFiles, TwoThousandLinesLoadWithoutCapacityLimit)
+{
+    QByteArray text = ExpectedHeader();
+    for (int i = 0; i < 2000; ++i)
+        text += "d" + QByteArray::number(i) + ",3," + QByteArray::number(i) + "\r\n";
+    const QString p = Path("big.csv");
+    Write(p, text);
+    CSerialActionModel m;
+    m.SetMaxCount(10);
+    const CsvLoadResult r = LoadActionsCsv(m, p);
+    EXPECT_EQ(r.items, 2000);
+    ASSERT_EQ(m.GetCount(), 2000);
+    EXPECT_EQ(m.GetAt(1999).delay.value, 1999);
+    EXPECT_EQ(m.GetName(1999), QStringLiteral("d1999"));
+}
+
+TEST_F(CsvFiles, MissingFileLeavesTheListAsItWas)
+{
+    CSerialActionModel m;
+    m.AddDelay(5);
+    const CsvLoadResult r = LoadActionsCsv(m, Path("absent.csv"));
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(m.GetCount(), 1);
+    EXPECT_FALSE(SaveActionsCsv(m, Path("no/such/folder/x.csv")).opened);
+}
+
+TEST_F(CsvFiles, AFailedWriteReportsItsCauseAndLeavesTheOldFileInPlace)
+{
+    CSerialActionModel small;
+    small.AddDelay(1);
+    const QString p = Path("keep.csv");
+    ASSERT_TRUE(SaveActionsCsv(small, p).ok());
+    const QByteArray before = Read(p);
+
+    CSerialActionModel big;
+    for (int i = 0; i < 100; ++i)
+        big.AddDelay(static_cast<uint16_t>(i));
+    // Limit the file size below the new text: the write fails with EFBIG
+    // (the signal that would come with it is ignored for the test).
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(before.size() + 10);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const CsvSaveResult r = SaveActionsCsv(big, p);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.cause, kCsvCauseDiskFull);
+    EXPECT_EQ(CsvFileErrorText(r.cause), QStringLiteral("文件操作失败的原因是:13"));
+    EXPECT_EQ(Read(p), before);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.csv")});
+}
+
+TEST_F(CsvFiles, SpreadsheetLockFileBesideTheFileMeansOpen)
+{
+    const QString p = Path("t.csv");
+    Write(p, ExpectedHeader());
+    EXPECT_FALSE(IsCsvOpenInSpreadsheet(p));
+    Write(Path(".~lock.t.csv#"), ",user,host,01.01.2026 10:00,user;");
+    EXPECT_TRUE(IsCsvOpenInSpreadsheet(p));
+    EXPECT_FALSE(IsCsvOpenInSpreadsheet(Path("other.csv")));
+}
+
+// ---- old layout -------------------------------------------------------------------
+
+class OldLayout : public CsvFiles {
+protected:
+    CDrvDerive steps;
+    void SetUp() override
+    {
+        DriverParam p;
+        std::memset(&p, 0, sizeof p);
+        p.microstepMode = 2; // 3200 pulses
+        p.travelPerRev = 5.0f;
+        for (int a = 0; a < 6; ++a)
+            steps.Derive(a, p);
+        p.travelPerRev = 0.0f; // axis 4: no usable factor
+        steps.Derive(3, p);
+    }
+};
+
+TEST_F(OldLayout, StepCountsBecomeMillimetres)
+{
+    const QString p = Path("old.csv");
+    QByteArray syn = "y,1,1,-6400,1,1,1,1,0,";
+    for (int g = 1; g < 6; ++g)
+        syn += "0,3200,0,0,0,0,0,";
+    syn += "1.500,2.500,1,2,1\r\n";
+    Write(p, QByteArray("anything at all\r\n"
+                        "s,0,2,3200,10,20,30,40,3,1\r\n") + syn);
+    CSerialActionModel m;
+    const CsvLoadResult r = LoadOldActionsCsv(m, p, steps);
+    EXPECT_EQ(r.stopLine, 0);
+    ASSERT_EQ(m.GetCount(), 2);
+    const SerialAction& s = m.GetAt(0);
+    EXPECT_EQ(s.self.axis, 1);
+    EXPECT_EQ(s.self.motion.targetPos, 5.0f);
+    EXPECT_EQ(s.self.motion.valueType, 0);
+    EXPECT_EQ(s.self.motion.direction, 3); // stored as read
+    EXPECT_EQ(s.self.motion.minSpeed, 40);
+    const SynMotion& y = m.GetAt(1).syn.motion;
+    EXPECT_EQ(y.axis[0].targetPos, -10.0f);
+    EXPECT_EQ(y.axis[0].valueType, 0);
+    EXPECT_EQ(y.axis[2].targetPos, 5.0f);
+    // Axis 4 has a travel per revolution of 0: its steps are kept.
+    EXPECT_EQ(y.axis[3].targetPos, 3200.0f);
+    EXPECT_EQ(y.axis[3].valueType, 1);
+    EXPECT_EQ(y.thirdPointX, 1.5f);
+    EXPECT_EQ(y.thirdPointType, 1);
+}
+
+struct NoFactorCase {
+    const char* line;
+    float target;
+};
+
+class OldLayoutNoFactor : public OldLayout, public ::testing::WithParamInterface<NoFactorCase> {};
+
+// Axis numbers above 5 and axes with a travel per revolution of 0 have no
+// steps-per-millimetre factor: the step count is kept, marked as steps.
+TEST_P(OldLayoutNoFactor, KeepsTheStepCountAsSteps)
+{
+    const QString p = Path("nofactor.csv");
+    Write(p, QByteArray("h\r\n") + GetParam().line + "\r\nd,3,9\r\n");
+    CSerialActionModel m;
+    const CsvLoadResult r = LoadOldActionsCsv(m, p, steps);
+    EXPECT_EQ(r.stopLine, 0);
+    ASSERT_EQ(m.GetCount(), 2);
+    const SelfMotion& mo = m.GetAt(0).self.motion;
+    EXPECT_EQ(mo.valueType, 1);
+    EXPECT_EQ(mo.targetPos, GetParam().target);
+    EXPECT_TRUE(std::isfinite(mo.targetPos));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, OldLayoutNoFactor,
+                         ::testing::Values(NoFactorCase{"s,0,2,3200,1,1,1,1,1,6", 3200.0f},
+                                           NoFactorCase{"s,0,2,-1600,1,1,1,1,1,255", -1600.0f},
+                                           NoFactorCase{"s,0,2,800,1,1,1,1,1,3", 800.0f}));
+
+TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
+{
+    CDrvDerive fresh; // every factor still 0.0
+    CSerialActionModel m;
+    ParseActionsCsv(m, "h\r\ns,0,2,3200,1,1,1,1,1,0\r\n", CsvLayout::Old, &fresh);
+    ASSERT_EQ(m.GetCount(), 1);
+    EXPECT_EQ(m.GetAt(0).self.motion.valueType, 1);
+    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 3200.0f);
+}
+
+// ---- locale --------------------------------------------------------------------
+
+// Builds a German locale in a private folder when the system has none, so
+// that the test never depends on installed locales.
+bool UseGermanNumericLocale(QTemporaryDir& dir)
+{
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        return true;
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("de_DE.UTF-8")));
+    const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+    if (std::system(cmd.constData()) != 0 && !QFile::exists(dir.filePath(QStringLiteral("de_DE.UTF-8"))))
+        return false;
+    setenv("LOCPATH", QFile::encodeName(dir.path()).constData(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
+{
+    QTemporaryDir locDir;
+    if (!UseGermanNumericLocale(locDir))
+        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    CSerialActionModel m;
+    FillEveryKind(m);
+    const QString p = Path("de.csv");
+    ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    const QByteArray bytes = Read(p);
+    CSerialActionModel back;
+    const CsvLoadResult r = LoadActionsCsv(back, p);
+    CSerialActionModel old;
+    ParseActionsCsv(old, "h\r\ns,0,2,1600.5,1,1,1,1,1,9\r\n", CsvLayout::Old, nullptr);
+
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+
+    EXPECT_EQ(bytes, ExpectedHeader() + EveryKindLines());
+    EXPECT_EQ(r.stopLine, 0);
+    ASSERT_EQ(back.GetCount(), m.GetCount());
+    for (int i = 0; i < m.GetCount(); ++i)
+        EXPECT_TRUE(SameItem(back.GetAt(i), m.GetAt(i))) << "item " << i;
+    ASSERT_EQ(old.GetCount(), 1);
+    EXPECT_EQ(old.GetAt(0).self.motion.targetPos, 1600.5f);
+}
+
+} // namespace
