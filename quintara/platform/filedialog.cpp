@@ -1,6 +1,7 @@
 #include "platform/filedialog.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace plat {
@@ -48,11 +49,10 @@ QString ToQtFileFilter(const QString& filter)
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         if (patterns == QLatin1String("*.*"))
             patterns = QStringLiteral("*");
-        QString suffix = QStringLiteral("(%1)").arg(patterns);
-        if (description.endsWith(suffix))
-            out << description;
-        else
-            out << QStringLiteral("%1 %2").arg(description, suffix).trimmed();
+        // The description usually shows the patterns already; Qt reads them
+        // from the trailing parentheses, so those hold the real patterns.
+        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^()]*\\)$")));
+        out << QStringLiteral("%1 (%2)").arg(description, patterns).trimmed();
     }
     return out.join(QLatin1String(";;"));
 }

@@ -1,4 +1,5 @@
 #include "platform/msgbox.h"
+#include "platform/msgbox_p.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,8 +53,22 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption,
         return h(record);
     }
 
-    QMessageBox box(iconOf(type), record.caption, text, QMessageBox::NoButton,
-                    parent);
+    detail::BuiltMessageBox built =
+        detail::BuildMessageBox(parent, text, record.caption, type);
+    built.box->exec();
+    return detail::AnswerOf(built, built.box->clickedButton());
+}
+
+namespace detail {
+
+BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
+                                const QString& caption, int type)
+{
+    BuiltMessageBox built;
+    built.box = std::make_unique<QMessageBox>(
+        iconOf(type), caption.isEmpty() ? ApplicationTitle() : caption, text,
+        QMessageBox::NoButton, parent);
+    QMessageBox& box = *built.box;
     box.setAccessibleName(text);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     struct Choice {
@@ -62,45 +77,49 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption,
         int answer;
     };
     QList<Choice> choices;
-    int escapeAnswer = IDOK;
     switch (type & 0x0F) {
     case MB_OKCANCEL:
         choices = {{"确定", QMessageBox::AcceptRole, IDOK},
                    {"取消", QMessageBox::RejectRole, IDCANCEL}};
-        escapeAnswer = IDCANCEL;
+        built.escapeAnswer = IDCANCEL;
         break;
     case MB_YESNOCANCEL:
         choices = {{"是", QMessageBox::YesRole, IDYES},
                    {"否", QMessageBox::NoRole, IDNO},
                    {"取消", QMessageBox::RejectRole, IDCANCEL}};
-        escapeAnswer = IDCANCEL;
+        built.escapeAnswer = IDCANCEL;
         break;
     case MB_YESNO:
         choices = {{"是", QMessageBox::YesRole, IDYES},
                    {"否", QMessageBox::NoRole, IDNO}};
-        escapeAnswer = IDNO;
+        built.escapeAnswer = IDNO;
         break;
     default:
         choices = {{"确定", QMessageBox::AcceptRole, IDOK}};
-        escapeAnswer = IDOK;
+        built.escapeAnswer = IDOK;
         break;
     }
-    QList<QPair<QAbstractButton*, int>> buttons;
     QAbstractButton* escapeButton = nullptr;
     for (const Choice& c : choices) {
         QPushButton* b = box.addButton(QString::fromUtf8(c.label), c.role);
-        buttons.append({b, c.answer});
-        if (c.answer == escapeAnswer)
+        b->setAccessibleName(b->text());
+        built.answers.append({b, c.answer});
+        if (c.answer == built.escapeAnswer)
             escapeButton = b;
     }
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.first().first));
+    box.setDefaultButton(static_cast<QPushButton*>(built.answers.first().first));
     box.setEscapeButton(escapeButton);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (const auto& b : buttons)
+    return built;
+}
+
+int AnswerOf(const BuiltMessageBox& built, QAbstractButton* clicked)
+{
+    for (const auto& b : built.answers)
         if (b.first == clicked)
             return b.second;
-    return escapeAnswer;
+    return built.escapeAnswer;
 }
+
+}  // namespace detail
 
 }  // namespace plat

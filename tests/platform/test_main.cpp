@@ -1,0 +1,18 @@
+// Runs the tests inside an application object: a QCoreApplication for the
+// widget-free tests, a QApplication for the widget tests.
+#include <gtest/gtest.h>
+
+#ifdef PLATFORM_TEST_CORE_APP
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
+#include <QApplication>
+using TestApplication = QApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
