@@ -3,7 +3,6 @@
 // meet its own reply, and the table must read back as it was written.
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "simlink.h"
@@ -65,7 +64,7 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     std::atomic<bool> done{false};
     std::atomic<int> pollFailures{0}, watchFailures{0}, writeFailures{0}, readMismatches{0};
     std::atomic<int> countRead{-1};
-    auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
+    auto pause = [] { std::this_thread::yield(); };
 
     std::thread poller([&] {
         DevStatus s;
@@ -141,6 +140,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
             ASSERT_EQ(log[i + 1].endpoint, 0x82) << "request " << t.seq << " not followed by its read";
         }
     }
+    RecordProperty("polls", int(polls));
+    RecordProperty("transfers", int(log.size()));
     EXPECT_GT(polls, 0u);
     EXPECT_EQ(itemReads, size_t(kItems));
     EXPECT_GE(reads, polls + 2 * kItems + 1);
