@@ -1,0 +1,100 @@
+// CSerialActionList: the list widget of an action table or reset table. It
+// shows one name per item of its CSerialActionModel, keeps the selection in
+// step with it, renames in place on a double click, deletes on the Delete
+// key, and posts WM_ACTION_SELECTED / WM_ACTION_CONTEXTMENU to its parent.
+// Everything else (numbering, capacity, copy and paste, the files) is the
+// model's; the members here delegate and then refresh the view.
+#ifndef QUINTARA_SERIALACTIONLIST_H
+#define QUINTARA_SERIALACTIONLIST_H
+
+#include <QListWidget>
+#include <QPoint>
+
+#include "serialactionmodel.h"
+
+// Posted to the parent; wParam = the clicked item's SerialAction*, lParam =
+// its kind.
+constexpr int WM_ACTION_SELECTED = 11025;
+// Posted to the parent; wParam = the mouse-key flags (MK_…), lParam =
+// pointer to m_ptMenu (screen coordinates of the click).
+constexpr int WM_ACTION_CONTEXTMENU = 11026;
+
+// Mouse-key flags of WM_ACTION_CONTEXTMENU's wParam.
+enum {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+    MK_MBUTTON = 0x0010
+};
+
+class CSerialActionList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit CSerialActionList(QWidget* parent = nullptr);
+
+    CSerialActionModel& Model() { return m_model; }
+    const CSerialActionModel& Model() const { return m_model; }
+
+    // Rebuilds the rows from the model (names and selection). Call after
+    // changing the model directly.
+    void Refresh();
+
+    // ---- delegating operations (see CSerialActionModel) ----
+    int GetCount() const { return m_model.GetCount(); }
+    SerialAction& GetAt(int i) { return m_model.GetAt(i); }
+    bool AddSelfMotion(uint8_t axis, const SelfMotion& motion);
+    bool AddSynMotion(const SynMotion& motion);
+    bool AddPortOut(uint16_t portOut);
+    bool AddDelay(uint16_t ms);
+    bool AddReset();
+    bool AddPause();
+    bool InsertSelfMotion(uint8_t axis, const SelfMotion& motion);
+    bool InsertSynMotion(const SynMotion& motion);
+    bool InsertPortOut(uint16_t portOut);
+    bool InsertDelay(uint16_t ms);
+    bool InsertReset();
+    bool InsertPause();
+    void DeleteSelected();
+    void ClearAll();
+    void CopySelected();
+    void PasteAtEnd();
+    void InsertCopied();
+    void SetMaxCount(uint16_t count) { m_model.SetMaxCount(count); }
+    int GetFirstSelected() const { return m_model.GetFirstSelected(); }
+    // Appends a named item without numbering or capacity (read-back).
+    void AppendItem(const QString& name, const SerialAction& action);
+
+    SerialAction* CurAction() { return m_model.CurAction(); }
+    SerialAction* PrevAction() { return m_model.PrevAction(); }
+    int CurSel() const { return m_model.CurSel(); }
+
+    // ---- files: open failures are silent, file errors show
+    // "文件操作失败的原因是:%d" ----
+    void SaveToCsv(const QString& path);
+    void LoadFromCsv(const QString& path);
+    // Step counts become millimetres with the program's steps-per-millimetre
+    // table (GlobalDrvDerive()).
+    void LoadOldCsv(const QString& path);
+    static bool IsOpenInExcel(const QString& path);
+
+    QPoint m_ptMenu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    void OnSelectionChanged();
+    void OnItemChanged(QListWidgetItem* item);
+    bool After(bool changed);
+    void ShowFileError(int cause);
+
+    CSerialActionModel m_model;
+    bool m_refreshing = false;
+};
+
+#endif // QUINTARA_SERIALACTIONLIST_H

@@ -1,0 +1,169 @@
+// The list widget: posted notifications, Delete on release, in-place rename,
+// capacity and file messages through the platform's message boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include "actiontestutil.h"
+#include "platform/testhooks.h"
+#include "platform/winmsg.h"
+#include "serialactionlist.h"
+
+namespace {
+
+struct Posted {
+    int message;
+    quintptr wParam;
+    qintptr lParam;
+};
+
+class Parent : public QWidget {
+public:
+    std::vector<Posted> posted;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == plat::WindowMessageEvent::eventType()) {
+            auto* m = static_cast<plat::WindowMessageEvent*>(e);
+            posted.push_back({m->message(), m->wParam(), m->lParam()});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+class ActionListWidget : public ::testing::Test {
+protected:
+    Parent parent;
+    CSerialActionList* list = nullptr;
+    plat::MessageBoxSpy boxes;
+
+    void SetUp() override
+    {
+        parent.resize(300, 400);
+        list = new CSerialActionList(&parent);
+        list->setGeometry(0, 0, 300, 400);
+        list->AddSelfMotion(1, Motion(1, 0, 1.0f, 1, 1, 1, 1, 1));
+        list->AddDelay(20);
+        list->AddPortOut(0x0403);
+        list->AddPause();
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    }
+    QPoint Center(int row) { return list->visualItemRect(list->item(row)).center(); }
+    void Pump() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(ActionListWidget, LeftReleasePostsTheClickedRecordAndItsKind)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Center(2));
+    Pump();
+    ASSERT_EQ(parent.posted.size(), 1u);
+    EXPECT_EQ(parent.posted[0].message, WM_ACTION_SELECTED);
+    EXPECT_EQ(parent.posted[0].wParam, reinterpret_cast<quintptr>(&list->GetAt(2)));
+    EXPECT_EQ(parent.posted[0].lParam, ZORV_ITEM_PORTOUT);
+    EXPECT_EQ(list->CurSel(), 2);
+    EXPECT_EQ(list->Model().GetSelectedIndexes(), std::vector<int>{2});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Center(1));
+    Pump();
+    ASSERT_EQ(parent.posted.size(), 2u);
+    EXPECT_EQ(parent.posted[1].lParam, ZORV_ITEM_DELAY);
+    EXPECT_EQ(list->PrevAction(), &list->GetAt(2));
+}
+
+TEST_F(ActionListWidget, LeftReleaseWithNothingSelectedPostsNothing)
+{
+    // A click below the last item selects nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 390));
+    Pump();
+    EXPECT_TRUE(parent.posted.empty());
+}
+
+TEST_F(ActionListWidget, RightReleasePostsTheScreenPositionOfTheClick)
+{
+    const QPoint at = Center(0);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+    Pump();
+    ASSERT_EQ(parent.posted.size(), 1u);
+    EXPECT_EQ(parent.posted[0].message, WM_ACTION_CONTEXTMENU);
+    EXPECT_EQ(parent.posted[0].lParam, reinterpret_cast<qintptr>(&list->m_ptMenu));
+    EXPECT_EQ(parent.posted[0].wParam & MK_SHIFT, static_cast<quintptr>(MK_SHIFT));
+    EXPECT_EQ(list->m_ptMenu, list->viewport()->mapToGlobal(at));
+}
+
+TEST_F(ActionListWidget, DeleteKeyDeletesOnReleaseOnly)
+{
+    list->item(1)->setSelected(true);
+    list->item(3)->setSelected(true);
+    list->setFocus();
+    QTest::keyPress(list, Qt::Key_Delete);
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->GetCount(), 4);
+    QTest::keyRelease(list, Qt::Key_Delete);
+    ASSERT_EQ(list->GetCount(), 2);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("序列端口输出3"));
+    EXPECT_EQ(list->GetAt(1).portOut.value, 0x0403);
+    EXPECT_EQ(list->CurAction(), nullptr);
+}
+
+TEST_F(ActionListWidget, DoubleClickRenamesInPlaceKeepingTheRecordAndReplacingCommas)
+{
+    const QPoint at = Center(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    Pump();
+    QLineEdit* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("等待,半秒"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(list->Model().GetName(1), QStringLiteral("等待，半秒"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("等待，半秒"));
+    EXPECT_EQ(list->GetAt(1).kind, ZORV_ITEM_DELAY);
+    EXPECT_EQ(list->GetAt(1).delay.value, 20);
+    EXPECT_EQ(list->GetCount(), 4);
+}
+
+TEST_F(ActionListWidget, AFullListShowsTheCapacityMessageWithCaptionError)
+{
+    list->SetMaxCount(4);
+    EXPECT_FALSE(list->AddDelay(1));
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text, QStringLiteral("数量超过限制！"));
+    EXPECT_EQ(boxes.records()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(list->count(), 4);
+}
+
+TEST_F(ActionListWidget, FilesRoundTripThroughTheWidget)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("t.csv"));
+    list->SaveToCsv(p);
+    CSerialActionList other;
+    other.LoadFromCsv(p);
+    ASSERT_EQ(other.count(), 4);
+    EXPECT_EQ(other.item(3)->text(), list->item(3)->text());
+    EXPECT_TRUE(SameItem(other.GetAt(2), list->GetAt(2)));
+    EXPECT_TRUE(boxes.records().isEmpty());
+
+    // A folder given as the file: reading fails with a cause.
+    other.LoadFromCsv(dir.path());
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("文件操作失败的原因是:")));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
