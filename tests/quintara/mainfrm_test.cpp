@@ -1,0 +1,515 @@
+// The main frame against the simulated controller: connection commands and
+// their messages, command enabling, the loss of the controller, auto read,
+// the pause flag, versions, the status view, the stored auto-read switch,
+// the sequence motion list and the shape of the window.
+#include "frametest.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QToolButton>
+
+#include "devstatusdlg.h"
+#include "drvparamdlg.h"
+#include "actionopdlg.h"
+#include "fakelink.h"
+#include "platform/dockpane.h"
+#include "platform/gbk.h"
+#include "sermotcsv.h"
+#include "sermotstatpane.h"
+#include "trigsettingdlg.h"
+
+namespace {
+
+// Every command with a control, and whether it is enabled when disconnected
+// (connected is the opposite for all but the always-enabled ones).
+const struct CommandRule {
+    int id;
+    bool disconnected;
+    bool connected;
+} kCommandRules[] = {
+    {res::ID_CONNECT_DEVICE, true, false},     {res::ID_DISCONNECT_DEVICE, false, true},
+    {res::ID_SET_DRIVER_PARAM, true, true},    {res::ID_STOP_ALL_AXES, false, true},
+    {res::ID_ACTION_OP, true, true},           {res::ID_SET_TRIGGER, false, true},
+    {res::ID_EXEC_RESET_SERIAL, false, true},  {res::ID_READ_ALL_STATUS, false, true},
+    {res::IDC_AUTO_READ, true, true},          {res::ID_READ_VERSION, false, true},
+    {res::ID_READ_SERMOT_INFO, false, true},   {res::ID_SOFT_UPDATE, true, true},
+};
+
+class MainFrameTest : public FrameTest {
+protected:
+    void ExpectCommands(bool connected) const
+    {
+        for (const CommandRule& rule : kCommandRules) {
+            const bool expected = connected ? rule.connected : rule.disconnected;
+            EXPECT_TRUE(ControlsEnabled(rule.id, expected))
+                << "command " << rule.id << (connected ? " connected" : " disconnected");
+        }
+        EXPECT_EQ(m_frame->StopAllAction()->isEnabled(), connected);
+    }
+};
+
+TEST_F(MainFrameTest, ConnectAndDisconnectReportAndSwitchEveryCommand)
+{
+    CMainFrame* frame = NewFrame();
+    ExpectCommands(false);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"成功启动设备!"});
+    EXPECT_EQ(m_boxes.records().at(0).caption, QStringLiteral("Quintara"));
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_EQ(zorvsim_open_handles(), 1);
+    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());   // auto read is off
+    ExpectCommands(true);
+
+    frame->ConnectDevice();   // connected already: nothing, no message
+    EXPECT_EQ(m_boxes.records().size(), 1);
+    EXPECT_EQ(zorvsim_open_count(), 1);
+
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{"成功启动设备!", "成功关闭设备!"}));
+    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_EQ(zorvsim_open_handles(), 0);
+    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    ExpectCommands(false);
+}
+
+TEST_F(MainFrameTest, AFailedConnectLeavesEverythingDisconnected)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::IDC_AUTO_READ);   // even with auto read on
+    zorvsim_set_plugged(0);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"无法启动设备!"});
+    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    ExpectCommands(false);
+    for (int id = res::ID_CONNECTED_FIRST; id <= res::ID_CONNECTED_LAST; ++id)
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(frame->IsCommandEnabled(res::ID_DISCONNECT_DEVICE));
+    for (int id = res::ID_ALWAYS_FIRST; id <= res::ID_ALWAYS_LAST; ++id)
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+}
+
+TEST_F(MainFrameTest, UnpluggingEndsTheConnectionWithoutAMessageBox)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::IDC_AUTO_READ);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= 2; }));
+    m_boxes.clear();
+
+    zorvsim_set_plugged(0);
+    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_EQ(zorvsim_open_handles(), 0);
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+    ExpectCommands(false);
+    EXPECT_EQ(frame->m_bAutoRead, 1);   // the switch survives the loss
+
+    // Plugged in again, the operator reconnects; both threads run again.
+    zorvsim_set_plugged(1);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+}
+
+TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
+{
+    CMainFrame* frame = NewFrame();
+    QCheckBox* check = nullptr;
+    for (QAbstractButton* b : frame->Ribbon()->controls(res::IDC_AUTO_READ))
+        check = qobject_cast<QCheckBox*>(b) ? qobject_cast<QCheckBox*>(b) : check;
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), QStringLiteral("自动读取"));
+    EXPECT_FALSE(check->isChecked());
+
+    check->click();   // disconnected: only the switch changes
+    EXPECT_EQ(frame->m_bAutoRead, 1);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= 1; }));
+
+    check->click();   // connected: the read thread stops, the view stays
+    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+
+    check->click();
+    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_EQ(frame->m_bAutoRead, 1);
+}
+
+TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::IDC_AUTO_READ);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 2; }));
+
+    frame->m_bPauseReadStatus = 1;
+    const unsigned seen = frame->Poller().PauseCycles();
+    ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() > seen; }));
+    zorvsim_log_clear();
+    ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() >= seen + 8; }));
+    EXPECT_EQ(CountOutPackets(0x58), 0);
+    EXPECT_GT(CountOutPackets(0xFF), 0);   // the watcher goes on meanwhile
+
+    frame->m_bPauseReadStatus = 0;
+    ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 1; }));
+}
+
+TEST_F(MainFrameTest, VersionsGoToTheVersionPane)
+{
+    const struct {
+        DevVersion version;
+        const char* text;
+    } cases[] = {
+        {{2015, 0, 0, 0, 0}, "软件版本V2.1.5 主板版本V0.0.0 驱动板版本V0.0.0 通信板版本V0.0.0"},
+        {{1000, 1000, 1000, 1000, 0},
+         "软件版本V1.0.0 主板版本V1.0.0 驱动板版本V1.0.0 通信板版本V1.0.0"},
+    };
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    for (const auto& c : cases) {
+        zorvsim_set_versions(&c.version);
+        frame->OnCommand(res::ID_READ_VERSION);
+        EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION),
+                  QString::fromUtf8(c.text));
+    }
+    // A failed read leaves the pane as it was.
+    zorvsim_fail_reads(1, -5);
+    frame->OnCommand(res::ID_READ_VERSION);
+    EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION),
+              QString::fromUtf8(cases[1].text));
+}
+
+TEST_F(MainFrameTest, ReadOnceShowsTheInputPortsOfTheController)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    zorvsim_set_inputs(0x0201);
+    frame->OnCommand(res::ID_READ_ALL_STATUS);
+    CDevStatusDlg* view = frame->DevStatusDlg();
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(view->PortCheck(k)->isChecked(), k == 1 || k == 10) << k;
+    EXPECT_EQ(frame->m_stDevStatus.inputPorts, 0x0201);
+}
+
+TEST_F(MainFrameTest, TheStatusViewShowsEveryAxisField)
+{
+    FakeLink link;
+    DevStatus status{};
+    status.axis[0].position = 12.5f;
+    status.axis[0].stepPosition = 2500;
+    status.axis[0].speed = 800;
+    status.axis[0].motionState = 3;
+    status.axis[0].direction = 0;
+    status.axis[5].position = -0.125f;
+    status.axis[5].motionState = 1;
+    status.axis[5].direction = 1;
+    link.SetStatus(status);
+    CMainFrame* frame = NewFrame(&link);
+    CDevStatusDlg* view = frame->DevStatusDlg();
+    EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("0.0"));   // before any read
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    frame->OnCommand(res::ID_READ_ALL_STATUS);
+    EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("12.500"));
+    EXPECT_EQ(view->Edit(1013)->text(), QStringLiteral("2500"));
+    EXPECT_EQ(view->Edit(1026)->text(), QStringLiteral("800"));
+    EXPECT_EQ(view->Edit(1035)->text(), QStringLiteral("匀速"));
+    EXPECT_EQ(view->Edit(1041)->text(), QStringLiteral("反向"));
+    EXPECT_EQ(view->Edit(1022)->text(), QStringLiteral("-0.125"));
+    EXPECT_EQ(view->Edit(1040)->text(), QStringLiteral("加速"));
+    EXPECT_EQ(view->Edit(1046)->text(), QStringLiteral("正向"));
+    EXPECT_EQ(view->Edit(1012)->accessibleName(), QStringLiteral("轴1位置"));
+
+    // A failed read changes nothing.
+    link.readResult = 0;
+    status.axis[0].position = 1.0f;
+    link.SetStatus(status);
+    frame->OnCommand(res::ID_READ_ALL_STATUS);
+    EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("12.500"));
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+}
+
+TEST_F(MainFrameTest, TheAutoReadSwitchIsStoredAtTheEndAndReadAtTheStart)
+{
+    const QString ini = AppInfoFile(QStringLiteral("MainInfo.ini"));
+    for (int on : {0, 1}) {
+        QFile::remove(ini);
+        CMainFrame* frame = NewFrame();
+        EXPECT_EQ(frame->m_bAutoRead, 0);   // no file: off
+        if (on)
+            frame->OnCommand(res::IDC_AUTO_READ);
+        m_frame.reset();
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("[MainInfo]\r\nMainFrameInfo=") + (on ? "0101" : "0000") + "\r\n");
+        file.close();
+
+        frame = NewFrame();
+        EXPECT_EQ(frame->m_bAutoRead, on);
+        EXPECT_EQ(frame->Ribbon()->isChecked(res::IDC_AUTO_READ), on == 1);
+    }
+    for (const char* stored : {"0202", "01FF", "01"}) {
+        m_frame.reset();
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[MainInfo]\r\nMainFrameInfo=") + stored + "\r\n");
+        file.close();
+        EXPECT_EQ(NewFrame()->m_bAutoRead, 0) << stored;
+    }
+}
+
+TEST_F(MainFrameTest, WithoutTheAppInfoFolderNothingIsWritten)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir(QStringLiteral("AppInfo")));
+    NewFrame()->OnCommand(res::IDC_AUTO_READ);
+    m_frame.reset();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/AppInfo")));
+}
+
+TEST_F(MainFrameTest, ClosingWhileConnectedClosesTheControllerSilently)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::IDC_AUTO_READ);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    m_boxes.clear();
+    EXPECT_TRUE(frame->close());
+    m_frame.reset();
+    EXPECT_EQ(zorvsim_open_handles(), 0);
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("ZORVCommandBars/Ribbon")));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("ZORVCommandBars/Panes")));
+}
+
+TEST_F(MainFrameTest, AFailedCloseKeepsTheConnectionWithTheThreadsStopped)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::IDC_AUTO_READ);
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    m_boxes.clear();
+    zorvsim_fail_close(1);
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"无法关闭设备!"});
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
+
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);   // can be repeated
+    EXPECT_EQ(m_boxes.texts(), (QStringList{"无法关闭设备!", "成功关闭设备!"}));
+    EXPECT_EQ(frame->m_bDevConnected, 0);
+}
+
+TEST_F(MainFrameTest, StopAllAndResetSequenceReachTheController)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    zorvsim_log_clear();
+    frame->StopAllAction()->trigger();   // the one key, F12
+    EXPECT_EQ(CountOutPackets(0x56), 1);
+    frame->OnCommand(res::ID_STOP_ALL_AXES);
+    EXPECT_EQ(CountOutPackets(0x56), 2);
+    frame->OnCommand(res::ID_EXEC_RESET_SERIAL);
+    EXPECT_EQ(CountOutPackets(0x5B), 1);
+    EXPECT_EQ(frame->StopAllAction()->shortcut(), QKeySequence(Qt::Key_F12));
+    EXPECT_EQ(frame->StopAllAction()->shortcutContext(), Qt::ApplicationShortcut);
+    EXPECT_TRUE(frame->Ribbon()->controls(res::ID_STOP_ALL_AXES).at(0)->toolTip().contains("F12"));
+
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    zorvsim_log_clear();
+    frame->StopAllAction()->trigger();   // disabled while disconnected
+    EXPECT_EQ(zorvsim_log_count(), 0u);
+}
+
+TEST_F(MainFrameTest, TheSequenceListNumbersClearsAndSavesItsRows)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    CSerMotStatPane* list = frame->SerMotStatPane();
+    for (int i = 0; i < 3; ++i)
+        frame->OnCommand(res::ID_READ_SERMOT_INFO);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->RowTexts(i).at(0), QString::number(i));
+
+    const QString path = m_dir.path() + QStringLiteral("/info.csv");
+    m_files.queueAnswer(path);
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    ASSERT_EQ(m_files.records().size(), 1);
+    EXPECT_TRUE(m_files.records().at(0).save);
+    EXPECT_EQ(m_files.records().at(0).filter, QStringLiteral("运动列表文件(*.csv)|*.csv||"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes, SerMotCsvBytes(list->AllRows()));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 5);   // header, three rows, nothing after the last CR LF
+    EXPECT_TRUE(lines[1].startsWith("0,") && lines[2].startsWith("1,") && lines[3].startsWith("2,"));
+    EXPECT_TRUE(lines[4].isEmpty());
+
+    list->OnCommand(res::ID_CLEAR_SERMOT_INFO);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    frame->OnCommand(res::ID_READ_SERMOT_INFO);
+    EXPECT_EQ(list->RowTexts(0).at(0), QStringLiteral("0"));
+
+    // A failed read adds nothing.
+    zorvsim_fail_reads(1, -5);
+    frame->OnCommand(res::ID_READ_SERMOT_INFO);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_TRUE(m_boxes.texts().endsWith(QStringLiteral("成功启动设备!")));
+}
+
+TEST_F(MainFrameTest, TheSequenceListStartsAgainAfterTenThousandAndOneRows)
+{
+    CSerMotStatPane* list = NewFrame()->SerMotStatPane();
+    SerMotStatus status{};
+    status.running = 1;
+    for (int i = 0; i < 10001; ++i)
+        list->AddSerMotStatus(status);
+    ASSERT_EQ(list->topLevelItemCount(), 10001);
+    EXPECT_EQ(list->RowTexts(10000).at(0), QStringLiteral("10000"));
+    list->AddSerMotStatus(status);   // the 10002nd
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->RowTexts(0).at(0), QStringLiteral("0"));
+    EXPECT_EQ(list->RowCounter(), 1);
+}
+
+TEST_F(MainFrameTest, SavingTheSequenceListRespectsFilesHeldOpen)
+{
+    CSerMotStatPane* list = NewFrame()->SerMotStatPane();
+    const QString held = m_dir.path() + QStringLiteral("/held.csv");
+    QFile lock(m_dir.path() + QStringLiteral("/.~lock.held.csv#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    m_files.queueAnswer(held);
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"请先关闭文件!"});
+    EXPECT_FALSE(QFile::exists(held));
+
+    // Cancelled and wrong extension: nothing at all.
+    m_boxes.clear();
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    m_files.queueAnswer(m_dir.path() + QStringLiteral("/x.txt"));
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+    EXPECT_FALSE(QFile::exists(m_dir.path() + QStringLiteral("/x.txt")));
+
+    // An empty list writes the header line only.
+    const QString empty = m_dir.path() + QStringLiteral("/empty.csv");
+    m_files.queueAnswer(empty);
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 1);
+    EXPECT_FALSE(bytes.contains("轴6移动编码值"));   // GBK, not UTF-8
+    EXPECT_EQ(plat::fromGbk(bytes), SerMotColumnHeadings().join(',') + QStringLiteral("\r\n"));
+}
+
+TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
+{
+    CMainFrame* frame = NewFrame();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器"));
+    EXPECT_EQ(frame->Ribbon()->objectName(), QStringLiteral("MainRibbon"));
+    QStringList tabs;
+    for (plat::RibbonTab* tab : frame->Ribbon()->tabs())
+        tabs << tab->caption();
+    EXPECT_EQ(tabs, (QStringList{"主页", "设备信息", "软件下载"}));
+    EXPECT_EQ(frame->Ribbon()->controls(res::ID_CONNECT_DEVICE).size(), 2);   // ribbon + quick access
+    EXPECT_EQ(frame->Ribbon()->controls(res::ID_EXEC_RESET_SERIAL).size(), 2);
+    for (const CommandRule& rule : kCommandRules) {
+        for (QAbstractButton* control : frame->Ribbon()->controls(rule.id)) {
+            const QString shown = control->text().isEmpty() ? control->toolTip() : control->text();
+            EXPECT_EQ(control->accessibleName(), shown) << rule.id;
+            EXPECT_FALSE(shown.isEmpty()) << rule.id;
+        }
+    }
+
+    const struct {
+        int id;
+        const char* title;
+        Qt::DockWidgetArea area;
+        bool autoHide;
+    } panes[] = {
+        {res::IDP_REALTIMEOP, "即时操作", Qt::RightDockWidgetArea, false},
+        {res::IDP_DEVSTATUS, "设备状态", Qt::BottomDockWidgetArea, false},
+        {res::IDP_SERMOTINFO, "序列运动信息", Qt::BottomDockWidgetArea, true},
+    };
+    for (const auto& p : panes) {
+        plat::CDockPane* pane = frame->PaneManager()->pane(p.id);
+        ASSERT_NE(pane, nullptr) << p.id;
+        EXPECT_EQ(pane->windowTitle(), QString::fromUtf8(p.title));
+        EXPECT_EQ(frame->PaneManager()->isAutoHide(pane), p.autoHide) << p.id;
+        if (!p.autoHide) {
+            EXPECT_EQ(frame->dockWidgetArea(pane), p.area) << p.id;
+            EXPECT_FALSE(pane->close()) << p.id;   // panes cannot be closed
+            EXPECT_TRUE(pane->isVisible()) << p.id;
+        }
+    }
+    EXPECT_EQ(frame->PaneManager()->pane(res::IDP_DEVSTATUS)->widget(), frame->DevStatusDlg());
+
+    // The auto-hidden pane opens from its tab with the list in it.
+    plat::CDockPane* serMot = frame->PaneManager()->pane(res::IDP_SERMOTINFO);
+    frame->PaneManager()->expand(serMot);
+    ASSERT_TRUE(WaitFor([&] { return serMot->widget() == frame->SerMotStatPane(); }));
+
+    EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_STATUS), QStringLiteral("状态"));
+    EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_VERSION), QStringLiteral("版本信息"));
+    EXPECT_TRUE(StatusPaneText().isEmpty());
+
+    frame->SetSimulatedController(true);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器 [模拟控制器]"));
+}
+
+TEST_F(MainFrameTest, CommandsShowTheModelessWindows)
+{
+    CMainFrame* frame = NewFrame();
+    EXPECT_FALSE(frame->DrvParamDlg()->isVisible());
+    EXPECT_FALSE(frame->ActionOpDlg()->isVisible());
+    EXPECT_FALSE(frame->TrigSettingDlg()->isVisible());
+    frame->OnCommand(res::ID_SET_DRIVER_PARAM);
+    frame->OnCommand(res::ID_ACTION_OP);
+    EXPECT_TRUE(frame->DrvParamDlg()->isVisible());
+    EXPECT_TRUE(frame->ActionOpDlg()->isVisible());
+    EXPECT_FALSE(frame->DrvParamDlg()->isModal());
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    frame->OnCommand(res::ID_SET_TRIGGER);
+    EXPECT_TRUE(frame->TrigSettingDlg()->isVisible());
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+}
+
+TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteAnEmptyFile)
+{
+    CMainFrame* frame = NewFrame();
+    const QString path = m_dir.path() + QStringLiteral("/plan.zqd");
+    m_files.queueAnswer(path);
+    frame->OnCommand(res::ID_FILE_SAVE);
+    QFile file(path);
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.size(), 0);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("plan.zqd - Velmora——外部驱动器"));
+    frame->OnCommand(res::ID_FILE_NEW);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器"));
+    m_files.queueAnswer(path);
+    frame->OnCommand(res::ID_FILE_OPEN);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("plan.zqd - Velmora——外部驱动器"));
+    EXPECT_EQ(m_files.records().size(), 2);
+}
+
+}  // namespace
