@@ -86,11 +86,11 @@ TEST(UnpackSelfMotion, SplitsTheFirstByteAndCopiesTheRest) {
     EXPECT_EQ(m.mode, 5);
     EXPECT_EQ(m.direction, 1);
     EXPECT_EQ(m.valueType, 1);
-    EXPECT_EQ(m.targetPos, -10.0f);
-    EXPECT_EQ(m.acc, 0x10);
-    EXPECT_EQ(m.dec, 0x20);
-    EXPECT_EQ(m.speed, 0x30);
-    EXPECT_EQ(m.minSpeed, 0x40);
+    EXPECT_EQ(+m.targetPos, -10.0f);
+    EXPECT_EQ(+m.acc, 0x10);
+    EXPECT_EQ(+m.dec, 0x20);
+    EXPECT_EQ(+m.speed, 0x30);
+    EXPECT_EQ(+m.minSpeed, 0x40);
 }
 
 TEST(PackSynMotion, SixPackedAxesThenTheThirdPoint) {
@@ -117,8 +117,8 @@ TEST(PackSynMotion, SixPackedAxesThenTheThirdPoint) {
     std::memset(&back, 0x5A, sizeof back);
     UnpackSynMotion(out, &back);
     EXPECT_EQ(back.axis[5].mode, 6);
-    EXPECT_EQ(back.axis[5].targetPos, 5.0f);
-    EXPECT_EQ(back.thirdPointY, -2.0f);
+    EXPECT_EQ(+back.axis[5].targetPos, 5.0f);
+    EXPECT_EQ(+back.thirdPointY, -2.0f);
     EXPECT_EQ(back.thirdPointType, 1);
     // The two synchronized axis numbers never travel; unpacking keeps them.
     EXPECT_EQ(back.syncAxisX, 0x5A);
@@ -221,7 +221,7 @@ TEST(UnpackSerialItem, WritesOnlyWhatTheKindCarries) {
         UnpackSerialItem(in, &item);
         EXPECT_EQ(item.kind, c.packed[0]);
         if (c.written == 3) {
-            EXPECT_EQ(item.portOut.value, uint16_t(c.packed[1] | c.packed[2] << 8));
+            EXPECT_EQ(+item.portOut.value, uint16_t(c.packed[1] | c.packed[2] << 8));
         }
         for (size_t i = c.written; i < sizeof item.raw; ++i)
             ASSERT_EQ(item.raw[i], 0xEE) << "kind " << int(c.packed[0]) << " byte " << i;
@@ -326,11 +326,11 @@ TEST(UnpackStatus, StatusWordFieldsAndRanges) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(s.axis[i].motionState, expected[i].state) << "axis " << i;
         EXPECT_EQ(s.axis[i].direction, expected[i].dir) << "axis " << i;
-        EXPECT_EQ(s.axis[i].speed, expected[i].speed) << "axis " << i;
-        EXPECT_EQ(s.axis[i].position, 1.25f * (i + 1));
-        EXPECT_EQ(s.axis[i].stepPosition, -1000 * (i + 1));
+        EXPECT_EQ(+s.axis[i].speed, expected[i].speed) << "axis " << i;
+        EXPECT_EQ(+s.axis[i].position, 1.25f * (i + 1));
+        EXPECT_EQ(+s.axis[i].stepPosition, -1000 * (i + 1));
     }
-    EXPECT_EQ(s.inputPorts, 0x8205);
+    EXPECT_EQ(+s.inputPorts, 0x8205);
     EXPECT_EQ(s.extraStatus, 7);
 }
 

@@ -287,8 +287,8 @@ TEST_F(WireQueries, AllStatusMatchesTheController) {
     DevStatus want;
     zorvsim_get_dev_status(&want);
     EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got));
-    EXPECT_EQ(got.inputPorts, 0x0205);
-    EXPECT_NE(got.axis[1].stepPosition, 0);
+    EXPECT_EQ(+got.inputPorts, 0x0205);
+    EXPECT_NE(+got.axis[1].stepPosition, 0);
     const std::vector<ZorvSimTransfer> log = SimLog();
     ASSERT_EQ(log.size(), 2u);
     ExpectQueryPair(log[0], log[1], {0x58}, 63);

@@ -8,8 +8,10 @@
 namespace zorv {
 namespace {
 
+// By value: the record fields are packed and may sit at odd addresses, so
+// they must not be bound to references.
 template <typename T>
-void Put(uint8_t *out, const T &value) {
+void Put(uint8_t *out, T value) {
     std::memcpy(out, &value, sizeof value);
 }
 
