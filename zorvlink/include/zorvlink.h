@@ -68,7 +68,11 @@ ZORV_API int ZORV_USB_ReadRxData(unsigned char *buffer, uint16_t len, int timeou
 
 /* ---- status queries -------------------------------------------------------- */
 
+/* Status of all axes and ports. 1 when the whole 63-byte reply arrived (the
+ * record is filled), 0 when fewer bytes came (even one short; the record is
+ * untouched), -1 on a failed transfer or without a connection. */
 ZORV_API int ZORV_USB_GetAllStatus(DevStatus *status);
+/* Versions; same results, the record is written only from all 9 bytes. */
 ZORV_API int ZORV_USB_GetDevVersion(DevVersion *version);
 /* Two transfers. A short or failed first part leaves the record untouched;
  * a short or failed second part leaves bytes 62-98 as they were but bytes
