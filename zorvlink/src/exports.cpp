@@ -65,6 +65,9 @@ int GetItem(uint8_t command, uint16_t index, SerialAction *action) {
     return 1;
 }
 
+// Without a connection the result is -1 as for every command; an item of a
+// kind the table does not hold is then not sent and gives 0 (nothing
+// written).
 int SetItem(uint8_t command, bool resetTable, uint16_t index, const SerialAction *action) {
     if (!Driver().IsOpen())
         return -1;
