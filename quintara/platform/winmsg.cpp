@@ -1,6 +1,8 @@
 #include "platform/winmsg.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace plat {
 
@@ -28,6 +30,50 @@ void PostWindowMessage(QObject* target, int message, quintptr wParam,
     // destroyed first, its destructor removes the event unsent.
     QCoreApplication::postEvent(target,
                                 new WindowMessageEvent(message, wParam, lParam));
+}
+
+struct WindowMessagePort::Shared {
+    QMutex lock;
+    QObject* target = nullptr;
+};
+
+WindowMessagePort::WindowMessagePort(QObject* target)
+    : m_shared(std::make_shared<Shared>())
+{
+    if (!target)
+        return;
+    m_shared->target = target;
+    std::weak_ptr<Shared> weak = m_shared;
+    // destroyed() comes from the target's destructor in the target's thread,
+    // before its pending events are removed; after this no post reaches it.
+    QObject::connect(target, &QObject::destroyed, [weak] {
+        if (std::shared_ptr<Shared> shared = weak.lock()) {
+            QMutexLocker lock(&shared->lock);
+            shared->target = nullptr;
+        }
+    });
+}
+
+bool WindowMessagePort::post(int message, quintptr wParam, qintptr lParam) const
+{
+    if (!m_shared)
+        return false;
+    // Held while posting so the target cannot finish being destroyed in the
+    // middle of postEvent. postEvent only queues, so the hold is short.
+    QMutexLocker lock(&m_shared->lock);
+    if (!m_shared->target)
+        return false;
+    QCoreApplication::postEvent(m_shared->target,
+                                new WindowMessageEvent(message, wParam, lParam));
+    return true;
+}
+
+bool WindowMessagePort::isAlive() const
+{
+    if (!m_shared)
+        return false;
+    QMutexLocker lock(&m_shared->lock);
+    return m_shared->target != nullptr;
 }
 
 }  // namespace plat

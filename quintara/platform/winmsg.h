@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include <memory>
+
 namespace plat {
 
 // The event that carries one posted message. Receivers override event() (or
@@ -32,5 +34,27 @@ private:
 // is the caller's error, as with any pointer.
 void PostWindowMessage(QObject* target, int message, quintptr wParam = 0,
                        qintptr lParam = 0);
+
+// A handle through which a worker thread posts to a target that may be
+// destroyed while the worker still runs. Made in the target's thread; copies
+// share one state and may be used from any thread. Once the target starts
+// being destroyed, post() drops the message and returns false; a post that
+// races with the destruction either queues before it (and the event is then
+// removed with the target) or is dropped, never touches a freed object.
+class WindowMessagePort {
+public:
+    WindowMessagePort() = default;  // posts nowhere
+    explicit WindowMessagePort(QObject* target);
+
+    // Queues message for the target and returns true, or returns false when
+    // the target is gone (or there never was one). Never waits for the
+    // target's thread.
+    bool post(int message, quintptr wParam = 0, qintptr lParam = 0) const;
+    bool isAlive() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
 
 }  // namespace plat

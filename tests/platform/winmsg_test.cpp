@@ -120,3 +120,46 @@ TEST(WindowMessages, NullTargetIsIgnored)
     QCoreApplication::sendPostedEvents();
     SUCCEED() << "no crash";
 }
+
+TEST(WindowMessagePortTest, WorkerOutlivingItsTargetStopsPostingSafely)
+{
+    std::atomic<int> deleted{0};
+    auto* target = new Receiver(&deleted);
+    WindowMessagePort port(target);
+    std::atomic<int> posted{0};
+    std::atomic<bool> sawGone{false};
+    std::thread worker([port, &posted, &sawGone] {
+        // Posts until the port reports the target gone.
+        for (;;) {
+            if (!port.post(0x1001, quintptr(posted.load()))) {
+                sawGone = true;
+                return;
+            }
+            ++posted;
+        }
+    });
+    while (posted.load() < 200)
+        std::this_thread::yield();
+    delete target;  // while the worker is still posting
+    worker.join();
+    EXPECT_TRUE(sawGone.load());
+    EXPECT_FALSE(port.isAlive());
+    EXPECT_EQ(deleted.load(), 1);
+    QCoreApplication::sendPostedEvents();  // nothing left for the dead target
+}
+
+TEST(WindowMessagePortTest, DeliversWhileTheTargetLives)
+{
+    Receiver receiver;
+    WindowMessagePort port(&receiver);
+    std::thread worker([port] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(port.post(0x1002, quintptr(i), 7));
+    });
+    worker.join();
+    QCoreApplication::sendPostedEvents(&receiver);
+    ASSERT_EQ(receiver.received.size(), 50u);
+    EXPECT_EQ(receiver.received.back().wParam, 49u);
+    EXPECT_EQ(receiver.received.back().lParam, 7);
+    EXPECT_FALSE(WindowMessagePort().post(1));
+}
