@@ -1,5 +1,7 @@
 #include "mainfrm.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -39,6 +42,13 @@ namespace {
 const QString kFrameTitle = QStringLiteral("Velmora——外部驱动器");
 const QString kSimulatedSuffix = QStringLiteral(" [模拟控制器]");
 const QString kCommandBarsGroup = QStringLiteral("ZORVCommandBars");
+// The eleven large buttons of the ribbon.
+const int kLargeButtonCommands[] = {
+    res::ID_CONNECT_DEVICE, res::ID_DISCONNECT_DEVICE, res::ID_SET_DRIVER_PARAM,
+    res::ID_STOP_ALL_AXES,  res::ID_ACTION_OP,         res::ID_SET_TRIGGER,
+    res::ID_EXEC_RESET_SERIAL, res::ID_READ_ALL_STATUS, res::ID_READ_VERSION,
+    res::ID_READ_SERMOT_INFO, res::ID_SOFT_UPDATE};
+
 const QString kDocumentFilter = QStringLiteral("Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
 
 QIcon CommandIcon(const char* name)
@@ -85,6 +95,14 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     setAcceptDrops(true);
     m_pDoc = new CQuintaraDoc(this);
     connect(m_pDoc, &CQuintaraDoc::titleChanged, this, &CMainFrame::UpdateTitle);
+
+    // The view of the document draws nothing; it only keeps the middle of
+    // the frame free so the panes dock at their edges.
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("QuintaraView"));
+    view->setAccessibleName(QStringLiteral("视图"));
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setCentralWidget(view);
 
     CreateStatusBar();
     CreateRibbon();
@@ -272,8 +290,17 @@ void CMainFrame::RestoreCommandBarsState()
     if (!ribbon.isEmpty())
         m_pRibbon->restoreState(ribbon);
     const QByteArray panes = settings.value(QStringLiteral("Panes")).toByteArray();
-    if (!panes.isEmpty())
-        m_pPaneManager->restoreState(panes);
+    m_bPaneStateRestored = !panes.isEmpty() && m_pPaneManager->restoreState(panes);
+}
+
+void CMainFrame::ApplyInitialPaneSizes()
+{
+    // The view in the middle wants no room of its own, so without this the
+    // docks would share out the whole window.
+    if (m_bPaneStateRestored)
+        return;
+    resizeDocks({m_pRealTimePane}, {260}, Qt::Horizontal);
+    resizeDocks({m_pDevStatusPane}, {236}, Qt::Vertical);
 }
 
 void CMainFrame::SaveCommandBarsState()
@@ -290,7 +317,18 @@ void CMainFrame::DoFirstLayout()
     if (h <= 0)
         return;
     m_pRibbon->setGroupAreaHeight(h * 145 / 100);
-    m_pRibbon->setLargeButtonWidth(h + h / 8);
+    // h + h/8 is the designed width; our buttons show their caption on one
+    // line, so a caption wider than that widens every large button instead
+    // of being cut.
+    int width = h + h / 8;
+    for (int id : kLargeButtonCommands) {
+        for (QAbstractButton* control : m_pRibbon->controls(id)) {
+            auto* button = qobject_cast<QToolButton*>(control);
+            if (button && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                width = std::max(width, button->sizeHint().width());
+        }
+    }
+    m_pRibbon->setLargeButtonWidth(width);
     m_bFirstLayoutDone = true;
 }
 
@@ -569,6 +607,8 @@ void CMainFrame::showEvent(QShowEvent* event)
     if (m_bFirstLayoutDone)
         return;
     DoFirstLayout();
+    // Once the window has its final size (maximized), give the panes theirs.
+    QTimer::singleShot(0, this, &CMainFrame::ApplyInitialPaneSizes);
     if (qEnvironmentVariableIntValue("QUINTARA_STARTUP_TRACE") == 1) {
         QTextStream(stderr) << "quintara: main window shown " << MsSinceProcessStart()
                             << " ms after process start\n";

@@ -104,6 +104,7 @@ private:
     void RestoreCommandBarsState();
     void SaveCommandBarsState();
     void DoFirstLayout();
+    void ApplyInitialPaneSizes();
     void AttachPaneWindow(plat::CDockPane* pane);
     void ShowCentred(QWidget* window);
     void UpdateTitle();
@@ -134,6 +135,7 @@ private:
     QAction* m_pStopAllAction = nullptr;
     CQuintaraDoc* m_pDoc = nullptr;
     bool m_bFirstLayoutDone = false;
+    bool m_bPaneStateRestored = false;
     bool m_bSimulated = false;
     SerMotStatus m_stSerMotStatus{};
     int m_nStatusViewRefreshes = 0;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 
 #include "mainfrm.h"
@@ -43,6 +44,10 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     CMainFrame* frame = m_pMainFrame.get();
     m_pSignalCloser = std::make_unique<CSignalCloser>([frame] { frame->close(); });
 
+    // Sized to the screen first, so that the window fills it even where no
+    // window manager acts on the maximized state.
+    if (const QScreen* screen = frame->screen())
+        frame->resize(screen->availableGeometry().size());
     frame->showMaximized();
     if (connectAtStart)
         QTimer::singleShot(0, frame, [frame] { frame->ConnectDevice(); frame->UpdateCommandUI(); });
