@@ -304,7 +304,7 @@ TEST_F(SimTest, DriverParametersComeBackByteForByte)
     DriverParam p{};
     zorvsim_get_driver_param(2, &p);
     EXPECT_EQ(p.microstepMode, 14);
-    EXPECT_EQ(p.resetSpeed, 0xBEEF);
+    EXPECT_EQ(simtest::val(p.resetSpeed), 0xBEEF);
     EXPECT_EQ(p.driveEnable, 1);
     EXPECT_EQ(p.dirReversed, 0);
     EXPECT_EQ(p.autoRepeatTable, 1);
@@ -323,16 +323,16 @@ TEST_F(SimTest, TriggerRecordsAreStored)
     ASSERT_EQ(write(cat({{0x5F}, nor})), 17);
     PortInTrigNor n{};
     zorvsim_get_trig_nor(&n);
-    EXPECT_EQ(n.startMask, 0x0012);
-    EXPECT_EQ(n.startLevel, 0x0002);
-    EXPECT_EQ(n.stopMask, 0x0200);
+    EXPECT_EQ(simtest::val(n.startMask), 0x0012);
+    EXPECT_EQ(simtest::val(n.startLevel), 0x0002);
+    EXPECT_EQ(simtest::val(n.stopMask), 0x0200);
 
     ASSERT_EQ(write({0x64, 9, 0x08, 0x00, 0x08, 0x00, 0x05, 0x08, 0x00, 0x00}), 10);
     ASSERT_EQ(write({0x64, 12, 0x08, 0x00, 0x08, 0x00, 0x05, 0x08, 0x00, 0x00}), 10);
     PortInTrigAdv a{};
     ASSERT_EQ(zorvsim_get_trig_adv(9, &a), 1);
-    EXPECT_EQ(a.mask, 0x0008);
-    EXPECT_EQ(a.actionValue, 0x0805);
+    EXPECT_EQ(simtest::val(a.mask), 0x0008);
+    EXPECT_EQ(simtest::val(a.actionValue), 0x0805);
     EXPECT_EQ(zorvsim_get_trig_adv(0, &a), 0);
     EXPECT_EQ(zorvsim_get_trig_adv(12, &a), 0);
 }

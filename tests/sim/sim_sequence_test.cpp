@@ -84,23 +84,23 @@ TEST_F(SimRun, ItemsTakeTheirTimeThroughDelayPauseAndOutputs)
     EXPECT_EQ(zorvsim_get_outputs(), 0x001);
     SerMotStatus s = progress();
     EXPECT_EQ(s.running, 1);
-    EXPECT_EQ(s.currentItem, 1);
+    EXPECT_EQ(simtest::val(s.currentItem), 1);
 
     zorvsim_advance_ms(99);
-    EXPECT_EQ(progress().currentItem, 1);
+    EXPECT_EQ(simtest::val(progress().currentItem), 1);
     EXPECT_EQ(zorvsim_get_outputs(), 0x001);
     zorvsim_advance_ms(1);
     EXPECT_EQ(zorvsim_get_outputs(), 0x003);
-    EXPECT_EQ(progress().currentItem, 3);
+    EXPECT_EQ(simtest::val(progress().currentItem), 3);
 
     // The pause item holds until continue.
     zorvsim_advance_ms(10000);
     s = progress();
     EXPECT_EQ(s.running, 1);
-    EXPECT_EQ(s.currentItem, 3);
+    EXPECT_EQ(simtest::val(s.currentItem), 3);
     ASSERT_EQ(write({0x5D}), 1);
     EXPECT_EQ(zorvsim_get_outputs(), 0x002);
-    EXPECT_EQ(progress().currentItem, 5);
+    EXPECT_EQ(simtest::val(progress().currentItem), 5);
     zorvsim_advance_ms(50);
     EXPECT_EQ(zorvsim_get_outputs(), 0x200);
     EXPECT_EQ(progress().running, 0);
@@ -167,11 +167,11 @@ TEST_F(SimRun, MoveItemsWaitForTheAxisAndReportProgress)
     run(0x55, 0);
     zorvsim_advance_ms(30);
     SerMotStatus s = progress();
-    EXPECT_EQ(s.currentItem, 0);
-    EXPECT_EQ(s.axis[1].startStep, 0);
-    EXPECT_GT(s.axis[1].moveStep, 0);
-    EXPECT_LT(s.axis[1].moveStep, 3000);
-    EXPECT_EQ(s.axis[1].moveEncoder, s.axis[1].moveStep);
+    EXPECT_EQ(simtest::val(s.currentItem), 0);
+    EXPECT_EQ(simtest::val(s.axis[1].startStep), 0);
+    EXPECT_GT(simtest::val(s.axis[1].moveStep), 0);
+    EXPECT_LT(simtest::val(s.axis[1].moveStep), 3000);
+    EXPECT_EQ(simtest::val(s.axis[1].moveEncoder), simtest::val(s.axis[1].moveStep));
 
     // Pausing brakes the axis; continuing finishes the same move.
     ASSERT_EQ(write({0x5C, 0x00}), 2);
@@ -179,17 +179,17 @@ TEST_F(SimRun, MoveItemsWaitForTheAxisAndReportProgress)
     DevStatus d{};
     zorvsim_get_dev_status(&d);
     EXPECT_EQ(d.axis[1].motionState, 0);
-    EXPECT_LT(d.axis[1].stepPosition, 3000);
+    EXPECT_LT(simtest::val(d.axis[1].stepPosition), 3000);
     EXPECT_EQ(d.extraStatus & 3, 3);
     ASSERT_EQ(write({0x5D}), 1);
     zorvsim_advance_ms(3000);
     s = progress();
     EXPECT_EQ(s.running, 0);
-    EXPECT_EQ(s.currentItem, 2);
-    EXPECT_EQ(s.axis[1].startStep, 2000);
-    EXPECT_EQ(s.axis[1].moveStep, 0);
+    EXPECT_EQ(simtest::val(s.currentItem), 2);
+    EXPECT_EQ(simtest::val(s.axis[1].startStep), 2000);
+    EXPECT_EQ(simtest::val(s.axis[1].moveStep), 0);
     zorvsim_get_dev_status(&d);
-    EXPECT_EQ(d.axis[1].stepPosition, 2000);
+    EXPECT_EQ(simtest::val(d.axis[1].stepPosition), 2000);
     EXPECT_EQ(zorvsim_get_outputs(), 0x001);
 }
 
@@ -276,7 +276,7 @@ TEST_F(SimRun, ExtendedTriggersActOnOutputsAndTheRunningTable)
     run(0x55, 0);
     zorvsim_set_inputs(0x001);
     SerMotStatus s = progress();
-    EXPECT_EQ(s.currentItem, 4);
+    EXPECT_EQ(simtest::val(s.currentItem), 4);
     zorvsim_advance_ms(100);
     EXPECT_EQ(zorvsim_get_outputs(), 0x004);
     EXPECT_EQ(zorvsim_sequence_running(), 0);
@@ -287,10 +287,10 @@ TEST_F(SimRun, ExtendedTriggersActOnOutputsAndTheRunningTable)
     zorvsim_set_inputs(0x002);
     run(0x55, 4);
     zorvsim_set_inputs(0x000);
-    EXPECT_EQ(progress().currentItem, 0);
+    EXPECT_EQ(simtest::val(progress().currentItem), 0);
     zorvsim_advance_ms(100);
     EXPECT_EQ(zorvsim_get_outputs(), 0x001);
-    EXPECT_EQ(progress().currentItem, 2);
+    EXPECT_EQ(simtest::val(progress().currentItem), 2);
     zorvsim_set_inputs(0x002);
     zorvsim_set_inputs(0x000);
     EXPECT_EQ(zorvsim_sequence_running(), 0);

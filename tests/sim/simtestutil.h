@@ -31,6 +31,10 @@ inline struct usb_device *findController()
     return nullptr;
 }
 
+/* A copy of a field of a packed record: the test macros bind references,
+ * which must not point at an unaligned member. */
+template <typename T> T val(T v) { return v; }
+
 inline void put16(Bytes &b, uint16_t v)
 {
     b.push_back(static_cast<uint8_t>(v));
