@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Everything declared by these two headers is the library's public face;
 // the rest stays hidden (the target builds with hidden visibility).
@@ -153,6 +154,8 @@ struct Sim {
     int openCount = 0;
     Counter failOpen, failConfig, failClaim, failClose;
     Counter failWrites, shortWrites, failReads, shortReads;
+    bool overrideReply = false;
+    std::vector<uint8_t> overrideBytes;
     std::atomic<unsigned> latencyUs{defaultLatencyUs()};
     bool logOn = true;
     std::deque<ZorvSimTransfer> log;
@@ -259,7 +262,11 @@ int usb_find_devices(void)
     return 1;
 }
 
-struct usb_bus *usb_get_busses(void) { return usb_busses; }
+struct usb_bus *usb_get_busses(void)
+{
+    std::lock_guard<std::mutex> lk(sim().mu);
+    return usb_busses;
+}
 
 usb_dev_handle *usb_open(struct usb_device *dev)
 {
@@ -377,6 +384,13 @@ int usb_bulk_read(usb_dev_handle *h, int ep, char *bytes, int size, int timeout)
         result = e;
     } else if ((ep & 0xFF) != kEpIn || size < 0 || (!bytes && size > 0)) {
         result = kErrInval;
+    } else if (s.overrideReply) {
+        s.overrideReply = false;
+        s.model.takeReply();
+        int n = std::min(size, static_cast<int>(s.overrideBytes.size()));
+        if (n > 0)
+            std::memcpy(bytes, s.overrideBytes.data(), static_cast<size_t>(n));
+        result = n;
     } else if (s.failReads.take()) {
         s.model.takeReply(); // the answer is lost with the failed transfer
         result = s.failReads.value;
@@ -452,6 +466,8 @@ void zorvsim_reset(void)
     s.openCount = 0;
     s.failOpen = s.failConfig = s.failClaim = s.failClose = Counter{};
     s.failWrites = s.shortWrites = s.failReads = s.shortReads = Counter{};
+    s.overrideReply = false;
+    s.overrideBytes.clear();
     s.latencyUs.store(defaultLatencyUs());
     s.logOn = true;
     s.log.clear();
@@ -537,6 +553,14 @@ void zorvsim_short_reads(int n, int drop)
 {
     std::lock_guard<std::mutex> lk(sim().mu);
     sim().shortReads = Counter{n, drop};
+}
+
+void zorvsim_override_next_reply(const uint8_t *bytes, size_t len)
+{
+    std::lock_guard<std::mutex> lk(sim().mu);
+    len = std::min<size_t>(len, ZORVSIM_MAX_PACKET);
+    sim().overrideBytes.assign(bytes, bytes + (bytes ? len : 0));
+    sim().overrideReply = true;
 }
 
 void zorvsim_log_enable(int on)

@@ -31,7 +31,10 @@ typedef struct ZorvSimTransfer {
     int requested;           /* size argument passed by the host */
     int timeoutMs;           /* time-out argument passed by the host */
     int result;              /* what the call returned */
-    int length;              /* bytes carried (written or read), 0..64 */
+    int length;              /* bytes carried, 0..64: for a write the bytes the
+                                host offered (also when the write failed or was
+                                cut short; see result), for a read the bytes
+                                delivered */
     uint8_t bytes[ZORVSIM_MAX_PACKET];
 } ZorvSimTransfer;
 
@@ -65,6 +68,10 @@ void zorvsim_short_writes(int n, int bytes);
 void zorvsim_fail_reads(int n, int result);
 /* The next n bulk reads deliver `drop` bytes fewer than a full reply. */
 void zorvsim_short_reads(int n, int drop);
+/* The next bulk read delivers these bytes (at most 64, truncated to the
+ * size asked for) instead of whatever the device had pending, which is
+ * dropped: for replies the controller would never send. */
+void zorvsim_override_next_reply(const uint8_t *bytes, size_t len);
 
 /* ---- log ---- */
 void zorvsim_log_enable(int on);

@@ -160,6 +160,14 @@ TEST_F(SimTest, FaultSwitchesActOnTheNextTransfersOnly)
     ASSERT_EQ(write(Bytes{0x58}), 1);
     read(64, &res);
     EXPECT_EQ(res, 64);
+
+    // A canned reply replaces what the device had pending, once.
+    const uint8_t canned[] = {0xC0, 0x02, 0x01};
+    ASSERT_EQ(write(Bytes{0x5E}), 1);
+    zorvsim_override_next_reply(canned, sizeof canned);
+    EXPECT_EQ(read(64, &res), (Bytes{0xC0, 0x02, 0x01}));
+    read(64, &res);
+    EXPECT_EQ(res, -110);
 }
 
 TEST_F(SimTest, LogRecordsEveryTransferAsTheDeviceSawIt)
