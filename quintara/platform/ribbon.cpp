@@ -1,4 +1,5 @@
 #include "platform/ribbon.h"
+#include "platform/ribbon_p.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +31,77 @@ constexpr int kUpdateIntervalMs = 250;
 
 }  // namespace
 
+// ---- large button ------------------------------------------------------------
+
+namespace detail {
+
+QString SplitCaption(const QString& caption,
+                     const std::function<int(const QString&)>& widthOf,
+                     int available)
+{
+    if (caption.size() < 2 || caption.contains(QLatin1Char('\n'))
+        || widthOf(caption) <= available)
+        return caption;
+    const bool hasBlank = caption.contains(QLatin1Char(' '));
+    int best = -1;
+    int bestWidth = 0;
+    for (int i = 1; i < caption.size(); ++i) {
+        if (hasBlank && caption[i] != QLatin1Char(' '))
+            continue;
+        QString first = caption.left(i).trimmed();
+        QString second = caption.mid(i).trimmed();
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+        int w = std::max(widthOf(first), widthOf(second));
+        if (best < 0 || w < bestWidth) {
+            best = i;
+            bestWidth = w;
+        }
+    }
+    if (best < 0)
+        return caption;
+    return caption.left(best).trimmed() + QLatin1Char('\n') + caption.mid(best).trimmed();
+}
+
+RibbonLargeButton::RibbonLargeButton(QWidget* parent) : QToolButton(parent)
+{
+}
+
+QSize RibbonLargeButton::sizeHint() const
+{
+    QSize size = QToolButton::sizeHint();
+    size.rheight() += fontMetrics().lineSpacing();
+    return size;
+}
+
+QSize RibbonLargeButton::minimumSizeHint() const
+{
+    return QSize(iconSize().width() + 8, sizeHint().height());
+}
+
+QString RibbonLargeButton::displayedCaption() const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    QRect content = style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                            QStyle::SC_ToolButton, this);
+    const QFontMetrics metrics = fontMetrics();
+    return SplitCaption(text(),
+                        [&metrics](const QString& t) { return metrics.horizontalAdvance(t); },
+                        content.width() - 6);
+}
+
+void RibbonLargeButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text = displayedCaption();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+}  // namespace detail
+
 // ---- RibbonGroup -----------------------------------------------------------
 
 RibbonGroup::RibbonGroup(CRibbonBar* ribbon, const QString& caption, QWidget* parent)
@@ -39,11 +113,17 @@ RibbonGroup::RibbonGroup(CRibbonBar* ribbon, const QString& caption, QWidget* pa
     column->setSpacing(2);
     m_pControls = new QHBoxLayout;
     m_pControls->setSpacing(2);
-    column->addLayout(m_pControls, 1);
+    m_pControls->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addLayout(m_pControls);
+    column->addStretch(1);
     m_pCaption = new QLabel(caption, this);
     m_pCaption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     m_pCaption->setAccessibleName(caption);
-    m_pCaption->setEnabled(true);
+    // Chinese glyphs come from a fallback font that can reach below the
+    // primary font's descent; leave room so they are not clipped.
+    const QFontMetrics metrics = m_pCaption->fontMetrics();
+    m_pCaption->setMinimumHeight(
+        std::max(metrics.height(), metrics.boundingRect(caption).height()) + 3);
     QPalette pal = m_pCaption->palette();
     pal.setColor(QPalette::WindowText, pal.color(QPalette::Disabled, QPalette::WindowText));
     m_pCaption->setPalette(pal);
@@ -58,14 +138,14 @@ QString RibbonGroup::caption() const
 QToolButton* RibbonGroup::addLargeButton(int commandId, const QString& caption,
                                          const QIcon& icon)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new detail::RibbonLargeButton(this);
     button->setText(caption);
     button->setIcon(icon);
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setAccessibleName(caption);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_pControls->addWidget(button);
     m_pRibbon->registerControl(commandId, button, true);
     return button;

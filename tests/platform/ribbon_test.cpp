@@ -1,6 +1,7 @@
 // The ribbon: commands out, enabling by the owner's rule, check boxes,
 // accessible names, state save and restore.
 #include "platform/ribbon.h"
+#include "platform/ribbon_p.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -224,4 +225,37 @@ TEST_F(RibbonFixture, FirstLayoutSizesApplyToAllLargeButtons)
     auto* pages = ribbon->findChild<QWidget*>("RibbonPages");
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->maximumHeight(), h * 145 / 100);
+}
+
+TEST(RibbonCaption, TooWideCaptionsSplitIntoTwoBalancedLines)
+{
+    // One unit of width per character keeps the cases readable.
+    auto width = [](const QString& t) { return int(t.size()); };
+    struct Case {
+        const char* caption;
+        int available;
+        const char* shown;
+    } cases[] = {
+        {"连接设备", 4, "连接设备"},               // fits
+        {"设置驱动参数", 5, "设置驱\n动参数"},
+        {"读取序列运动信息", 6, "读取序列\n运动信息"},
+        {"执行复位序列", 3, "执行复\n位序列"},    // still too wide: best split
+        {"Read all status", 9, "Read all\nstatus"},  // at the blank only
+        {"X", 0, "X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::SplitCaption(QString::fromUtf8(c.caption), width, c.available),
+                  QString::fromUtf8(c.shown))
+            << c.caption;
+}
+
+TEST_F(RibbonFixture, NarrowLargeButtonShowsTwoLinesButKeepsItsText)
+{
+    auto* driver = static_cast<detail::RibbonLargeButton*>(ribbon->controls(kDriver).last());
+    ribbon->setLargeButtonWidth(driver->fontMetrics().horizontalAdvance("设置驱动") + 4);
+    EXPECT_EQ(driver->displayedCaption(), QStringLiteral("设置驱\n动参数"));
+    EXPECT_EQ(driver->text(), QStringLiteral("设置驱动参数"));
+    EXPECT_EQ(accessibleName(driver), QStringLiteral("设置驱动参数"));
+    ribbon->setLargeButtonWidth(driver->fontMetrics().horizontalAdvance("设置驱动参数") * 2);
+    EXPECT_EQ(driver->displayedCaption(), QStringLiteral("设置驱动参数"));
 }
