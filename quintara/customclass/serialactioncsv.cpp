@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,44 +33,90 @@ bool IsAscii(const char* b, const char* e)
     return true;
 }
 
-QByteArray EncodeGbk(const QString& s)
+bool IsAscii(const QString& s)
 {
-    bool ascii = true;
     for (QChar c : s)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        return s.toLatin1();
-    return plat::toGbk(s);
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
-QString DecodeName(const char* b, const char* e)
+QByteArray EncodeGbk(const QString& s)
 {
-    if (IsAscii(b, e))
-        return QString::fromLatin1(b, e - b);
-    return plat::fromGbk(QByteArray::fromRawData(b, e - b));
+    return IsAscii(s) ? s.toLatin1() : plat::toGbk(s);
 }
+
+// Whole tables convert thousands of names; making a converter per name costs
+// more than the rest of the parsing. These keep one converter for a whole
+// file (reset before each name, so a broken name cannot leak state into the
+// next) and fall back to the platform's functions where Qt has no GBK.
+class NameEncoder
+{
+public:
+    QByteArray encode(const QString& s)
+    {
+        if (IsAscii(s))
+            return s.toLatin1();
+        if (!m_enc.isValid())
+            return plat::toGbk(s);
+        m_enc.resetState();
+        return m_enc.encode(s);
+    }
+
+private:
+    QStringEncoder m_enc{"GBK", QStringConverter::Flag::Stateless};
+};
+
+class NameDecoder
+{
+public:
+    QString decode(const char* b, const char* e)
+    {
+        if (IsAscii(b, e))
+            return QString::fromLatin1(b, e - b);
+        if (!m_dec.isValid())
+            return plat::fromGbk(QByteArray(b, e - b));
+        m_dec.resetState();
+        return m_dec.decode(QByteArrayView(b, e - b));
+    }
+
+private:
+    QStringDecoder m_dec{"GBK", QStringConverter::Flag::Stateless};
+};
+
+
 
 // ---- writing ------------------------------------------------------------------
 
-void AppendUInt(QByteArray& out, unsigned long v)
+// One line's fields are formatted into a fixed buffer and appended to the
+// text in one piece. The longest line (55 fields, each float at most 47
+// characters as "%.03f") stays far below its size.
+struct Line {
+    char buf[4096];
+    size_t n = 0;
+    void append(char c) { buf[n++] = c; }
+    void append(const char* s, size_t len)
+    {
+        std::memcpy(buf + n, s, len);
+        n += len;
+    }
+};
+
+void AppendUInt(Line& out, unsigned long v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
+    const auto r = std::to_chars(out.buf + out.n, out.buf + sizeof out.buf, v);
+    out.n = static_cast<size_t>(r.ptr - out.buf);
 }
 
 // "%.03f" of the value promoted to double, with '.' whatever the locale.
-void AppendFloat(QByteArray& out, float v)
+void AppendFloat(Line& out, float v)
 {
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 3);
-    out.append(buf, r.ptr - buf);
+    const auto r = std::to_chars(out.buf + out.n, out.buf + sizeof out.buf, static_cast<double>(v),
+                                 std::chars_format::fixed, 3);
+    out.n = static_cast<size_t>(r.ptr - out.buf);
 }
 
-void AppendBinary(QByteArray& out, uint16_t w)
+void AppendBinary(Line& out, uint16_t w)
 {
     if (w == 0) {
         out.append('0');
@@ -81,7 +129,7 @@ void AppendBinary(QByteArray& out, uint16_t w)
         out.append((w & (1u << b)) ? '1' : '0');
 }
 
-void AppendAxis(QByteArray& out, const SelfMotion& m)
+void AppendAxis(Line& out, const SelfMotion& m)
 {
     AppendUInt(out, m.mode);
     out.append(',');
@@ -103,12 +151,12 @@ void AppendAxis(QByteArray& out, const SelfMotion& m)
 // The name as it goes into the file: commas and line breaks would split the
 // line on reading, and an empty name would end the import there; both would
 // silently drop the rest of the table.
-QByteArray FileName(const QString& name)
+QByteArray FileName(NameEncoder& enc, const QString& name)
 {
     QString clean = SanitizeName(name);
     if (clean.isEmpty())
         clean = QStringLiteral(" ");
-    return EncodeGbk(clean);
+    return enc.encode(clean);
 }
 
 // ---- reading -------------------------------------------------------------------
@@ -139,16 +187,6 @@ bool IsBits(Span s)
     return true;
 }
 
-bool IsFloatText(Span s)
-{
-    if (s.empty())
-        return false;
-    for (const char* p = s.b; p != s.e; ++p)
-        if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '.'))
-            return false;
-    return true;
-}
-
 // Value of a digit string, wrapping; the callers keep 8 or 16 bits of it,
 // which the wrap does not change.
 uint64_t DigitsValue(Span s)
@@ -163,6 +201,38 @@ uint64_t DigitsValue(Span s)
 // the decimal point whatever the locale.
 float FloatValue(Span s)
 {
+    // Fast path for what the writer produces: [-]digits[.digits] with at
+    // most 18 digits. Integer mantissa and power of ten are both exact in a
+    // double (below 2^53 and 10^22), so the one division rounds exactly as
+    // the general conversion does.
+    {
+        const char* p = s.b;
+        const bool neg = p != s.e && *p == '-';
+        if (neg)
+            ++p;
+        uint64_t mant = 0;
+        int digits = 0, frac = 0;
+        bool dot = false, ok = p != s.e;
+        for (; p != s.e; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                mant = mant * 10 + static_cast<unsigned>(*p - '0');
+                ++digits;
+                if (dot)
+                    ++frac;
+            } else if (*p == '.' && !dot) {
+                dot = true;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        if (ok && digits > 0 && digits <= 15) {
+            const double v = static_cast<double>(mant) / kPow10[frac];
+            return static_cast<float>(neg ? -v : v);
+        }
+    }
     double v = 0.0;
     const auto r = std::from_chars(s.b, s.e, v, std::chars_format::fixed);
     if (r.ec == std::errc::result_out_of_range)
@@ -218,21 +288,31 @@ struct LineParser {
         return false;
     }
 
+    // A field followed by a comma that holds only digits. Scanning stops at
+    // the first other character, which must then be that comma: the same
+    // as cutting at the comma and checking the digits, in one pass.
     bool IntField(const char*& p, const char* end, uint64_t& v, const char* what)
     {
-        Span f;
-        if (!NextField(p, end, f) || !IsDigits(f))
+        const char* q = p;
+        uint64_t x = 0;
+        while (q != end && *q >= '0' && *q <= '9')
+            x = x * 10 + static_cast<unsigned>(*q++ - '0');
+        if (q == p || q == end || *q != ',')
             return Fail(what);
-        v = DigitsValue(f);
+        v = x;
+        p = q + 1;
         return true;
     }
 
     bool FloatField(const char*& p, const char* end, float& v, const char* what)
     {
-        Span f;
-        if (!NextField(p, end, f) || !IsFloatText(f))
+        const char* q = p;
+        while (q != end && ((*q >= '0' && *q <= '9') || *q == '-' || *q == '.'))
+            ++q;
+        if (q == p || q == end || *q != ',')
             return Fail(what);
-        v = FloatValue(f);
+        v = FloatValue(Span{p, q});
+        p = q + 1;
         return true;
     }
 
@@ -553,46 +633,49 @@ QByteArray FormatActionsCsv(const CSerialActionModel& model)
     QByteArray out = ActionsCsvHeader();
     const int n = model.GetCount();
     out.reserve(out.size() + n * 96);
+    NameEncoder enc;
     for (int i = 0; i < n; ++i) {
         const SerialAction& a = model.GetAt(i);
-        out.append(FileName(model.GetName(i)));
-        out.append(',');
-        AppendUInt(out, a.kind);
-        out.append(',');
+        out.append(FileName(enc, model.GetName(i)));
+        Line line;
+        line.append(',');
+        AppendUInt(line, a.kind);
+        line.append(',');
         switch (a.kind) {
         case ZORV_ITEM_SELF:
-            AppendAxis(out, a.self.motion);
-            out.append(',');
-            AppendUInt(out, a.self.axis);
+            AppendAxis(line, a.self.motion);
+            line.append(',');
+            AppendUInt(line, a.self.axis);
             break;
         case ZORV_ITEM_SYN: {
             const SynMotion& s = a.syn.motion;
             for (int k = 0; k < ZORV_AXIS_COUNT; ++k) {
-                AppendAxis(out, s.axis[k]);
-                out.append(',');
+                AppendAxis(line, s.axis[k]);
+                line.append(',');
             }
-            AppendFloat(out, s.thirdPointX);
-            out.append(',');
-            AppendFloat(out, s.thirdPointY);
-            out.append(',');
-            AppendUInt(out, s.syncAxisX);
-            out.append(',');
-            AppendUInt(out, s.syncAxisY);
-            out.append(',');
-            AppendUInt(out, s.thirdPointType);
+            AppendFloat(line, s.thirdPointX);
+            line.append(',');
+            AppendFloat(line, s.thirdPointY);
+            line.append(',');
+            AppendUInt(line, s.syncAxisX);
+            line.append(',');
+            AppendUInt(line, s.syncAxisY);
+            line.append(',');
+            AppendUInt(line, s.thirdPointType);
             break;
         }
         case ZORV_ITEM_PORTOUT:
-            AppendBinary(out, a.portOut.value);
+            AppendBinary(line, a.portOut.value);
             break;
         case ZORV_ITEM_DELAY:
-            AppendUInt(out, a.delay.value);
+            AppendUInt(line, a.delay.value);
             break;
         default:
-            out.append('0');
+            line.append('0');
             break;
         }
-        out.append("\r\n", 2);
+        line.append("\r\n", 2);
+        out.append(line.buf, static_cast<qsizetype>(line.n));
     }
     return out;
 }
@@ -616,6 +699,7 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
     model.Reserve(static_cast<int>(std::count(p, end, '\n')) + 1);
 
     LineParser lp{layout, steps};
+    NameDecoder names;
     // One record serves every line: bytes that a line's kind does not set
     // keep what an earlier line left there.
     SerialAction rec;
@@ -641,7 +725,7 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
             r.stopReason = QString::fromLatin1(lp.reason);
             break;
         }
-        model.AppendRaw(DecodeName(name.b, name.e), rec);
+        model.AppendRaw(names.decode(name.b, name.e), rec);
         if (res == LineResult::AddedAndStop) {
             r.stopLine = lineNo;
             r.stopLineKept = true;

@@ -198,6 +198,36 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return "case" + std::to_string(info.index); });
 
+struct TargetCase {
+    const char* field;
+    float value;
+};
+
+class TargetText : public ::testing::TestWithParam<TargetCase> {};
+
+// A target is converted by its leading numeric part, as the program's number
+// fields are.
+TEST_P(TargetText, ConvertsItsLeadingNumber)
+{
+    CSerialActionModel m;
+    const QByteArray line = QByteArray("h\r\nn,0,1,0,") + GetParam().field + ",1,1,1,1,1,0\r\n";
+    ParseActionsCsv(m, line);
+    ASSERT_EQ(m.GetCount(), 1);
+    const float v = m.GetAt(0).self.motion.targetPos;
+    EXPECT_EQ(v, GetParam().value);
+    EXPECT_EQ(std::signbit(v), std::signbit(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TargetText,
+                         ::testing::Values(TargetCase{"0.100", 0.1f}, TargetCase{"-0.000", -0.0f},
+                                           TargetCase{"123456.789", 123456.789f}, TargetCase{".5", 0.5f},
+                                           TargetCase{"7.", 7.0f}, TargetCase{"1.2.3", 1.2f},
+                                           TargetCase{"5-3", 5.0f}, TargetCase{"-", 0.0f}, TargetCase{".", 0.0f},
+                                           TargetCase{"16777217.000", 16777216.0f},
+                                           TargetCase{"1234567890123456789.5", 1234567890123456789.5f},
+                                           TargetCase{"-340282346638528859811704183484516925440.000",
+                                                      -340282346638528859811704183484516925440.0f}));
+
 TEST_F(CsvFiles, ACommaInANameIsSavedAsAFullWidthCommaSoTheRestOfTheTableSurvives)
 {
     CSerialActionModel m;
