@@ -49,10 +49,13 @@ Line parseLine(const QByteArray& raw)
     if (t.isEmpty() || t[0] == ';' || t[0] == '#')
         return line;
     if (t[0] == '[') {
-        int close = t.indexOf(']');
+        // Searched in the decoded text: ']' (0x5D) can be the second byte of
+        // a GBK character. '=' and the blanks never can.
+        const QString text = fromGbk(t);
+        int close = text.indexOf(QLatin1Char(']'));
         if (close > 0) {
             line.kind = Line::Section;
-            line.name = fromGbk(trimBlanks(t.mid(1, close - 1)));
+            line.name = text.mid(1, close - 1).trimmed();
         }
         return line;
     }

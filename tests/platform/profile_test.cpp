@@ -275,3 +275,20 @@ TEST_F(ProfileFile, IntReadsTheLeadingNumberOrTheDefault)
         EXPECT_EQ(GetPrivateProfileInt("S", c.key, 55, path()), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileInt("S", "a", 55, path("absent.ini")), 55);
 }
+
+TEST_F(ProfileFile, SectionNameWhoseGbkBytesHoldABracketIsFound)
+{
+    // A Chinese character whose second GBK byte is ']' must not end the name.
+    QString tricky;
+    for (char16_t c = 0x4E00; c < 0x9FA5 && tricky.isEmpty(); ++c) {
+        QByteArray b = toGbk(QString(QChar(c)));
+        if (b.size() == 2 && b[1] == ']')
+            tricky = QString(QChar(c));
+    }
+    ASSERT_FALSE(tricky.isEmpty());
+    const QString section = QStringLiteral("轴") + tricky + QStringLiteral("参数");
+    ASSERT_TRUE(WritePrivateProfileString(section, "k", "1", path()));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("轴") + tricky, "k", "2", path()));
+    EXPECT_EQ(GetPrivateProfileString(section, "k", "", path()), "1");
+    EXPECT_EQ(GetPrivateProfileString(QStringLiteral("轴") + tricky, "k", "", path()), "2");
+}
