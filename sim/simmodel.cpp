@@ -86,6 +86,7 @@ void Controller::powerOnMotion()
 {
     run_ = Run{};
     axes_ = {};
+    arc_ = Arc{};
     outputs_ = 0;
     synPartPending_ = false;
     for (auto &t : tables_)
@@ -182,8 +183,9 @@ void Controller::advanceTo(int64_t ms)
 
 void Controller::tick()
 {
+    tickArc(kTick);
     for (int a = 0; a < kAxes; ++a)
-        if (axes_[a].lead < 0)
+        if (axes_[a].lead < 0 && !axes_[a].onArc)
             tickAxis(a, kTick);
     for (int a = 0; a < kAxes; ++a)
         if (axes_[a].lead >= 0)
@@ -222,6 +224,8 @@ int32_t Controller::stepPos(int a) const
 void Controller::detach(int a)
 {
     Axis &ax = axes_[a];
+    if (ax.onArc)
+        endArc();
     ax.lead = -1;
     for (int f = 0; f < kAxes; ++f) {
         if (axes_[f].lead == a) {
@@ -240,6 +244,11 @@ void Controller::softStop(int a)
     Axis &ax = axes_[a];
     if (ax.kind == Kind::Idle)
         return;
+    if (ax.onArc) {
+        // Either arc axis brakes the whole arc along its path.
+        arc_.stopping = true;
+        return;
+    }
     if (ax.lead >= 0) {
         ax.lead = -1;
     }
@@ -251,6 +260,8 @@ void Controller::softStop(int a)
 void Controller::hardStop(int a)
 {
     Axis &ax = axes_[a];
+    if (ax.onArc)
+        endArc();
     for (int f = 0; f < kAxes; ++f)
         if (axes_[f].lead == a) {
             axes_[f].lead = -1;
@@ -407,15 +418,19 @@ bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
             return false;
         }
         double v = static_cast<double>(m.target) * scale;
+        // An arc's direction bit is its sense of rotation; its distances
+        // carry their own sign.
+        const bool arcMode = syn && (m.mode == ZORV_SYN_ARC_BY || m.mode == ZORV_SYN_ARC_TO);
         if (op == By)
-            target = axes_[a].pos + (m.direction ? v : -v);
+            target = axes_[a].pos + (m.direction || arcMode ? v : -v);
         else
             target = v;
         target = std::max(-kPosLimit, std::min(kPosLimit, std::round(target)));
     }
     plan.mask |= static_cast<uint8_t>(1u << a);
     plan.continuous[a] = op == Cont;
-    plan.linear[a] = linear;
+    plan.linear[a] = linear; // arcs fall back to lines unless buildSynPlan finds a circle
+    plan.arc[a] = syn && (m.mode == ZORV_SYN_ARC_BY || m.mode == ZORV_SYN_ARC_TO);
     plan.target[a] = target;
     plan.dirSign[a] = m.direction ? 1 : -1;
     plan.motion[a] = m;
@@ -450,6 +465,8 @@ uint8_t Controller::executePlan(const Plan &plan)
     double leadTime = -1.0;
     for (int a = 0; a < kAxes; ++a) {
         if (!(plan.mask & (1u << a)))
+            continue;
+        if (plan.arcValid && (a == plan.arcX || a == plan.arcY))
             continue;
         Axis &ax = axes_[a];
         if (plan.continuous[a]) {
@@ -493,6 +510,8 @@ uint8_t Controller::executePlan(const Plan &plan)
             ax.ratio = kFactor(lead) * std::fabs(ax.target - ax.pos) / (ld.leadDist * kFactor(a));
         }
     }
+    if (plan.arcValid)
+        startArc(plan);
     uint8_t wait = 0;
     for (int a = 0; a < kAxes; ++a)
         if ((plan.mask & (1u << a)) && !plan.continuous[a] && axes_[a].kind != Kind::Idle)
@@ -508,6 +527,204 @@ void Controller::stopCommand(uint8_t axis, bool soft)
     } else if (axis < kAxes) {
         soft ? softStop(axis) : hardStop(axis);
     }
+}
+
+
+/* ----------------------------------------------------------------- arcs */
+
+double Controller::unitScale(int a, const Motion &m) const
+{
+    return m.valueType ? 1.0 : stepsPerMm(a);
+}
+
+Controller::Plan Controller::buildSynPlan(const uint8_t *p)
+{
+    Plan plan;
+    for (int a = 0; a < kAxes; ++a)
+        buildPlanAxis(plan, a, unpackMotion(p + 13 * a), true);
+
+    // The two lowest axes in an arc mode form the plane (X, Y). Anything
+    // else in arc modes moves as a line.
+    int ax = -1, ay = -1;
+    for (int a = 0; a < kAxes; ++a) {
+        if (!(plan.mask & (1u << a)) || !plan.arc[a])
+            continue;
+        if (ax < 0)
+            ax = a;
+        else if (ay < 0)
+            ay = a;
+    }
+    if (ax < 0 || ay < 0)
+        return plan;
+    const Motion &mx = plan.motion[ax];
+    const Motion &my = plan.motion[ay];
+    const double sx = unitScale(ax, mx), sy = unitScale(ay, my);
+    const float px = rdf(p + 78), py = rdf(p + 82);
+    if (sx <= 0.0 || sy <= 0.0 || !std::isfinite(px) || !std::isfinite(py))
+        return plan;
+    const double x0 = axes_[ax].pos / sx, y0 = axes_[ay].pos / sy;
+    const double x1 = plan.target[ax] / sx, y1 = plan.target[ay] / sy;
+    double tx = px, ty = py;
+    if (mx.mode == ZORV_SYN_ARC_BY) {
+        // The third point of a relative arc is relative to its start.
+        tx += x0;
+        ty += y0;
+    }
+    double cx, cy;
+    bool ccw;
+    if (p[86] == 0) {
+        cx = tx;
+        cy = ty;
+        ccw = mx.direction != 0; // forward: counter-clockwise
+    } else {
+        // Circle through start, third point and end.
+        const double d = 2.0 * (x0 * (ty - y1) + tx * (y1 - y0) + x1 * (y0 - ty));
+        const double span = std::max({std::fabs(tx - x0), std::fabs(ty - y0), std::fabs(x1 - x0), std::fabs(y1 - y0), 1e-9});
+        if (std::fabs(d) < 1e-9 * span * span)
+            return plan; // collinear: a line
+        const double a2 = x0 * x0 + y0 * y0, b2 = tx * tx + ty * ty, c2 = x1 * x1 + y1 * y1;
+        cx = (a2 * (ty - y1) + b2 * (y1 - y0) + c2 * (y0 - ty)) / d;
+        cy = (a2 * (x1 - tx) + b2 * (x0 - x1) + c2 * (tx - x0)) / d;
+        auto norm = [](double t) {
+            t = std::fmod(t, kTwoPi);
+            return t < 0 ? t + kTwoPi : t;
+        };
+        const double th0 = std::atan2(y0 - cy, x0 - cx);
+        const double toEnd = norm(std::atan2(y1 - cy, x1 - cx) - th0);
+        const double toMid = norm(std::atan2(ty - cy, tx - cx) - th0);
+        ccw = toMid < toEnd || toEnd == 0.0;
+    }
+    if (std::hypot(x0 - cx, y0 - cy) < 1e-6)
+        return plan;
+    plan.arcValid = true;
+    plan.arcX = ax;
+    plan.arcY = ay;
+    plan.cx = cx;
+    plan.cy = cy;
+    plan.ccw = ccw;
+    plan.linear[ax] = plan.linear[ay] = false;
+    return plan;
+}
+
+void Controller::startArc(const Plan &plan)
+{
+    const int ax = plan.arcX, ay = plan.arcY;
+    const Motion &mx = plan.motion[ax];
+    Arc a;
+    a.ax = ax;
+    a.ay = ay;
+    a.scaleX = unitScale(ax, mx);
+    a.scaleY = unitScale(ay, plan.motion[ay]);
+    a.cx = plan.cx;
+    a.cy = plan.cy;
+    a.endX = plan.target[ax];
+    a.endY = plan.target[ay];
+    const double x0 = axes_[ax].pos / a.scaleX, y0 = axes_[ay].pos / a.scaleY;
+    const double x1 = a.endX / a.scaleX, y1 = a.endY / a.scaleY;
+    a.r0 = std::hypot(x0 - a.cx, y0 - a.cy);
+    a.r1 = std::hypot(x1 - a.cx, y1 - a.cy);
+    a.th0 = std::atan2(y0 - a.cy, x0 - a.cx);
+    double sweep = std::atan2(y1 - a.cy, x1 - a.cx) - a.th0;
+    sweep = std::fmod(sweep, kTwoPi);
+    if (plan.ccw) {
+        if (sweep < 0)
+            sweep += kTwoPi;
+    } else if (sweep > 0) {
+        sweep -= kTwoPi;
+    }
+    if (std::fabs(sweep) < 1e-9 && std::hypot(x1 - x0, y1 - y0) < 1e-9)
+        sweep = plan.ccw ? kTwoPi : -kTwoPi; // back to the start: a full circle
+    a.sweep = sweep;
+    a.len = std::fabs(sweep) * (a.r0 + a.r1) / 2.0;
+    a.acc = mx.acc;
+    a.dec = mx.dec > 0 ? mx.dec : mx.acc;
+    a.vmax = mx.speed;
+    a.vmin = mx.minSpeed;
+    a.v = a.vmin;
+    a.k = kFactor(ax) / a.scaleX;
+    if (a.len <= 0.0 || a.k <= 0.0) {
+        axes_[ax].pos = a.endX;
+        axes_[ay].pos = a.endY;
+        return;
+    }
+    a.active = true;
+    arc_ = a;
+    for (int i : {ax, ay}) {
+        Axis &x = axes_[i];
+        x.lead = -1;
+        x.onArc = true;
+        x.kind = Kind::Target;
+        x.stopping = false;
+        x.target = i == ax ? a.endX : a.endY;
+        x.v = 0.0;
+        x.state = 1;
+    }
+}
+
+void Controller::endArc()
+{
+    for (int i : {arc_.ax, arc_.ay}) {
+        if (i < 0)
+            continue;
+        Axis &x = axes_[i];
+        x.onArc = false;
+        x.kind = Kind::Idle;
+        x.v = 0.0;
+        x.state = 0;
+        x.stopping = false;
+    }
+    arc_.active = false;
+}
+
+void Controller::tickArc(double dt)
+{
+    Arc &a = arc_;
+    if (!a.active)
+        return;
+    const double vPrev = a.v;
+    bool finished = false;
+    bool arrived = false;
+    const double rem = a.len - a.s;
+    if (a.stopping) {
+        a.v = a.dec > 0.0 ? a.v - a.dec * dt : 0.0;
+        if (a.v <= a.vmin || a.v <= 0.0)
+            finished = true;
+    } else {
+        const double brake = a.dec > 0.0 ? std::max(0.0, a.v * a.v - a.vmin * a.vmin) / (2.0 * a.dec) * a.k : 0.0;
+        if (brake > 0.0 && rem <= brake)
+            a.v -= a.dec * dt;
+        else if (a.v < a.vmax)
+            a.v = a.acc > 0.0 ? std::min(a.vmax, a.v + a.acc * dt) : a.vmax;
+        a.v = std::max(a.v, std::max(a.vmin, 1.0));
+    }
+    if (!finished) {
+        const double ds = a.v * a.k * dt;
+        if (ds >= rem) {
+            a.s = a.len;
+            arrived = true;
+        } else {
+            a.s += ds;
+        }
+    }
+    const double f = a.s / a.len;
+    const double th = a.th0 + a.sweep * f;
+    const double r = a.r0 + (a.r1 - a.r0) * f;
+    const double nx = arrived ? a.endX : (a.cx + r * std::cos(th)) * a.scaleX;
+    const double ny = arrived ? a.endY : (a.cy + r * std::sin(th)) * a.scaleY;
+    const uint8_t state = a.v > vPrev + 1e-9 ? 1 : a.v < vPrev - 1e-9 ? 2 : 3;
+    for (int i : {a.ax, a.ay}) {
+        Axis &x = axes_[i];
+        const double np = i == a.ax ? nx : ny;
+        const double d = np - x.pos;
+        if (std::fabs(d) > 1e-12)
+            x.dir = d > 0 ? 1 : -1;
+        const double kk = kFactor(i);
+        x.v = kk > 0.0 ? std::fabs(d) / dt / kk : 0.0;
+        x.pos = np;
+        x.state = state;
+    }
+    if (finished || arrived)
+        endArc();
 }
 
 /* ------------------------------------------------------------- packets */
@@ -719,10 +936,7 @@ void Controller::cmdSynMotion(const uint8_t *d, size_t n)
 
 void Controller::startSyn(const uint8_t packed[87])
 {
-    Plan plan;
-    for (int a = 0; a < kAxes; ++a)
-        buildPlanAxis(plan, a, unpackMotion(packed + 13 * a), true);
-    executePlan(plan);
+    executePlan(buildSynPlan(packed));
 }
 
 void Controller::applyPortOut(uint16_t word)
@@ -980,9 +1194,7 @@ bool Controller::startItem()
         break;
     }
     case ZORV_ITEM_SYN: {
-        Plan plan;
-        for (int a = 0; a < kAxes; ++a)
-            buildPlanAxis(plan, a, unpackMotion(p + 1 + 13 * a), true);
+        Plan plan = buildSynPlan(p + 1);
         run_.plan = plan;
         run_.hasPlan = true;
         run_.waitMask = executePlan(plan);

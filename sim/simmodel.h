@@ -110,6 +110,25 @@ private:
         int lead = -1;
         double startPos = 0.0, endPos = 0.0, ratio = 0.0;
         double leadStart = 0.0, leadDist = 0.0;
+        bool onArc = false; // position set by the arc below
+        uint8_t state = 0;
+    };
+
+    /* A circular interpolation of two axes, driven along its path length
+     * with the first arc axis's speed profile. Geometry is in the axes'
+     * own units (millimetres or steps). */
+    struct Arc {
+        bool active = false;
+        int ax = -1, ay = -1;
+        double cx = 0.0, cy = 0.0;
+        double r0 = 0.0, r1 = 0.0;
+        double th0 = 0.0, sweep = 0.0;
+        double len = 0.0, s = 0.0;
+        double v = 0.0, acc = 0.0, dec = 0.0, vmax = 0.0, vmin = 0.0;
+        double k = 0.0; // path units per second per speed unit
+        double scaleX = 1.0, scaleY = 1.0;
+        double endX = 0.0, endY = 0.0;
+        bool stopping = false;
         uint8_t state = 0;
     };
 
@@ -122,6 +141,11 @@ private:
         std::array<double, kAxes> target{};
         std::array<int, kAxes> dirSign{};
         std::array<Motion, kAxes> motion{};
+        std::array<bool, kAxes> arc{};
+        bool arcValid = false;
+        int arcX = -1, arcY = -1;
+        double cx = 0.0, cy = 0.0; // absolute, in the arc axes' units
+        bool ccw = true;
     };
 
     struct Table {
@@ -170,6 +194,11 @@ private:
     void tickFollower(int a);
     bool buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn);
     uint8_t executePlan(const Plan &plan);
+    Plan buildSynPlan(const uint8_t *packed87);
+    double unitScale(int a, const Motion &m) const;
+    void startArc(const Plan &plan);
+    void endArc();
+    void tickArc(double dt);
     void stopCommand(uint8_t axis, bool soft);
 
     // commands
@@ -205,6 +234,7 @@ private:
     uint64_t generation_ = 0;
 
     std::array<Axis, kAxes> axes_{};
+    Arc arc_;
     std::array<std::array<uint8_t, kPackedParam>, kAxes> params_{};
     uint16_t inputs_ = 0;
     uint16_t outputs_ = 0;

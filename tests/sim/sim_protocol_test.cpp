@@ -245,6 +245,56 @@ TEST_F(SimMotion, LinearInterpolationArrivesTogether)
     EXPECT_EQ(axis(2).steps, 0);
 }
 
+TEST_F(SimMotion, ArcsKeepTheirRadiusAndEndOnTheTarget)
+{
+    // X (axis 1) by 20 mm, Y (axis 2) by 0: a half circle of radius 10 mm
+    // around (10, 0) relative to the start, 256 steps per mm.
+    struct Case {
+        const char *what;
+        uint8_t type, direction;
+        float px, py;
+        int ySign; // side of the start-end chord the arc runs on
+    } const cases[] = {
+        {"centre, counter-clockwise", 0, 1, 10.0f, 0.0f, -1},
+        {"centre, clockwise", 0, 0, 10.0f, 0.0f, +1},
+        {"through a point above", 1, 0, 10.0f, 10.0f, +1},
+        {"through a point below", 1, 1, 10.0f, -10.0f, -1},
+    };
+    const Bytes none = packedMotion(ZORV_SYN_NONE, 0, 0, 0.0f, 0, 0, 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(write({0x50}), 1);
+        Bytes p;
+        Bytes axes[6] = {none,
+                         packedMotion(ZORV_SYN_ARC_BY, c.direction, 0, 20.0f, 2000, 2000, 400, 0),
+                         packedMotion(ZORV_SYN_ARC_BY, c.direction, 0, 0.0f, 2000, 2000, 400, 0),
+                         none, none, none};
+        for (const Bytes &a : axes)
+            p.insert(p.end(), a.begin(), a.end());
+        putF(p, c.px);
+        putF(p, c.py);
+        p.push_back(c.type);
+        ASSERT_EQ(write(cat({{0x53, 0x00}, Bytes(p.begin(), p.begin() + 62)})), 64);
+        ASSERT_EQ(write(cat({{0x53, 0x01}, Bytes(p.begin() + 62, p.end())})), 27);
+        int samples = 0;
+        for (int i = 0; i < 500 && axis(1).state + axis(2).state != 0; ++i) {
+            zorvsim_advance_ms(10);
+            const double x = axis(1).steps / 256.0, y = axis(2).steps / 256.0;
+            if (axis(1).state == 0)
+                break;
+            EXPECT_NEAR(std::hypot(x - 10.0, y), 10.0, 0.05);
+            if (x > 5.0 && x < 15.0) {
+                EXPECT_EQ(y > 0 ? 1 : -1, c.ySign);
+                ++samples;
+            }
+        }
+        EXPECT_GT(samples, 0);
+        EXPECT_EQ(axis(1).steps, 5120);
+        EXPECT_EQ(axis(2).steps, 0);
+        EXPECT_EQ(axis(1).state, 0);
+    }
+}
+
 TEST_F(SimMotion, ResetCommandStopsEverythingButKeepsTheConfiguration)
 {
     Bytes param = defaultParamBytes();
