@@ -22,6 +22,14 @@ QString SanitizeName(const QString& name)
     return out;
 }
 
+QString ReadBackName(uint8_t kind, int counter)
+{
+    static const char* const kNames[] = {"单轴运动", "多轴运动", "端口输出", "延时", "复位序列", "暂停"};
+    if (kind > ZORV_ITEM_PAUSE)
+        return QString();
+    return QString::fromUtf8(kNames[kind]) + QString::number(counter);
+}
+
 SerialAction MakeSelfAction(uint8_t axis, const SelfMotion& motion)
 {
     SerialAction a;

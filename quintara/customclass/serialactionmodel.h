@@ -144,6 +144,11 @@ private:
 // becomes the full-width comma "，", CR and LF become blanks.
 QString SanitizeName(const QString& name);
 
+// Name of an item read back from the controller: by kind, with the count of
+// earlier items of the same kind ("单轴运动0", "多轴运动0", "端口输出0",
+// "延时0", "复位序列0", "暂停0"). Empty for a kind above 5, which gets no name.
+QString ReadBackName(uint8_t kind, int counter);
+
 // Records of each kind, as the append and insert operations build them.
 SerialAction MakeSelfAction(uint8_t axis, const SelfMotion& motion);
 SerialAction MakeSynAction(const SynMotion& motion);

@@ -275,4 +275,15 @@ TEST(ActionModel, RenameReplacesCommasAndLineBreaksAndRefusesAnEmptyName)
     EXPECT_FALSE(m.Rename(1, QStringLiteral("x")));
 }
 
+TEST(ActionModel, ReadBackNamesCountPerKind)
+{
+    EXPECT_EQ(ReadBackName(0, 0), QStringLiteral("单轴运动0"));
+    EXPECT_EQ(ReadBackName(1, 3), QStringLiteral("多轴运动3"));
+    EXPECT_EQ(ReadBackName(2, 0), QStringLiteral("端口输出0"));
+    EXPECT_EQ(ReadBackName(3, 12), QStringLiteral("延时12"));
+    EXPECT_EQ(ReadBackName(4, 1), QStringLiteral("复位序列1"));
+    EXPECT_EQ(ReadBackName(5, 0), QStringLiteral("暂停0"));
+    EXPECT_TRUE(ReadBackName(6, 0).isEmpty());
+}
+
 } // namespace

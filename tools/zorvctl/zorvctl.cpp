@@ -344,7 +344,6 @@ int Ctl::ReadBack(const std::string& file, bool reset)
     uint16_t count = 0;
     if ((reset ? ZORV_USB_GetRstSerCnt(&count) : ZORV_USB_GetSerActCnt(&count)) < 1)
         return Lost("item count query");
-    static const char* const kNames[] = {"单轴运动%1", "多轴运动%1", "端口输出%1", "延时%1", "复位序列%1", "暂停%1"};
     int counters[6] = {};
     CSerialActionModel model;
     for (int i = 0; i < count; ++i) {
@@ -359,7 +358,7 @@ int Ctl::ReadBack(const std::string& file, bool reset)
         Progress("reading", i + 1, count);
         if (a.kind > ZORV_ITEM_PAUSE)
             continue; // no name for it, as in the editors
-        model.AppendRaw(QString::fromUtf8(kNames[a.kind]).arg(counters[a.kind]++), a);
+        model.AppendRaw(ReadBackName(a.kind, counters[a.kind]++), a);
     }
     const CsvSaveResult s = SaveActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!s.opened) {
