@@ -65,11 +65,15 @@ protected:
         zorvsim_reset();
     }
 
-    CMainFrame* NewFrame(IZorvLink* link = nullptr)
+    // show = false keeps the frame from painting: Qt's raster painting hands
+    // work to its own thread pool, which ThreadSanitizer cannot follow since
+    // Qt itself is not instrumented.
+    CMainFrame* NewFrame(IZorvLink* link = nullptr, bool show = true)
     {
         m_frame.reset();
         m_frame = std::make_unique<CMainFrame>(link);
-        m_frame->show();
+        if (show)
+            m_frame->show();
         return m_frame.get();
     }
 

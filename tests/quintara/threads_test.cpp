@@ -9,7 +9,7 @@ class FrameThreadsTest : public FrameTest {};
 
 TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
 {
-    CMainFrame* frame = NewFrame();
+    CMainFrame* frame = NewFrame(nullptr, /*show=*/false);
     frame->OnCommand(res::IDC_AUTO_READ);
     for (int round = 0; round < 4; ++round) {
         zorvsim_set_plugged(1);
