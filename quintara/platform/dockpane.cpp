@@ -262,11 +262,6 @@ void CDockPaneManager::onFocusChanged(QWidget* /*old*/, QWidget* now)
     }
 }
 
-bool CDockPaneManager::eventFilter(QObject* watched, QEvent* event)
-{
-    return QObject::eventFilter(watched, event);
-}
-
 QByteArray CDockPaneManager::saveState() const
 {
     QByteArray state;

@@ -83,9 +83,6 @@ public:
 
     QMainWindow* window() const { return m_pWindow; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct AutoHide {
         Qt::DockWidgetArea area;
