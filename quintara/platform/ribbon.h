@@ -31,7 +31,10 @@ class CRibbonBar;
 class RibbonGroup : public QWidget {
     Q_OBJECT
 public:
-    // Adds a large button: icon above caption, accessible name = caption.
+    // Adds a large button: icon above caption, accessible name = caption. Its
+    // height leaves room for two caption lines; when the button is narrower
+    // than its caption, the caption is shown on two lines (text() stays the
+    // caption).
     QToolButton* addLargeButton(int commandId, const QString& caption,
                                 const QIcon& icon = QIcon());
     // Adds a check box; pressing it emits the command (the owner sets the
