@@ -306,7 +306,10 @@ void Controller::tickAxis(int a, double dt)
             }
         }
     } else if (ax.kind == Kind::Continuous) {
-        ax.v = ax.acc > 0.0 ? std::min(ax.vmax, ax.v + ax.acc * dt) : ax.vmax;
+        if (ax.v > ax.vmax)
+            ax.v = ax.dec > 0.0 ? std::max(ax.vmax, ax.v - ax.dec * dt) : ax.vmax;
+        else
+            ax.v = ax.acc > 0.0 ? std::min(ax.vmax, ax.v + ax.acc * dt) : ax.vmax;
         step = ax.v * k * dt;
     } else {
         double rem = std::fabs(ax.target - ax.pos);
@@ -454,9 +457,10 @@ uint8_t Controller::executePlan(const Plan &plan)
         ax.lead = -1;
     };
     auto startSpeed = [](Axis &ax, int dir) {
-        // Keep the current speed when already running the same way.
-        if (ax.kind != Kind::Idle && !ax.stopping && ax.dir == dir)
-            ax.v = std::min(ax.v, ax.vmax);
+        // Keep the current speed when already running the same way (also
+        // while braking); a reversal starts again from the start speed.
+        if (ax.kind != Kind::Idle && ax.dir == dir)
+            return; // faster than the new speed: the profile brakes down to it
         else
             ax.v = ax.vmin;
     };

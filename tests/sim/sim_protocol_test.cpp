@@ -178,11 +178,23 @@ TEST_F(SimMotion, ContinuousMoveRunsUntilStopped)
     EXPECT_EQ(cruising.state, 3);
     EXPECT_EQ(cruising.direction, 0);
     EXPECT_EQ(cruising.speed, 500);
+    // A slower move the same way brakes down to the new speed.
+    selfMotion(0x60, 1, packedMotion(ZORV_SELF_MOVE, 0, 0, 0.0f, 500, 0, 200, 0));
+    zorvsim_advance_ms(100);
+    AxisReading slowing = axis(1);
+    EXPECT_EQ(slowing.state, 2);
+    EXPECT_GT(slowing.speed, 200);
+    EXPECT_LT(slowing.speed, 500);
+    zorvsim_advance_ms(1000);
+    EXPECT_EQ(axis(1).state, 3);
+    EXPECT_EQ(axis(1).speed, 200);
+    cruising = axis(1);
+
     ASSERT_EQ(write({0x61, 0x01, 0x01}), 3);
     zorvsim_advance_ms(100);
     AxisReading braking = axis(1);
     EXPECT_EQ(braking.state, 2);
-    EXPECT_LT(braking.speed, 500);
+    EXPECT_LT(braking.speed, 200);
     EXPECT_LT(braking.steps, cruising.steps);
     zorvsim_advance_ms(2000);
     EXPECT_EQ(axis(1).state, 0);
