@@ -1309,14 +1309,15 @@ void Controller::setInputs(uint16_t in)
     if (ruleFires(trigNor_.pauseMask, trigNor_.pauseLevel, before, in))
         pauseRun();
     if (ruleFires(trigNor_.startMask, trigNor_.startLevel, before, in)) {
-        if (!run_.active)
+        if (!run_.active && !tables_[0].items.empty())
             startRun(0, 0);
         else if (run_.paused)
             continueRun();
     }
     if (ruleFires(trigNor_.resetMask, trigNor_.resetLevel, before, in)) {
         terminateRun();
-        startRun(1, 0);
+        if (!tables_[1].items.empty())
+            startRun(1, 0);
     }
     for (int i = 0; i < kAdvTriggers; ++i) {
         const PortInTrigAdv &t = trigAdv_[i];
