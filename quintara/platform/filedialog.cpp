@@ -1,4 +1,5 @@
 #include "platform/filedialog.h"
+#include "platform/msgbox_p.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -20,6 +21,11 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record,
     if (hook()) {
         FileDialogHook h = hook();
         return h(record);
+    }
+    if (detail::NobodyCanAnswer()) {
+        qWarning("plat file dialog: no operator on the offscreen platform, "
+                 "dialog cancelled: %s", qPrintable(record.title));
+        return QString();
     }
     QFileDialog dialog(parent, record.title, record.dir, ToQtFileFilter(record.filter));
     dialog.setAcceptMode(record.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

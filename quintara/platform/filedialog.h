@@ -15,7 +15,8 @@ namespace plat {
 // form is converted.
 
 // Shows a modal open dialog. Returns the chosen path, or an empty string when
-// the operator cancelled.
+// the operator cancelled. On the offscreen platform no dialog is run (nobody
+// could answer): a warning is logged and "" is returned.
 QString GetOpenFileName(QWidget* parent, const QString& title,
                         const QString& filter, const QString& dir = QString());
 

@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 #include "platform/msgbox_p.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -55,11 +56,21 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption,
 
     detail::BuiltMessageBox built =
         detail::BuildMessageBox(parent, text, record.caption, type);
+    if (detail::NobodyCanAnswer()) {
+        qWarning("plat::MessageBox: no operator on the offscreen platform, box "
+                 "closed unanswered: %s", qPrintable(text));
+        return built.escapeAnswer;
+    }
     built.box->exec();
     return detail::AnswerOf(built, built.box->clickedButton());
 }
 
 namespace detail {
+
+bool NobodyCanAnswer()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
 
 BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
                                 const QString& caption, int type)

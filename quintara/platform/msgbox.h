@@ -31,7 +31,8 @@ QString ApplicationTitle();  // "Quintara"
 // Returns the answer (IDOK, IDCANCEL, IDYES or IDNO). Closing the box with
 // Escape or the title bar gives IDCANCEL, or IDNO for MB_YESNO, or IDOK for
 // MB_OK. With a hook installed nothing is shown and the hook's answer is
-// returned.
+// returned. On the offscreen platform, where nobody could answer, no box is
+// run either: a warning is logged and the close answer is returned.
 int MessageBox(QWidget* parent, const QString& text,
                const QString& caption = QString(), int type = MB_OK);
 

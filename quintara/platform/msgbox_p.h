@@ -25,6 +25,11 @@ struct BuiltMessageBox {
 BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
                                 const QString& caption, int type);
 
+// True on the offscreen platform (tests, headless runs): a modal box or file
+// dialog there could never be answered, so it is not run and counts as
+// closed without an answer.
+bool NobodyCanAnswer();
+
 // Returns the answer for the button clicked (nullptr: closed otherwise).
 int AnswerOf(const BuiltMessageBox& built, QAbstractButton* clicked);
 

@@ -129,3 +129,16 @@ TEST(FileFilter, WindowsFiltersBecomeQtFilters)
     for (const Case& c : cases)
         EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
+
+TEST(UnansweredDialogs, OffscreenRunsNoModalLoopWithoutASpy)
+{
+    // Without a spy a forgotten box must not hang a test run: on the
+    // offscreen platform it closes at once with its close answer.
+    ASSERT_FALSE(CurrentMessageBoxHook());
+    ASSERT_TRUE(detail::NobodyCanAnswer());
+    EXPECT_EQ(MessageBox(nullptr, "?", QString(), MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox(nullptr, "?", QString(), MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, "!"), IDOK);
+    EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.csv"), QString());
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*.csv"), QString());
+}
