@@ -1,7 +1,14 @@
 #include "sermotcsv.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "serialactioncsv.h"
 
 #include "platform/gbk.h"
 
@@ -49,10 +56,40 @@ QByteArray SerMotCsvBytes(const QList<QStringList>& rows)
 
 bool IsFileOpenInOfficeSuite(const QString& path)
 {
-    const QFileInfo info(path);
-    return QFileInfo::exists(info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName()
-                             + QLatin1Char('#'));
+    return IsCsvOpenInSpreadsheet(path);
 }
+
+namespace {
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Mode of a new file as the operator's umask makes it, or the mode of the
+// file being replaced.
+mode_t TargetMode(const QByteArray& target)
+{
+    struct stat st;
+    if (::stat(target.constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
 
 SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,
                                int* errorCause)
@@ -61,14 +98,24 @@ SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& ro
         return SerMotSaveResult::WrongExtension;
     if (IsFileOpenInOfficeSuite(path))
         return SerMotSaveResult::OpenElsewhere;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
         return SerMotSaveResult::CannotCreate;
     const QByteArray bytes = SerMotCsvBytes(rows);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    int err = 0;
+    if (::fchmod(fd, TargetMode(target)) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
+        err = errno ? errno : EIO;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.constData());
         if (errorCause)
-            *errorCause = int(file.error());
-        file.cancelWriting();
+            *errorCause = CsvCauseFromErrno(err);
         return SerMotSaveResult::WriteFailed;
     }
     return SerMotSaveResult::Saved;

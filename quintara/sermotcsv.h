@@ -26,7 +26,8 @@ QStringList SerMotRowTexts(int rowNumber, const SerMotStatus& status);
 QByteArray SerMotCsvBytes(const QList<QStringList>& rows);
 
 // True when an office suite (LibreOffice, OpenOffice) holds path open: it
-// keeps the lock file ".~lock.<name>#" beside the file while it does.
+// keeps the lock file ".~lock.<name>#" beside the file while it does. The
+// same check as the action list files make.
 bool IsFileOpenInOfficeSuite(const QString& path);
 
 // Outcome of SaveSerMotCsv.
@@ -40,7 +41,8 @@ enum class SerMotSaveResult {
 
 // Saves rows to path through a temporary file beside it that is renamed
 // over path only after the whole text was written, so a failed save never
-// leaves a truncated file behind. errorCause receives the QFileDevice error
-// number on WriteFailed.
+// leaves a truncated file behind. On WriteFailed errorCause receives the
+// file error cause shown in "文件操作失败的原因是:%d" (the numbering of the
+// action list files, CsvCauseFromErrno).
 SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,
                                int* errorCause);

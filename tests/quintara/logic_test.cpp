@@ -270,6 +270,18 @@ TEST_F(SerMotSave, RefusesOtherExtensionsAndFilesHeldOpen)
     EXPECT_EQ(ReadFile(held), QByteArray("old"));
 }
 
+TEST_F(SerMotSave, AFailedWriteGivesTheCauseAndLeavesNoTemporary)
+{
+    // A folder in the target's place: everything is written, the final
+    // rename fails (EISDIR), the cause is the framework's "invalid file".
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.csv")));
+    int cause = 0;
+    EXPECT_EQ(SaveSerMotCsv(Path(QStringLiteral("folder.csv")), m_rows, &cause),
+              SerMotSaveResult::WriteFailed);
+    EXPECT_EQ(cause, 6);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(SerMotSave, AMissingFolderCreatesNothing)
 {
     int cause = 0;
