@@ -80,6 +80,13 @@ TEST_F(SimTest, TranscriptOfQueriesAndCommands)
     EXPECT_EQ(zorvsim_ignored_count(), ignoredBefore + 5);
 }
 
+TEST_F(SimTest, VersionsAreConfigurable)
+{
+    const DevVersion v{2107, 1203, 1000, 999, 0x5A};
+    zorvsim_set_versions(&v);
+    EXPECT_EQ(query({0x5E}, 9), (Bytes{0x3B, 0x08, 0xB3, 0x04, 0xE8, 0x03, 0xE7, 0x03, 0x5A}));
+}
+
 struct AxisReading {
     int state, direction, speed;
     float position;

@@ -296,6 +296,34 @@ TEST_F(SimRun, ExtendedTriggersActOnOutputsAndTheRunningTable)
     EXPECT_EQ(zorvsim_sequence_running(), 0);
 }
 
+TEST_F(SimRun, PowerLossEndsMotionButKeepsTablesAndParameters)
+{
+    DriverParam p{};
+    zorvsim_get_driver_param(3, &p);
+    p.travelPerRev = 5.0f;
+    zorvsim_set_driver_param(3, &p);
+    load(0x54, {portOut(ZORV_PORTOP_SET, 0x0F0),
+                cat({{ZORV_ITEM_SELF, 0x03}, packedMotion(ZORV_SELF_MOVE, 1, 0, 0.0f, 100, 100, 300, 0)}), delay(5000)});
+    run(0x55, 0);
+    zorvsim_advance_ms(200);
+    DevStatus d{};
+    zorvsim_get_dev_status(&d);
+    ASSERT_GT(simtest::val(d.axis[3].stepPosition), 0);
+
+    zorvsim_set_plugged(0);
+    zorvsim_advance_ms(1000);
+    zorvsim_set_plugged(1);
+    EXPECT_EQ(zorvsim_sequence_running(), 0);
+    EXPECT_EQ(zorvsim_get_outputs(), 0);
+    zorvsim_get_dev_status(&d);
+    EXPECT_EQ(simtest::val(d.axis[3].stepPosition), 0);
+    EXPECT_EQ(d.axis[3].motionState, 0);
+    EXPECT_EQ(zorvsim_table_count(0), 3);
+    DriverParam q{};
+    zorvsim_get_driver_param(3, &q);
+    EXPECT_EQ(simtest::val(q.travelPerRev), 5.0f);
+}
+
 TEST_F(SimRun, AutoRepeatStartsTheActionTableOver)
 {
     DriverParam p{};
