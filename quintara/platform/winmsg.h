@@ -37,10 +37,11 @@ void PostWindowMessage(QObject* target, int message, quintptr wParam = 0,
 
 // A handle through which a worker thread posts to a target that may be
 // destroyed while the worker still runs. Made in the target's thread; copies
-// share one state and may be used from any thread. Once the target starts
-// being destroyed, post() drops the message and returns false; a post that
-// races with the destruction either queues before it (and the event is then
-// removed with the target) or is dropped, never touches a freed object.
+// share one state and may be used from any thread. Once the target's QObject
+// destructor has begun (it emits destroyed()), post() drops the message and
+// returns false; a post that races with the destruction either queues before
+// it (the event is then removed with the target) or is dropped, and never
+// touches a freed object.
 class WindowMessagePort {
 public:
     WindowMessagePort() = default;  // posts nowhere
