@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"kind 9 is a delay from the rest of the line", "n,9,250\r\n", 1, 0,
                    [](const CSerialActionModel& m) {
                        EXPECT_EQ(m.GetAt(0).kind, ZORV_ITEM_DELAY);
-                       EXPECT_EQ(m.GetAt(0).delay.value, 250);
+                       EXPECT_EQ(V(m.GetAt(0).delay.value), 250);
                    }},
         ReaderCase{"valueType 7 and direction 4 are clamped", "n,0,2,7,5.000,1,2,3,4,4,1\r\n", 1, 0,
                    [](const CSerialActionModel& m) {
@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"integers keep their field width", "n,0,300,1,5.000,65537,2,3,4,1,258\r\nd,3,70000\r\n", 2, 0,
                    [](const CSerialActionModel& m) {
                        EXPECT_EQ(m.GetAt(0).self.motion.mode, 44);
-                       EXPECT_EQ(m.GetAt(0).self.motion.acc, 1);
+                       EXPECT_EQ(V(m.GetAt(0).self.motion.acc), 1);
                        EXPECT_EQ(m.GetAt(0).self.axis, 2);
-                       EXPECT_EQ(m.GetAt(1).delay.value, 70000 - 65536);
+                       EXPECT_EQ(V(m.GetAt(1).delay.value), 70000 - 65536);
                    }},
         ReaderCase{"a bad field in the middle of a kind-0 line ends the import there",
                    kSelf + "n,0,1,0,1.000,1,x,1,1,1,1\r\n" + kSelf, 1, 3, nullptr},
@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(s.thirdPointType, 0);
                        EXPECT_EQ(s.syncAxisX, 4);
                        EXPECT_EQ(s.syncAxisY, 5);
-                       EXPECT_EQ(s.thirdPointX, -2.5f);
-                       EXPECT_EQ(s.thirdPointY, 3.5f);
+                       EXPECT_EQ(V(s.thirdPointX), -2.5f);
+                       EXPECT_EQ(V(s.thirdPointY), 3.5f);
                    }},
         ReaderCase{"a third-point type cut at a comma", kSynHead + ",1,extra\r\n" + kSelf, 2, 0,
                    [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).syn.motion.thirdPointType, 1); }},
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2, nullptr},
         ReaderCase{"a missing axis number ends the import", kSelf + "n,0,1,0,1.000,1,1,1,1,1,\r\n", 1, 3, nullptr},
         ReaderCase{"the output word drops bits above 15", "p,2,110000000000000101\r\n", 1, 0,
-                   [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).portOut.value, 0x0005); }},
+                   [](const CSerialActionModel& m) { EXPECT_EQ(V(m.GetAt(0).portOut.value), 0x0005); }},
         ReaderCase{"an output word with a 2 ends the import", "p,2,1021\r\n", 0, 2, nullptr},
         ReaderCase{"kinds 4 and 5 ignore the rest of the line", "r,4,whatever,else\r\np,5\r\n", 2, 0,
                    [](const CSerialActionModel& m) {
@@ -246,7 +246,7 @@ TEST_F(CsvFiles, ACommaInANameIsSavedAsAFullWidthCommaSoTheRestOfTheTableSurvive
     ASSERT_EQ(back.GetCount(), 4);
     EXPECT_EQ(back.GetName(1), QStringLiteral("left，right next"));
     EXPECT_EQ(back.GetName(2), QStringLiteral(" "));
-    EXPECT_EQ(back.GetAt(3).delay.value, 4);
+    EXPECT_EQ(V(back.GetAt(3).delay.value), 4);
 }
 
 TEST_F(CsvFiles, ARawCommaInAFileNameFieldEndsTheImportAtThatLine)
@@ -271,7 +271,7 @@ TEST_F(CsvFiles, TwoThousandLinesLoadWithoutCapacityLimit)
     const CsvLoadResult r = LoadActionsCsv(m, p);
     EXPECT_EQ(r.items, 2000);
     ASSERT_EQ(m.GetCount(), 2000);
-    EXPECT_EQ(m.GetAt(1999).delay.value, 1999);
+    EXPECT_EQ(V(m.GetAt(1999).delay.value), 1999);
     EXPECT_EQ(m.GetName(1999), QStringLiteral("d1999"));
 }
 
@@ -359,18 +359,18 @@ TEST_F(OldLayout, StepCountsBecomeMillimetres)
     ASSERT_EQ(m.GetCount(), 2);
     const SerialAction& s = m.GetAt(0);
     EXPECT_EQ(s.self.axis, 1);
-    EXPECT_EQ(s.self.motion.targetPos, 5.0f);
+    EXPECT_EQ(V(s.self.motion.targetPos), 5.0f);
     EXPECT_EQ(s.self.motion.valueType, 0);
     EXPECT_EQ(s.self.motion.direction, 3); // stored as read
-    EXPECT_EQ(s.self.motion.minSpeed, 40);
+    EXPECT_EQ(V(s.self.motion.minSpeed), 40);
     const SynMotion& y = m.GetAt(1).syn.motion;
-    EXPECT_EQ(y.axis[0].targetPos, -10.0f);
+    EXPECT_EQ(V(y.axis[0].targetPos), -10.0f);
     EXPECT_EQ(y.axis[0].valueType, 0);
-    EXPECT_EQ(y.axis[2].targetPos, 5.0f);
+    EXPECT_EQ(V(y.axis[2].targetPos), 5.0f);
     // Axis 4 has a travel per revolution of 0: its steps are kept.
-    EXPECT_EQ(y.axis[3].targetPos, 3200.0f);
+    EXPECT_EQ(V(y.axis[3].targetPos), 3200.0f);
     EXPECT_EQ(y.axis[3].valueType, 1);
-    EXPECT_EQ(y.thirdPointX, 1.5f);
+    EXPECT_EQ(V(y.thirdPointX), 1.5f);
     EXPECT_EQ(y.thirdPointType, 1);
 }
 
@@ -393,7 +393,7 @@ TEST_P(OldLayoutNoFactor, KeepsTheStepCountAsSteps)
     ASSERT_EQ(m.GetCount(), 2);
     const SelfMotion& mo = m.GetAt(0).self.motion;
     EXPECT_EQ(mo.valueType, 1);
-    EXPECT_EQ(mo.targetPos, GetParam().target);
+    EXPECT_EQ(V(mo.targetPos), GetParam().target);
     EXPECT_TRUE(std::isfinite(mo.targetPos));
 }
 
@@ -409,7 +409,7 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
     ParseActionsCsv(m, "h\r\ns,0,2,3200,1,1,1,1,1,0\r\n", CsvLayout::Old, &fresh);
     ASSERT_EQ(m.GetCount(), 1);
     EXPECT_EQ(m.GetAt(0).self.motion.valueType, 1);
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 3200.0f);
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 3200.0f);
 }
 
 // ---- locale --------------------------------------------------------------------
@@ -455,7 +455,7 @@ TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
     for (int i = 0; i < m.GetCount(); ++i)
         EXPECT_TRUE(SameItem(back.GetAt(i), m.GetAt(i))) << "item " << i;
     ASSERT_EQ(old.GetCount(), 1);
-    EXPECT_EQ(old.GetAt(0).self.motion.targetPos, 1600.5f);
+    EXPECT_EQ(V(old.GetAt(0).self.motion.targetPos), 1600.5f);
 }
 
 } // namespace

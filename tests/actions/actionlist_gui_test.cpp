@@ -109,7 +109,7 @@ TEST_F(ActionListWidget, DeleteKeyDeletesOnReleaseOnly)
     ASSERT_EQ(list->GetCount(), 2);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("序列端口输出3"));
-    EXPECT_EQ(list->GetAt(1).portOut.value, 0x0403);
+    EXPECT_EQ(V(list->GetAt(1).portOut.value), 0x0403);
     EXPECT_EQ(list->CurAction(), nullptr);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ActionListWidget, DoubleClickRenamesInPlaceKeepingTheRecordAndReplacingCo
     EXPECT_EQ(list->Model().GetName(1), QStringLiteral("等待，半秒"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("等待，半秒"));
     EXPECT_EQ(list->GetAt(1).kind, ZORV_ITEM_DELAY);
-    EXPECT_EQ(list->GetAt(1).delay.value, 20);
+    EXPECT_EQ(V(list->GetAt(1).delay.value), 20);
     EXPECT_EQ(list->GetCount(), 4);
 }
 

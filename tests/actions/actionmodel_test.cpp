@@ -76,8 +76,8 @@ TEST(ActionModel, AppendStoresKindAndFields)
     EXPECT_EQ(m.GetAt(0).self.axis, 4);
     EXPECT_TRUE(SameMotion(m.GetAt(0).self.motion, Motion(2, 1, -7.5f, 11, 12, 13, 14, 0)));
     EXPECT_EQ(m.GetAt(1).kind, ZORV_ITEM_PORTOUT);
-    EXPECT_EQ(m.GetAt(1).portOut.value, 0x0405);
-    EXPECT_EQ(m.GetAt(2).delay.value, 65535);
+    EXPECT_EQ(V(m.GetAt(1).portOut.value), 0x0405);
+    EXPECT_EQ(V(m.GetAt(2).delay.value), 65535);
     EXPECT_EQ(m.GetAt(3).kind, ZORV_ITEM_RESET);
     EXPECT_EQ(m.GetAt(4).kind, ZORV_ITEM_PAUSE);
     EXPECT_EQ(m.GetName(4), QStringLiteral("序列动作暂停5"));
@@ -134,8 +134,8 @@ TEST(ActionModel, InsertGoesBeforeTheLowestSelectedAndIgnoresTheMaximum)
     EXPECT_EQ(m.GetSelectedIndexes(), (std::vector<int>{7, 8}));
     EXPECT_EQ(m.CurSel(), 7);
     ASSERT_NE(m.CurAction(), nullptr);
-    EXPECT_EQ(m.CurAction()->delay.value, 2);
-    EXPECT_EQ(m.GetAt(2).portOut.value, 0x0801);
+    EXPECT_EQ(V(m.CurAction()->delay.value), 2);
+    EXPECT_EQ(V(m.GetAt(2).portOut.value), 0x0801);
 }
 
 TEST(ActionModel, InsertWithoutSelectionDoesNothing)
@@ -165,8 +165,8 @@ TEST(ActionModel, PasteStopsBeforeTheFixedBoundWithItsMessage)
     EXPECT_EQ(m.PasteAtEnd(), 2);
     EXPECT_EQ(m.GetCount(), 1199);
     EXPECT_EQ(c.texts, QStringList{QStringLiteral("数量超过1000！")});
-    EXPECT_EQ(m.GetAt(1197).delay.value, 100);
-    EXPECT_EQ(m.GetAt(1198).delay.value, 101);
+    EXPECT_EQ(V(m.GetAt(1197).delay.value), 100);
+    EXPECT_EQ(V(m.GetAt(1198).delay.value), 101);
 
     // Inserting the copy obeys the same bound.
     c.texts.clear();
@@ -195,8 +195,8 @@ TEST(ActionModel, InsertCopiedLandsBeforeTheSelectionInCopiedOrder)
 
     // Nothing selected: the copy goes to the end.
     EXPECT_EQ(m.InsertCopied(), 2);
-    EXPECT_EQ(m.GetAt(7).delay.value, 2);
-    EXPECT_EQ(m.GetAt(8).delay.value, 4);
+    EXPECT_EQ(V(m.GetAt(7).delay.value), 2);
+    EXPECT_EQ(V(m.GetAt(8).delay.value), 4);
 }
 
 TEST(ActionModel, CopyWithNothingSelectedKeepsThePreviousCopy)
@@ -210,7 +210,7 @@ TEST(ActionModel, CopyWithNothingSelectedKeepsThePreviousCopy)
     m.CopySelected();
     EXPECT_EQ(m.GetCopiedCount(), 1);
     EXPECT_EQ(m.CopiedNames(), QStringList{QStringLiteral("序列延时2")});
-    EXPECT_EQ(m.CopiedActions()[0].delay.value, 2);
+    EXPECT_EQ(V(m.CopiedActions()[0].delay.value), 2);
 }
 
 TEST(ActionModel, DeletingAScatteredSelectionKeepsNamesAndRecordsPaired)
@@ -225,7 +225,7 @@ TEST(ActionModel, DeletingAScatteredSelectionKeepsNamesAndRecordsPaired)
     ASSERT_EQ(m.GetCount(), 6);
     const std::vector<int> kept{0, 1, 3, 4, 6, 8};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(m.GetAt(i).delay.value, kept[static_cast<size_t>(i)]);
+        EXPECT_EQ(V(m.GetAt(i).delay.value), kept[static_cast<size_t>(i)]);
         // Each item was named after its position: 序列延时(n+1).
         EXPECT_EQ(m.GetName(i), QStringLiteral("序列延时%1").arg(kept[static_cast<size_t>(i)] + 1));
     }
@@ -254,7 +254,7 @@ TEST(ActionModel, ClickMovesTheCurrentItemAndKeepsThePreviousOne)
         m.AddPause();
     EXPECT_EQ(m.CurAction(), &m.GetAt(3));
     EXPECT_EQ(m.PrevAction(), &m.GetAt(1));
-    EXPECT_EQ(m.PrevAction()->delay.value, 1);
+    EXPECT_EQ(V(m.PrevAction()->delay.value), 1);
 
     m.ClearAll();
     EXPECT_EQ(m.CurAction(), nullptr);
@@ -271,7 +271,7 @@ TEST(ActionModel, RenameReplacesCommasAndLineBreaksAndRefusesAnEmptyName)
     EXPECT_EQ(m.GetName(0), QStringLiteral("a，b  c"));
     EXPECT_FALSE(m.Rename(0, QString()));
     EXPECT_EQ(m.GetName(0), QStringLiteral("a，b  c"));
-    EXPECT_EQ(m.GetAt(0).delay.value, 7);
+    EXPECT_EQ(V(m.GetAt(0).delay.value), 7);
     EXPECT_FALSE(m.Rename(1, QStringLiteral("x")));
 }
 

@@ -89,3 +89,11 @@ inline QByteArray Bytes(const std::string& s)
 {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// A copy of a (possibly misaligned) packed field, for the comparison macros,
+// which take their arguments by reference.
+template <typename T>
+T V(T value)
+{
+    return value;
+}

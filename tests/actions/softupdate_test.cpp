@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include "actiontestutil.h"
 #include "softupdate.h"
 
 namespace {
@@ -91,17 +92,17 @@ TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
         stages.push_back(f.stage);
     EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 3, 4, 5}));
     EXPECT_EQ(h.link.timeouts, (std::vector<int>{100, 3000, 1000, 1000, 1000, 100}));
-    EXPECT_EQ(h.link.frames[1].value, 100u);
-    EXPECT_EQ(h.link.frames[2].value, 0u);
+    EXPECT_EQ(V(h.link.frames[1].value), 100u);
+    EXPECT_EQ(V(h.link.frames[2].value), 0u);
     EXPECT_EQ(h.link.frames[2].length, 56);
     EXPECT_EQ(std::memcmp(h.link.frames[2].data, img.constData(), 56), 0);
-    EXPECT_EQ(h.link.frames[3].value, 56u);
+    EXPECT_EQ(V(h.link.frames[3].value), 56u);
     EXPECT_EQ(h.link.frames[3].length, 44);
     EXPECT_EQ(std::memcmp(h.link.frames[3].data, img.constData() + 56, 44), 0);
     const uint32_t sum = CSoftUpdateEngine::ImageChecksum(img);
-    EXPECT_EQ(h.link.frames[4].value, sum);
+    EXPECT_EQ(V(h.link.frames[4].value), sum);
     EXPECT_EQ(h.engine.Checksum(), sum);
-    EXPECT_EQ(h.link.frames[5].value, sum); // stage 5 still carries it
+    EXPECT_EQ(V(h.link.frames[5].value), sum); // stage 5 still carries it
     EXPECT_EQ(h.progress, (std::vector<int>{1, 56 * 99 / 100 + 1, 100, 100}));
     EXPECT_EQ(h.texts, (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"),
                                     QStringLiteral("下载数据"), QStringLiteral("下载校验"),
@@ -127,7 +128,7 @@ TEST_P(Chunking, DataFramesCoverTheImage)
     std::vector<int> lengths;
     for (const SoftUpdFrame& f : h.link.frames)
         if (f.stage == ZORV_FW_DATA) {
-            offsets.push_back(f.value);
+            offsets.push_back(V(f.value));
             lengths.push_back(f.length);
         }
     EXPECT_EQ(offsets, GetParam().offsets);
