@@ -167,8 +167,6 @@ void CMainFrame::CreateRibbon()
     about->setData(res::ID_APP_ABOUT);
     connect(about, &QAction::triggered, this, [this] { OnCommand(res::ID_APP_ABOUT); });
     m_pRibbon->setApplicationMenu(appMenu);
-    m_pRibbon->applicationButton()->setIcon(CommandIcon("app"));
-    m_pRibbon->applicationButton()->setAccessibleName(QStringLiteral("应用程序菜单"));
 
     m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, QStringLiteral("连接USB设备"),
                                     CommandIcon("connect"));

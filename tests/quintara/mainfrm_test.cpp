@@ -7,10 +7,14 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
 
+#include "aboutdlg.h"
 #include "devstatusdlg.h"
 #include "drvparamdlg.h"
 #include "actionopdlg.h"
@@ -475,6 +479,30 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
 
     frame->SetSimulatedController(true);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器 [模拟控制器]"));
+}
+
+TEST_F(MainFrameTest, TheApplicationMenuHoldsTheAboutBox)
+{
+    CMainFrame* frame = NewFrame();
+    QMenu* menu = frame->Ribbon()->applicationButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("关于 Velmora-步进电机(&A)..."));
+
+    CAboutDlg about(frame);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Velmora-步进电机"));
+    QStringList lines;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            lines << label->text();
+    }
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Velmora-外部驱动器V2.0.1"));
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("2026")));
+    const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.at(0)->text(), QStringLiteral("确定"));
+    EXPECT_FALSE(about.findChild<QLabel*>()->pixmap().isNull());   // the application icon
 }
 
 TEST_F(MainFrameTest, CommandsShowTheModelessWindows)
