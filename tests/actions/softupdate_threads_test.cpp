@@ -1,0 +1,55 @@
+// The firmware engine on a worker thread, stopped from another thread, as
+// the firmware dialog uses it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "softupdate.h"
+
+namespace {
+
+// Never finds the controller again after the prepare frame. Its third
+// presence check holds the worker until the stop request has been made, so
+// the order of the two threads is fixed without any clock.
+class AbsentLink : public IFirmwareLink {
+public:
+    std::atomic<int> checks{0};
+    const CSoftUpdateEngine* engine = nullptr;
+    int TransmitSoftUpdate(const SoftUpdFrame* f, SoftUpdReply* r, int) override
+    {
+        r->stage = f->stage;
+        r->status = 1;
+        return 3;
+    }
+    bool GetStatus() override
+    {
+        if (++checks == 3)
+            while (!engine->StopRequested())
+                std::this_thread::yield();
+        return false;
+    }
+    int CloseDevice() override { return 1; }
+    int OpenDevice() override { return 1; }
+};
+
+TEST(SoftUpdateThreads, StopFromAnotherThreadEndsTheWaitAsAborted)
+{
+    AbsentLink link;
+    CSoftUpdateEngine engine(link);
+    link.engine = &engine;
+    engine.SetImage(QByteArray(100, '\x5A'));
+    // The worker's sleeps only yield, so the test never waits on a clock.
+    engine.SetSleep([](int) { std::this_thread::yield(); });
+    std::atomic<int> outcome{-1};
+    std::thread worker([&] { outcome = static_cast<int>(engine.Run()); });
+    while (link.checks.load() < 3)
+        std::this_thread::yield();
+    engine.RequestStop();
+    worker.join();
+    EXPECT_EQ(outcome.load(), static_cast<int>(SoftUpdOutcome::Aborted));
+    // The check after the stop request never happened.
+    EXPECT_EQ(link.checks.load(), 3);
+}
+
+} // namespace
