@@ -38,9 +38,23 @@ void CSerialActionList::Refresh()
     m_refreshing = false;
 }
 
+// The append operations only add rows at the end; adding just those keeps a
+// long list (a read-back of 1200 items, one append each) from being rebuilt
+// once per item.
+void CSerialActionList::AddNewRows()
+{
+    m_refreshing = true;
+    const QSignalBlocker block(this);
+    for (int i = count(); i < m_model.GetCount(); ++i) {
+        auto* it = new QListWidgetItem(m_model.GetName(i), this);
+        it->setFlags(it->flags() | Qt::ItemIsEditable);
+    }
+    m_refreshing = false;
+}
+
 bool CSerialActionList::After(bool changed)
 {
-    Refresh();
+    AddNewRows();
     return changed;
 }
 
@@ -50,12 +64,18 @@ bool CSerialActionList::AddPortOut(uint16_t portOut) { return After(m_model.AddP
 bool CSerialActionList::AddDelay(uint16_t ms) { return After(m_model.AddDelay(ms)); }
 bool CSerialActionList::AddReset() { return After(m_model.AddReset()); }
 bool CSerialActionList::AddPause() { return After(m_model.AddPause()); }
-bool CSerialActionList::InsertSelfMotion(uint8_t axis, const SelfMotion& motion) { return After(m_model.InsertSelfMotion(axis, motion)); }
-bool CSerialActionList::InsertSynMotion(const SynMotion& motion) { return After(m_model.InsertSynMotion(motion)); }
-bool CSerialActionList::InsertPortOut(uint16_t portOut) { return After(m_model.InsertPortOut(portOut)); }
-bool CSerialActionList::InsertDelay(uint16_t ms) { return After(m_model.InsertDelay(ms)); }
-bool CSerialActionList::InsertReset() { return After(m_model.InsertReset()); }
-bool CSerialActionList::InsertPause() { return After(m_model.InsertPause()); }
+bool CSerialActionList::AfterInsert(bool changed)
+{
+    Refresh();
+    return changed;
+}
+
+bool CSerialActionList::InsertSelfMotion(uint8_t axis, const SelfMotion& motion) { return AfterInsert(m_model.InsertSelfMotion(axis, motion)); }
+bool CSerialActionList::InsertSynMotion(const SynMotion& motion) { return AfterInsert(m_model.InsertSynMotion(motion)); }
+bool CSerialActionList::InsertPortOut(uint16_t portOut) { return AfterInsert(m_model.InsertPortOut(portOut)); }
+bool CSerialActionList::InsertDelay(uint16_t ms) { return AfterInsert(m_model.InsertDelay(ms)); }
+bool CSerialActionList::InsertReset() { return AfterInsert(m_model.InsertReset()); }
+bool CSerialActionList::InsertPause() { return AfterInsert(m_model.InsertPause()); }
 
 void CSerialActionList::DeleteSelected()
 {
@@ -90,7 +110,7 @@ void CSerialActionList::InsertCopied()
 void CSerialActionList::AppendItem(const QString& name, const SerialAction& action)
 {
     m_model.AppendRaw(name, action);
-    Refresh();
+    AddNewRows();
 }
 
 // ---- files ------------------------------------------------------------------

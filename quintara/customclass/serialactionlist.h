@@ -90,7 +90,9 @@ protected:
 private:
     void OnSelectionChanged();
     void OnItemChanged(QListWidgetItem* item);
+    void AddNewRows();
     bool After(bool changed);
+    bool AfterInsert(bool changed);
     void ShowFileError(int cause);
 
     CSerialActionModel m_model;

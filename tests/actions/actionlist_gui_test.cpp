@@ -131,6 +131,31 @@ TEST_F(ActionListWidget, DoubleClickRenamesInPlaceKeepingTheRecordAndReplacingCo
     EXPECT_EQ(list->GetCount(), 4);
 }
 
+QStringList Rows(const CSerialActionList& l)
+{
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i)
+        out.append(l.item(i)->text());
+    return out;
+}
+
+TEST_F(ActionListWidget, RowsFollowEveryOperation)
+{
+    list->item(1)->setSelected(true);
+    list->InsertPause();
+    EXPECT_EQ(Rows(*list), list->Model().Names());
+    EXPECT_TRUE(list->item(2)->isSelected()); // the selection stayed on its item
+    list->AddReset();
+    list->CopySelected();
+    list->PasteAtEnd();
+    list->AppendItem(QStringLiteral("延时0"), MakeWordAction(ZORV_ITEM_DELAY, 5));
+    EXPECT_EQ(Rows(*list), list->Model().Names());
+    ASSERT_EQ(list->count(), 8);
+    EXPECT_EQ(list->item(6)->text(), QStringLiteral("序列延时2"));
+    list->ClearAll();
+    EXPECT_EQ(list->count(), 0);
+}
+
 TEST_F(ActionListWidget, AFullListShowsTheCapacityMessageWithCaptionError)
 {
     list->SetMaxCount(4);
