@@ -12,14 +12,24 @@ jobs=$(nproc)
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
-pass() {  # pass <build dir> <ctest args...> -- <cmake args...>
+# pass <build dir> <ctest args...> -- <cmake args...>
+# Builds everything, or with a "-L label" ctest filter only the executables of
+# the tests so labelled (each test is named after its executable target).
+pass() {
   local dir=$1; shift
   local ctest_args=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   echo "=== $dir ==="
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  if [ ${#ctest_args[@]} -gt 0 ]; then
+    local targets
+    targets=$(cd "$dir" && ctest -N "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: *//p')
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j"$jobs" --target zorvsim $targets
+  else
+    cmake --build "$dir" -j"$jobs"
+  fi
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
 }
 
