@@ -497,8 +497,10 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        r.sysError = errno;
         return false;
+    }
     r.opened = true;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
@@ -509,6 +511,7 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            r.sysError = errno;
             r.cause = CsvCauseFromErrno(errno);
             ::close(fd);
             return false;
@@ -518,6 +521,7 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
         data.append(buf, n);
     }
     if (::close(fd) != 0 && errno != EINTR) {
+        r.sysError = errno;
         r.cause = CsvCauseFromErrno(errno);
         return false;
     }
@@ -566,6 +570,8 @@ CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout
     QByteArray data;
     if (!ReadAll(path, data, r))
         return r;
+    // Only now that the whole file is in memory is the list replaced, so a
+    // failed read leaves it as it was.
     r = ParseActionsCsv(model, data, layout, steps);
     r.opened = true;
     return r;
@@ -753,8 +759,10 @@ CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& pat
         // No temporary file can be made beside the target (e.g. a folder
         // without write access holding a writable file): write in place.
         fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
+        if (fd < 0) {
+            r.sysError = errno;
             return r;
+        }
     } else {
         struct stat st;
         const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -777,6 +785,7 @@ CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& pat
     if (!ok) {
         if (!direct)
             ::unlink(temp.constData());
+        r.sysError = err;
         r.cause = CsvCauseFromErrno(err);
         if (r.cause == kCsvCauseNone)
             r.cause = kCsvCauseGeneric;

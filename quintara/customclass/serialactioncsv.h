@@ -43,12 +43,14 @@ enum class CsvLayout { Current, Old };
 struct CsvSaveResult {
     bool opened = false;  // false: the file could not be created (no message)
     int cause = 0;        // nonzero: a write or close failed (show the message)
+    int sysError = 0;     // errno of the failed call, for messages of the command-line tool
     bool ok() const { return opened && cause == 0; }
 };
 
 struct CsvLoadResult {
     bool opened = false;      // false: the file could not be opened; the list is unchanged
     int cause = 0;            // nonzero: reading failed; the list is unchanged
+    int sysError = 0;         // errno of the failed open or read
     int items = 0;            // items now in the list
     int stopLine = 0;         // 1-based line number of the first malformed line, 0 if none
     bool stopLineKept = false;// that line's item was still added (see the third-point type rule)

@@ -292,11 +292,11 @@ int Ctl::Download(const std::string& file, bool reset, bool partial)
     CSerialActionModel model;
     const CsvLoadResult r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!r.opened) {
-        m_err << "zorvctl: cannot open " << file << ": " << std::strerror(errno) << "\n";
+        m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
     }
     if (r.cause) {
-        m_err << "zorvctl: cannot read " << file << " (cause " << r.cause << ")\n";
+        m_err << "zorvctl: cannot read " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
     }
     if (r.stopLine) {
@@ -362,11 +362,12 @@ int Ctl::ReadBack(const std::string& file, bool reset)
     }
     const CsvSaveResult s = SaveActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!s.opened) {
-        m_err << "zorvctl: cannot create " << file << ": " << std::strerror(errno) << "\n";
+        m_err << "zorvctl: cannot create " << file << ": " << std::strerror(s.sysError) << "\n";
         return kZorvctlBadFile;
     }
     if (s.cause) {
-        m_err << "zorvctl: writing " << file << " failed (cause " << s.cause << "); the old file is unchanged\n";
+        m_err << "zorvctl: writing " << file << " failed: " << std::strerror(s.sysError)
+              << "; the old file is unchanged\n";
         return kZorvctlBadFile;
     }
     m_out << "read " << model.GetCount() << " item(s) from the " << (reset ? "reset table" : "action table")
