@@ -9,7 +9,6 @@
 
 #include "mainfrm.h"
 #include "platform/appfolder.h"
-#include "platform/msgbox.h"
 #include "sigclose.h"
 #include "simmode.h"
 
@@ -66,9 +65,9 @@ int RunQuintara(int argc, char** argv)
     if (simmode::HasSimFlag(argc, argv) && !simmode::IsSimulatedProcess()) {
         QString error;
         simmode::ReexecWithSimulator(argv, &error);
+        // "--sim" is a developer's switch, given from a terminal or run.sh:
+        // the reason goes there.
         std::fprintf(stderr, "quintara: %s\n", error.toLocal8Bit().constData());
-        QApplication app(argc, argv);
-        plat::MessageBox(nullptr, error);
         return 1;
     }
 
