@@ -202,7 +202,7 @@ uint64_t DigitsValue(Span s)
 float FloatValue(Span s)
 {
     // Fast path for what the writer produces: [-]digits[.digits] with at
-    // most 18 digits. Integer mantissa and power of ten are both exact in a
+    // most 15 digits. Integer mantissa and power of ten are both exact in a
     // double (below 2^53 and 10^22), so the one division rounds exactly as
     // the general conversion does.
     {
@@ -226,8 +226,8 @@ float FloatValue(Span s)
                 break;
             }
         }
-        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+        static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         if (ok && digits > 0 && digits <= 15) {
             const double v = static_cast<double>(mant) / kPow10[frac];
             return static_cast<float>(neg ? -v : v);
