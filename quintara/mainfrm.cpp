@@ -123,10 +123,12 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     m_pActionOpDlg = new CActionOpDlg(this);
     m_bAutoRead = storedAutoRead;
 
-    // Panes that are already visible get their windows now; the others when
-    // they are first shown.
-    for (plat::CDockPane* pane : {m_pRealTimePane, m_pDevStatusPane, m_pSerMotPane})
-        AttachPaneWindow(pane);
+    // Docked panes get their windows now; the auto-hidden one when it is
+    // first opened (its aboutToShow).
+    for (plat::CDockPane* pane : {m_pRealTimePane, m_pDevStatusPane, m_pSerMotPane}) {
+        if (!m_pPaneManager->isAutoHide(pane))
+            AttachPaneWindow(pane);
+    }
 
     CreateShortcuts();
     UpdateTitle();

@@ -470,6 +470,7 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
 
     // The auto-hidden pane opens from its tab with the list in it.
     plat::CDockPane* serMot = frame->PaneManager()->pane(res::IDP_SERMOTINFO);
+    EXPECT_EQ(serMot->widget(), nullptr);   // attached when first opened
     frame->PaneManager()->expand(serMot);
     ASSERT_TRUE(WaitFor([&] { return serMot->widget() == frame->SerMotStatPane(); }));
 
