@@ -749,8 +749,12 @@ CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& pat
 {
     CsvSaveResult r;
     const QByteArray text = FormatActionsCsv(model);
-    const QByteArray target = QFile::encodeName(path);
-    const QFileInfo info(path);
+    // Through a symbolic link the file it points to is replaced, as writing
+    // in place would have done, and the link stays.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString real = canonical.isEmpty() ? path : canonical;
+    const QByteArray target = QFile::encodeName(real);
+    const QFileInfo info(real);
     QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -314,6 +315,19 @@ TEST_F(CsvFiles, AFailedWriteReportsItsCauseAndLeavesTheOldFileInPlace)
     EXPECT_EQ(Read(p), before);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.csv")});
+}
+
+TEST_F(CsvFiles, SavingThroughASymbolicLinkReplacesTheFileItPointsTo)
+{
+    const QString real = Path("real.csv");
+    const QString link = Path("link.csv");
+    Write(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    CSerialActionModel m;
+    m.AddDelay(3);
+    ASSERT_TRUE(SaveActionsCsv(m, link).ok());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Read(real), ExpectedHeader() + Gbk("序列延时1") + ",3,3\r\n");
 }
 
 TEST_F(CsvFiles, SpreadsheetLockFileBesideTheFileMeansOpen)

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include "actiontestutil.h"
+#include "drvderive.h"
 #include "platform/testhooks.h"
 #include "platform/winmsg.h"
 #include "serialactionlist.h"
@@ -182,6 +184,26 @@ TEST_F(ActionListWidget, FilesRoundTripThroughTheWidget)
     other.LoadFromCsv(dir.path());
     ASSERT_EQ(boxes.records().size(), 1);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("文件操作失败的原因是:")));
+}
+
+TEST_F(ActionListWidget, OldLayoutImportUsesTheProgramsStepsTable)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("old.csv"));
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("header\r\ns,0,2,3200,1,1,1,1,1,0\r\n");
+    f.close();
+    DriverParam param;
+    std::memset(&param, 0, sizeof param);
+    param.microstepMode = 2;
+    param.travelPerRev = 5.0f;
+    GlobalDrvDerive().Derive(0, param);
+    list->LoadOldCsv(p);
+    GlobalDrvDerive().Reset();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(V(list->GetAt(0).self.motion.targetPos), 5.0f);
+    EXPECT_EQ(list->GetAt(0).self.motion.valueType, 0);
 }
 
 } // namespace
