@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QToolButton>
 
 #include "aboutdlg.h"
@@ -339,6 +340,20 @@ TEST_F(MainFrameTest, StopAllAndResetSequenceReachTheController)
     zorvsim_log_clear();
     frame->StopAllAction()->trigger();   // disabled while disconnected
     EXPECT_EQ(zorvsim_log_count(), 0u);
+}
+
+TEST_F(MainFrameTest, TheStopKeyWorksFromTheModelessWindows)
+{
+    CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    frame->OnCommand(res::ID_SET_DRIVER_PARAM);
+    QWidget* other = frame->DrvParamDlg();
+    other->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == other; }));
+    zorvsim_log_clear();
+    QTest::keyClick(other, Qt::Key_F12);
+    EXPECT_EQ(CountOutPackets(0x56), 1);
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
 }
 
 TEST_F(MainFrameTest, TheSequenceListNumbersClearsAndSavesItsRows)
