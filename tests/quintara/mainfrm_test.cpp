@@ -10,12 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
 #include "aboutdlg.h"
+#include "quintara.h"
 #include "devstatusdlg.h"
 #include "drvparamdlg.h"
 #include "actionopdlg.h"
@@ -554,6 +557,38 @@ TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteAnEmptyFile)
     frame->OnCommand(res::ID_FILE_OPEN);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("plan.zqd - Velmora——外部驱动器"));
     EXPECT_EQ(m_files.records().size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, DroppedAndCommandLineDocumentsAreOpened)
+{
+    const QString dropped = m_dir.path() + QStringLiteral("/dropped.zqd");
+    const QString given = m_dir.path() + QStringLiteral("/given.zqd");
+    for (const QString& path : {dropped, given}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    CMainFrame* frame = NewFrame();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped)});
+    // Qt hands a drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("dropped.zqd - Velmora——外部驱动器"));
+
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({given}));
+    EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("given.zqd - Velmora——外部驱动器"));
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.MainFrame(), nullptr);
 }
 
 }  // namespace
