@@ -250,6 +250,13 @@ void CMainFrame::AttachPaneWindow(plat::CDockPane* pane)
         return;
     pane->attach(window);
     window->show();
+    if (pane == m_pSerMotPane) {
+        // The list comes in while its pane is being shown beside the status
+        // view; give it half of the bottom edge rather than its bare minimum.
+        QTimer::singleShot(0, this, [this] {
+            resizeDocks({m_pSerMotPane}, {width() / 2}, Qt::Horizontal);
+        });
+    }
 }
 
 void CMainFrame::CreateShortcuts()
