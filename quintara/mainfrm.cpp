@@ -593,8 +593,8 @@ void CMainFrame::SetSimulatedController(bool simulated)
 
 bool CMainFrame::event(QEvent* event)
 {
-    if (event->type() == plat::WindowMessageEvent::eventType()) {
-        switch (static_cast<plat::WindowMessageEvent*>(event)->message()) {
+    if (const auto* message = plat::WindowMessageEvent::From(event)) {
+        switch (message->message()) {
         case res::WM_DEVSTATUS_UPDATED:
             ShowDevStatus();
             return true;

@@ -13,6 +13,25 @@ WindowMessageEvent::WindowMessageEvent(int message, quintptr wParam,
 {
 }
 
+WindowMessageEvent::~WindowMessageEvent()
+{
+    (void)Handover().load(std::memory_order_acquire);
+}
+
+std::atomic<unsigned>& WindowMessageEvent::Handover()
+{
+    static std::atomic<unsigned> counter{0};
+    return counter;
+}
+
+const WindowMessageEvent* WindowMessageEvent::From(const QEvent* e)
+{
+    (void)Handover().load(std::memory_order_acquire);
+    if (!e || e->type() != eventType())
+        return nullptr;
+    return static_cast<const WindowMessageEvent*>(e);
+}
+
 QEvent::Type WindowMessageEvent::eventType()
 {
     static const QEvent::Type type =
@@ -28,8 +47,9 @@ void PostWindowMessage(QObject* target, int message, quintptr wParam,
     // postEvent only queues (it takes the receiver thread's queue lock, never
     // waits for that thread). The event queue owns the event; if target is
     // destroyed first, its destructor removes the event unsent.
-    QCoreApplication::postEvent(target,
-                                new WindowMessageEvent(message, wParam, lParam));
+    auto* event = new WindowMessageEvent(message, wParam, lParam);
+    WindowMessageEvent::Handover().fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(target, event);
 }
 
 struct WindowMessagePort::Shared {
@@ -63,8 +83,9 @@ bool WindowMessagePort::post(int message, quintptr wParam, qintptr lParam) const
     QMutexLocker lock(&m_shared->lock);
     if (!m_shared->target)
         return false;
-    QCoreApplication::postEvent(m_shared->target,
-                                new WindowMessageEvent(message, wParam, lParam));
+    auto* event = new WindowMessageEvent(message, wParam, lParam);
+    WindowMessageEvent::Handover().fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(m_shared->target, event);
     return true;
 }
 

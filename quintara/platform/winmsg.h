@@ -5,21 +5,35 @@
 #include <QEvent>
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 namespace plat {
 
 // The event that carries one posted message. Receivers override event() (or
-// customEvent()) and test e->type() == WindowMessageEvent::eventType().
+// customEvent()) and take the message with WindowMessageEvent::From(e).
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(int message, quintptr wParam, qintptr lParam);
+    ~WindowMessageEvent() override;
 
     static QEvent::Type eventType();
+
+    // The event as a window message, or null for any other event. Receivers
+    // test events through this rather than through type(): see Handover().
+    static const WindowMessageEvent* From(const QEvent* e);
 
     int message() const { return m_nMessage; }
     quintptr wParam() const { return m_wParam; }
     qintptr lParam() const { return m_lParam; }
+
+    // An event is built on the posting thread, then read and deleted on the
+    // receiver's. Qt's queue lock orders the two, but that lock lives in
+    // uninstrumented code; every post also bumps this counter (release) and
+    // From() and the destructor read it (acquire), so ThreadSanitizer sees
+    // the hand-over as well and needs no suppression. Used by the posting
+    // functions of this file only.
+    static std::atomic<unsigned>& Handover();
 
 private:
     int m_nMessage;

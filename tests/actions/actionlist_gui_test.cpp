@@ -30,8 +30,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() == plat::WindowMessageEvent::eventType()) {
-            auto* m = static_cast<plat::WindowMessageEvent*>(e);
+        if (const auto* m = plat::WindowMessageEvent::From(e)) {
             posted.push_back({m->message(), m->wParam(), m->lParam()});
             return true;
         }

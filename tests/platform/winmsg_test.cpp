@@ -35,9 +35,9 @@ public:
 protected:
     void customEvent(QEvent* e) override
     {
-        if (e->type() != WindowMessageEvent::eventType())
+        const auto* m = WindowMessageEvent::From(e);
+        if (!m)
             return;
-        auto* m = static_cast<WindowMessageEvent*>(e);
         received.push_back({m->message(), m->wParam(), m->lParam(), QThread::currentThread()});
     }
 

@@ -22,9 +22,10 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != plat::WindowMessageEvent::eventType())
+        const auto* posted = plat::WindowMessageEvent::From(e);
+        if (!posted)
             return QObject::event(e);
-        const int message = static_cast<plat::WindowMessageEvent*>(e)->message();
+        const int message = posted->message();
         if (message == res::WM_DEVSTATUS_UPDATED)
             ++updated;
         else if (message == res::WM_DEV_DISCONNECTED)
