@@ -42,13 +42,6 @@ namespace {
 const QString kFrameTitle = QStringLiteral("Velmora——外部驱动器");
 const QString kSimulatedSuffix = QStringLiteral(" [模拟控制器]");
 const QString kCommandBarsGroup = QStringLiteral("ZORVCommandBars");
-// The eleven large buttons of the ribbon.
-const int kLargeButtonCommands[] = {
-    res::ID_CONNECT_DEVICE, res::ID_DISCONNECT_DEVICE, res::ID_SET_DRIVER_PARAM,
-    res::ID_STOP_ALL_AXES,  res::ID_ACTION_OP,         res::ID_SET_TRIGGER,
-    res::ID_EXEC_RESET_SERIAL, res::ID_READ_ALL_STATUS, res::ID_READ_VERSION,
-    res::ID_READ_SERMOT_INFO, res::ID_SOFT_UPDATE};
-
 const QString kDocumentFilter = QStringLiteral("Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
 
 QIcon CommandIcon(const char* name)
@@ -324,17 +317,8 @@ void CMainFrame::DoFirstLayout()
     if (h <= 0)
         return;
     m_pRibbon->setGroupAreaHeight(h * 145 / 100);
-    // h + h/8 is the designed width; our buttons show their caption on one
-    // line, so a caption wider than that widens every large button instead
-    // of being cut.
-    int width = h + h / 8;
-    for (int id : kLargeButtonCommands) {
-        for (QAbstractButton* control : m_pRibbon->controls(id)) {
-            auto* button = qobject_cast<QToolButton*>(control);
-            if (button && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
-                width = std::max(width, button->sizeHint().width());
-        }
-    }
+    // A caption wider than the button is split over two lines by the ribbon.
+    const int width = h + h / 8;
     m_pRibbon->setLargeButtonWidth(width);
     m_bFirstLayoutDone = true;
 }
