@@ -404,6 +404,8 @@ void CMainFrame::ConnectDevice()
         return;
     }
     m_bDevConnected = 1;
+    // A notice of an earlier loss no longer holds once the link is open again.
+    m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QString());
     if (m_bAutoRead && !m_pPoller->StartReadStatusThread())
         plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
     if (!m_pPoller->StartWatchDeviceThread())

@@ -127,6 +127,8 @@ TEST_F(MainFrameTest, UnpluggingEndsTheConnectionWithoutAMessageBox)
     EXPECT_EQ(frame->m_bDevConnected, 1);
     EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
     EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    // The loss notice would be stale once the link is back.
+    EXPECT_EQ(StatusPaneText(), QString());
 }
 
 TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
