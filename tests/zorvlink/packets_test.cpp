@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/recordbuilders.h"
 #include "packets.h"
 
 using namespace zorv;
@@ -31,19 +32,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-SelfMotion Motion(uint8_t mode, uint8_t valueType, float target, uint16_t acc, uint16_t dec, uint16_t speed,
-                  uint16_t minSpeed, uint8_t direction) {
-    SelfMotion m;
-    m.mode = mode;
-    m.valueType = valueType;
-    m.targetPos = target;
-    m.acc = acc;
-    m.dec = dec;
-    m.speed = speed;
-    m.minSpeed = minSpeed;
-    m.direction = direction;
-    return m;
-}
 
 }  // namespace
 
