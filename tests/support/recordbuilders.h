@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "zorvrecords.h"
 
@@ -19,4 +20,24 @@ inline SelfMotion Motion(uint8_t mode, uint8_t valueType, float target, uint16_t
     m.minSpeed = minSpeed;
     m.direction = direction;
     return m;
+}
+
+// Driver parameters with distinct values in every packed field; dirReversed
+// holds 2, whose bit 0 is clear, so it goes out as 0.
+inline DriverParam SampleDriverParam()
+{
+    DriverParam p;
+    std::memset(&p, 0, sizeof p);
+    p.microstepMode = 3;
+    p.maxTravel = 100.0f;
+    p.spareValue = 0.5f;
+    p.travelPerRev = 5.0f;
+    p.resetSpeed = 0x1234;
+    p.resetBuffer = 9;
+    p.driveEnable = 1;
+    p.dirReversed = 2;
+    p.stopAtNegLimit = 1;
+    p.posLimitInverted = 1;
+    p.autoRepeatTable = 1;
+    return p;
 }

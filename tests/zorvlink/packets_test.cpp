@@ -248,22 +248,9 @@ TEST(UnpackSerialItem, SingleAndSynchronizedItemsRoundTrip) {
 }
 
 TEST(DriverParamPacking, LayoutAndFlagBits) {
-    DriverParam p;
-    std::memset(&p, 0, sizeof p);
-    p.microstepMode = 3;
-    p.maxTravel = 100.0f;
-    p.spareValue = 0.5f;
-    p.travelPerRev = 5.0f;
-    p.resetSpeed = 0x1234;
-    p.resetBuffer = 9;
-    p.driveEnable = 1;
-    p.dirReversed = 2;       // bit 0 clear: goes out as 0
-    p.stopAtNegLimit = 1;
+    DriverParam p = SampleDriverParam();  // dirReversed 2 goes out as 0
     p.stopAtPosLimit = 3;    // bit 0 set: goes out as 1
-    p.negLimitInverted = 0;
-    p.posLimitInverted = 1;
     p.autoResetOnPower = 0xFE;
-    p.autoRepeatTable = 1;
     uint8_t out[kPackedDriverParamLen];
     PackDriverParam(p, out);
     const Bytes expected = Cat({{3}, LeBytes(100.0f), LeBytes(0.5f), LeBytes(5.0f), {0x34, 0x12, 9},

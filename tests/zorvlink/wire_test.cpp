@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "../support/recordbuilders.h"
 #include "readfault.h"
 #include "simlink.h"
 
@@ -80,23 +81,6 @@ SerialAction KindItem(uint8_t kind) {
     return a;
 }
 
-DriverParam MakeParam() {
-    DriverParam p;
-    std::memset(&p, 0, sizeof p);
-    p.microstepMode = 3;
-    p.maxTravel = 100.0f;
-    p.spareValue = 0.5f;
-    p.travelPerRev = 5.0f;
-    p.resetSpeed = 0x1234;
-    p.resetBuffer = 9;
-    p.driveEnable = 1;
-    p.dirReversed = 2;  // bit 0 clear: sent as 0
-    p.stopAtNegLimit = 1;
-    p.posLimitInverted = 1;
-    p.autoRepeatTable = 1;
-    return p;
-}
-
 const Bytes kParamPacked = Cat({{0x03}, {0x00, 0x00, 0xC8, 0x42}, {0x00, 0x00, 0x00, 0x3F}, {0x00, 0x00, 0xA0, 0x40},
                                 {0x34, 0x12, 0x09}, {0xA5}});
 
@@ -112,7 +96,7 @@ struct CommandCase {
 std::vector<CommandCase> CommandCases() {
     static const SynMotion syn = MakeSyn();
     static const SerialAction synItem = SynItem();
-    static const DriverParam param = MakeParam();
+    static const DriverParam param = SampleDriverParam();
     const Bytes sp = SynPacked();
     return {
         {"dummy", [] { return ZORV_USB_SendDummy(); }, {{0xFF}}},
@@ -383,7 +367,7 @@ TEST_F(WireQueries, KindFourReadBackStoresOnlyTheKindByte) {
 }
 
 TEST_F(WireQueries, DriverParametersRoundTripByteExact) {
-    DriverParam stored = MakeParam();
+    DriverParam stored = SampleDriverParam();
     stored.dirReversed = 1;
     stored.spareValue = -1234.5678f;
     zorvsim_set_driver_param(4, &stored);
@@ -573,7 +557,7 @@ TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
     zorvsim_log_clear();
     const SynMotion syn = MakeSyn();
     const SerialAction item = SelfItem(0, kMotion);
-    const DriverParam param = MakeParam();
+    const DriverParam param = SampleDriverParam();
     const SoftUpdFrame frame = {ZORV_FW_BEGIN, 100, 0, {}};
     uint8_t rec[sizeof(SerialAction)];
     std::memset(rec, 0xEE, sizeof rec);
