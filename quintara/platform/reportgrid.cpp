@@ -395,6 +395,19 @@ void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const GridCellKind k = m_pModel->kind(col);
     if (k != GridCellKind::Check && k != GridCellKind::Button) {
         QStyledItemDelegate::paint(painter, opt, index);
+        // The current choice cell shows that it opens a list.
+        if (k == GridCellKind::Choice && index == m_pGrid->currentIndex()
+            && m_pModel->editable(row, col) && opt.rect.width() > 30) {
+            QStyleOption arrow;
+            arrow.initFrom(m_pGrid);
+            arrow.rect = QRect(opt.rect.right() - 14, opt.rect.center().y() - 4, 10, 9);
+            if (opt.state & QStyle::State_Selected)
+                arrow.palette.setColor(QPalette::ButtonText,
+                                       opt.palette.color(QPalette::HighlightedText));
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
+        }
         return;
     }
 

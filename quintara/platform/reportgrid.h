@@ -68,7 +68,7 @@ public:
     // ---- Columns and rows -------------------------------------------------
 
     // Replaces all columns (and removes all rows) by the given ones, applying
-    // their widths.
+    // their widths. An edit in progress is discarded.
     void setColumns(const QList<GridColumn>& columns);
     // Returns the number of columns.
     int columnCount() const;
@@ -80,8 +80,8 @@ public:
     int rowCount() const;
     // Makes the grid count rows rows: rows beyond are removed, new rows are
     // added at the end with empty texts, unchecked boxes, choices with no
-    // entry (-1) and the columns' button captions. Ends any edit in progress
-    // first, discarding it.
+    // entry (-1) and the columns' button captions. An edit in progress in a
+    // removed row is discarded (call endEdit() first to keep it).
     void setRowCount(int rows);
     // Appends one such new row and returns its index.
     int appendRow();

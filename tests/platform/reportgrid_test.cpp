@@ -146,9 +146,12 @@ TEST_F(ReportGridTest, ColumnsAndNewRowsAreAsDefined)
     EXPECT_EQ(grid->text(r, kAcc), "");
     EXPECT_EQ(grid->text(r, kRun), "执行轴7");
 
-    // Rebuilding the rows drops the old values.
+    // Rebuilding the rows drops the old values, and an edit in progress.
     grid->setText(0, kAcc, "55");
+    grid->edit(grid->model()->index(0, kAcc));
+    ASSERT_TRUE(grid->isEditing());
     grid->clearRows();
+    EXPECT_FALSE(grid->isEditing());
     grid->setRowCount(2);
     EXPECT_EQ(grid->text(0, kAcc), "");
 
