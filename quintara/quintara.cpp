@@ -1,8 +1,10 @@
 #include "quintara.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -60,8 +62,49 @@ int CQuintaraApp::ExitInstance()
     return 0;
 }
 
+namespace {
+
+const char kUsage[] =
+    "usage: quintara [--sim] [--connect] [FILE.zqd | FILE.zqddp]\n"
+    "       quintara --help | --version\n"
+    "\n"
+    "The control station of the six-axis stepper motor controller on USB.\n"
+    "\n"
+    "  --sim        drive the simulated controller instead of a real one\n"
+    "  --connect    connect to the controller once the window is shown\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "A parameter file (*.zqd) opens as the document, a driver parameter file\n"
+    "(*.zqddp) in the driver parameter window.\n"
+    "Settings: AppInfo/ beside the program when it may be written there, else\n"
+    "$XDG_CONFIG_HOME/quintara/AppInfo/ (~/.config/quintara/AppInfo/).\n";
+
+// "--help" and "--version" answer before anything else starts, without a
+// display. Returns the exit code, or -1 to go on.
+int AnswerInformationOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quintara %s\n", QUINTARA_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int RunQuintara(int argc, char** argv)
 {
+    const int answered = AnswerInformationOption(argc, argv);
+    if (answered >= 0)
+        return answered;
+
     if (simmode::HasSimFlag(argc, argv) && !simmode::IsSimulatedProcess()) {
         QString error;
         simmode::ReexecWithSimulator(argv, &error);
@@ -74,7 +117,12 @@ int RunQuintara(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QLatin1String(CQuintaraApp::kOrganizationName));
     QApplication::setApplicationName(QLatin1String(CQuintaraApp::kApplicationName));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    QApplication::setApplicationVersion(QStringLiteral(QUINTARA_VERSION));
+    // The desktop groups the windows under quintara.desktop and its icon;
+    // the icon theme's "quintara" once installed, the built-in one else.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quintara"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quintara"),
+                                                 QIcon(QStringLiteral(":/icons/app.svg"))));
 
     CQuintaraApp theApp;
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))

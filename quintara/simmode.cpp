@@ -12,6 +12,7 @@ namespace simmode {
 
 const char* const kMarkerVariable = "QUINTARA_SIMULATED_CONTROLLER";
 const char* const kSimLibraryName = "libusb-0.1.so.4";
+const char* const kInstalledSimDir = QUINTARA_SIMDIR_FROM_BINDIR;
 
 bool HasSimFlag(int argc, char** argv)
 {
@@ -31,7 +32,8 @@ bool IsSimulatedProcess()
 QString FindSimLibDir(const QString& exeDir)
 {
     const QDir dir(exeDir);
-    for (const QString& candidate : {QStringLiteral("../simlib"), QStringLiteral("simlib")}) {
+    for (const QString& candidate : {QStringLiteral("../simlib"), QStringLiteral("simlib"),
+                                     QString::fromLatin1(kInstalledSimDir)}) {
         const QString folder = QDir::cleanPath(dir.absoluteFilePath(candidate));
         if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kSimLibraryName)))
             return folder;

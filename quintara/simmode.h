@@ -23,9 +23,12 @@ bool HasSimFlag(int argc, char** argv);
 bool IsSimulatedProcess();
 
 // The simulator's folder for an executable in exeDir: the first of
-// exeDir/../simlib and exeDir/simlib that holds libusb-0.1.so.4, as an
-// absolute clean path; empty when there is none.
+// exeDir/../simlib, exeDir/simlib (a build tree) and the installed
+// simulator's folder relative to the programs' folder (kInstalledSimDir)
+// that holds libusb-0.1.so.4, as an absolute clean path; empty when there
+// is none.
 QString FindSimLibDir(const QString& exeDir);
+extern const char* const kInstalledSimDir;
 
 // LD_LIBRARY_PATH with simDir in front of the current value (which may be
 // empty).

@@ -11,6 +11,10 @@ PACKAGES=(
   fonts-noto-cjk
   locales
   xvfb xauth
+  # the install tree, the desktop files and the Debian package (icons are
+  # rendered at build time; the install tests validate and lint)
+  librsvg2-bin gzip binutils file dpkg-dev man-db
+  desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin lintian
 )
 
 missing=()
