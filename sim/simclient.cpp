@@ -112,12 +112,17 @@ Client::Result Client::call(const proto::Request &rq, const void *payload, size_
     msg.msg_iov = iov;
     msg.msg_iovlen = payload && n ? 2 : 1;
     ssize_t sent;
-    do {
-        sent = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof rq + (payload ? n : 0))) {
+    for (int attempt = 0;; ++attempt) {
+        do {
+            sent = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent == static_cast<ssize_t>(sizeof rq + (payload ? n : 0)))
+            break;
         closeLocked();
-        return Failed;
+        // The request never left: a daemon that went away and came back
+        // may take it on a new connection, once.
+        if (!reconnect || attempt > 0 || !connectLocked())
+            return Failed;
     }
     buf_.resize(proto::kMaxReply);
     ssize_t got;

@@ -25,7 +25,7 @@
 
 namespace daemontest {
 
-struct Run {
+struct Outcome {
     int code = -1;
     QByteArray out;
     QByteArray err;
@@ -135,20 +135,20 @@ protected:
         m_daemonOut.clear();
     }
 
-    Run Start(const QString& program, const QStringList& args, QProcess* p) const
+    Outcome Start(const QString& program, const QStringList& args, QProcess* p) const
     {
         p->setProcessEnvironment(Env());
         p->start(program, args);
-        Run r;
+        Outcome r;
         if (!p->waitForStarted(60000))
             r.err = "did not start";
         return r;
     }
 
-    Run Exec(const QString& program, const QStringList& args) const
+    Outcome Exec(const QString& program, const QStringList& args) const
     {
         QProcess p;
-        Run r = Start(program, args, &p);
+        Outcome r = Start(program, args, &p);
         if (!r.err.isEmpty())
             return r;
         p.closeWriteChannel();
@@ -164,7 +164,7 @@ protected:
         return r;
     }
 
-    Run Zorvsim(const QStringList& args) const { return Exec(QStringLiteral(ZORVSIM_TOOL), args); }
+    Outcome Zorvsim(const QStringList& args) const { return Exec(QStringLiteral(ZORVSIM_TOOL), args); }
 
     QTemporaryDir m_dir;
     QString m_socket;

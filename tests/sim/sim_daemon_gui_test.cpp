@@ -16,7 +16,7 @@
 namespace {
 
 using daemontest::DaemonTest;
-using daemontest::Run;
+using daemontest::Outcome;
 
 template <typename Pred>
 bool PumpUntil(Pred done, int limitMs = 60000)
@@ -47,7 +47,7 @@ protected:
         DaemonTest::TearDown();
     }
 
-    Run Probe() const
+    Outcome Probe() const
     {
         return Exec(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim-probe"), QStringLiteral("try")});
     }
@@ -145,7 +145,7 @@ TEST_F(SimDaemonQuintara, StartsADaemonForItsOwnLifetimeWhenNoneListens)
     StartProgram(&program);
     // --connect: the program holds the daemon's controller it started.
     ASSERT_TRUE(daemontest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
-    const Run status = Zorvsim({QStringLiteral("status")});
+    const Outcome status = Zorvsim({QStringLiteral("status")});
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(status.out.contains("state file:  " + QFile::encodeName(m_dir.filePath(
                                                           QStringLiteral("xdgstate/zorvsim/controller.state")))))

@@ -9,15 +9,15 @@
 namespace {
 
 using daemontest::DaemonTest;
-using daemontest::Run;
+using daemontest::Outcome;
 using daemontest::WaitUntil;
 using Bytes = std::vector<uint8_t>;
 
 class SimDaemon : public DaemonTest {
 protected:
-    Run Zorvctl(const QStringList& args) const { return Exec(QStringLiteral(ZORVCTL_EXE), args); }
+    Outcome Zorvctl(const QStringList& args) const { return Exec(QStringLiteral(ZORVCTL_EXE), args); }
 
-    Run Probe(const char* mode) const
+    Outcome Probe(const char* mode) const
     {
         return Exec(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim-probe"), QLatin1String(mode)});
     }
@@ -103,9 +103,9 @@ TEST_F(SimDaemon, TableDownloadedByOneZorvctlIsReadBackByAnotherByteExactly)
     const QString in = m_dir.filePath(QStringLiteral("in.csv"));
     const QString back = m_dir.filePath(QStringLiteral("back.csv"));
     WriteFile(in, TableCsv());
-    const Run d = Zorvctl({QStringLiteral("download"), in});
+    const Outcome d = Zorvctl({QStringLiteral("download"), in});
     ASSERT_EQ(d.code, 0) << d.err.constData();
-    const Run r = Zorvctl({QStringLiteral("read-back"), back});
+    const Outcome r = Zorvctl({QStringLiteral("read-back"), back});
     ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_EQ(ReadFile(back), TableCsv());
 
@@ -164,7 +164,7 @@ TEST_F(SimDaemon, SecondClaimFailsAsBusyUntilTheHolderEndsOrCrashes)
         StartHolder(&holder);
         EXPECT_EQ(zorvsim_claim_holder(), holder.processId());
         EXPECT_EQ(Probe("try").out, QByteArray("claim=-16\n"));
-        const Run status = Zorvsim({QStringLiteral("status")});
+        const Outcome status = Zorvsim({QStringLiteral("status")});
         EXPECT_TRUE(status.out.contains("held by:     process " + QByteArray::number(holder.processId())))
             << status.out.constData();
         EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 3) << "zorvctl finds no controller it may use";
@@ -193,11 +193,11 @@ TEST_F(SimDaemon, PulseOnAPortWithAStartTriggerStartsTheActionTable)
 
     EXPECT_EQ(Zorvsim({QStringLiteral("pulse"), QStringLiteral("2")}).code, 0);
     EXPECT_EQ(zorvsim_sequence_running(), 0) << "another port";
-    const Run pulse = Zorvsim({QStringLiteral("pulse"), QStringLiteral("3"), QStringLiteral("--width"),
+    const Outcome pulse = Zorvsim({QStringLiteral("pulse"), QStringLiteral("3"), QStringLiteral("--width"),
                                QStringLiteral("20")});
     ASSERT_EQ(pulse.code, 0) << pulse.err.constData();
     EXPECT_EQ(zorvsim_sequence_running(), 1);
-    const Run status = Zorvsim({QStringLiteral("status")});
+    const Outcome status = Zorvsim({QStringLiteral("status")});
     EXPECT_TRUE(status.out.contains("run:         action table, item 0\n")) << status.out.constData();
     ASSERT_TRUE(WaitUntil([] { return zorvsim_get_inputs() == 0; })) << "the port goes back";
 }
@@ -233,16 +233,16 @@ TEST_F(SimDaemon, DamagedStateFileIsSetAside)
 TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
 {
     // Without a daemon: help works, everything else says there is none.
-    const Run help = Zorvsim({QStringLiteral("--help")});
+    const Outcome help = Zorvsim({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains("Exit codes"));
     for (const char* cmd : {"serve", "plug", "unplug", "inputs", "pulse", "status", "log", "fault", "power-cycle",
                             "erase"}) {
-        const Run r = Zorvsim({QLatin1String(cmd), QStringLiteral("--help")});
+        const Outcome r = Zorvsim({QLatin1String(cmd), QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << cmd;
         EXPECT_TRUE(r.out.startsWith(QByteArray("usage: zorvsim ") + cmd)) << r.out.constData();
     }
-    const Run none = Zorvsim({QStringLiteral("status")});
+    const Outcome none = Zorvsim({QStringLiteral("status")});
     EXPECT_EQ(none.code, 3);
     EXPECT_TRUE(none.err.contains("no simulated controller listens on " + QFile::encodeName(m_socket)));
     struct Usage {
@@ -262,7 +262,7 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
         EXPECT_EQ(Zorvsim(u.args).code, 2) << u.args.join(QLatin1Char(' ')).toStdString();
 
     StartDaemon();
-    const Run second = Zorvsim({QStringLiteral("serve"), QStringLiteral("--no-state")});
+    const Outcome second = Zorvsim({QStringLiteral("serve"), QStringLiteral("--no-state")});
     EXPECT_EQ(second.code, 4);
     EXPECT_TRUE(second.err.contains("already listens")) << second.err.constData();
 
@@ -291,7 +291,7 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
 
     zorvsim_log_clear();
     ASSERT_EQ(Write(h, {0x59, 0x05, 0x04}), 3);
-    const Run log = Zorvsim({QStringLiteral("log")});
+    const Outcome log = Zorvsim({QStringLiteral("log")});
     EXPECT_EQ(log.code, 0);
     const QByteArray line = "  " + QByteArray::number(::getpid()) + "  OUT 0x02    3      3  59 05 04\n";
     EXPECT_TRUE(log.out.contains(line)) << log.out.constData();
