@@ -3,7 +3,9 @@
 // (one round trip on its Unix socket per libusb call). The daemon is
 // started here on a private socket, without a state file. Model time is
 // frozen (manual clock), so no motion is simulated: what is left is the
-// transport and the device's bookkeeping.
+// transport and the device's bookkeeping. Times are wall-clock times of
+// the caller (per_transfer: per libusb call); through the daemon,
+// daemon_cpu_per_transfer_us adds the daemon's own CPU time per call.
 
 #include <benchmark/benchmark.h>
 #include <usb.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -23,9 +26,42 @@
 
 namespace {
 
-std::string g_socket;
-
 enum Where { kInProcess = 0, kDaemon = 1 };
+
+std::string g_socket;
+pid_t g_daemon = 0;
+
+/* CPU seconds the daemon has used so far (user + system). */
+double DaemonCpuSeconds()
+{
+    if (g_daemon <= 0)
+        return 0.0;
+    FILE *f = std::fopen(("/proc/" + std::to_string(g_daemon) + "/stat").c_str(), "r");
+    if (!f)
+        return 0.0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // Fields after the command name in parentheses; utime and stime are
+    // the 14th and 15th fields of the line.
+    const char *p = std::strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0.0;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/* Per-transfer counters: the caller's CPU time and, through the daemon,
+ * the daemon's CPU time, both per transfer. */
+void Count(benchmark::State &state, int transfers, double daemonCpuBefore)
+{
+    state.counters["per_transfer"] =
+        benchmark::Counter(transfers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (state.range(0) == kDaemon && state.iterations() > 0)
+        state.counters["daemon_cpu_per_transfer_us"] =
+            (DaemonCpuSeconds() - daemonCpuBefore) * 1e6 / (static_cast<double>(state.iterations()) * transfers);
+}
 
 usb_dev_handle *OpenRaw()
 {
@@ -65,6 +101,7 @@ void BM_StatusTransfers(benchmark::State &state)
     }
     const char req = 0x58;
     char buf[64];
+    const double cpu0 = DaemonCpuSeconds();
     for (auto _ : state) {
         if (usb_bulk_write(h, 0x02, &req, 1, 50) != 1 || usb_bulk_read(h, 0x82, buf, 64, 100) != 64) {
             state.SkipWithError("transfer failed");
@@ -72,11 +109,10 @@ void BM_StatusTransfers(benchmark::State &state)
         }
         benchmark::DoNotOptimize(buf);
     }
-    state.counters["per_transfer"] =
-        benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Count(state, 2, cpu0);
     usb_close(h);
 }
-BENCHMARK(BM_StatusTransfers)->Arg(kInProcess)->Arg(kDaemon);
+BENCHMARK(BM_StatusTransfers)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 // The same through the link library, as the program's poller calls it.
 void BM_GetAllStatus(benchmark::State &state)
@@ -88,6 +124,7 @@ void BM_GetAllStatus(benchmark::State &state)
         return;
     }
     DevStatus s;
+    const double cpu0 = DaemonCpuSeconds();
     for (auto _ : state) {
         if (ZORV_USB_GetAllStatus(&s) != 1) {
             state.SkipWithError("status query failed");
@@ -95,11 +132,10 @@ void BM_GetAllStatus(benchmark::State &state)
         }
         benchmark::DoNotOptimize(s);
     }
-    state.counters["per_transfer"] =
-        benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Count(state, 2, cpu0);
     ZORV_USB_CloseDevice();
 }
-BENCHMARK(BM_GetAllStatus)->Arg(kInProcess)->Arg(kDaemon);
+BENCHMARK(BM_GetAllStatus)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 // A table item write (18 bytes), one transfer.
 void BM_ItemWrite(benchmark::State &state)
@@ -112,17 +148,17 @@ void BM_ItemWrite(benchmark::State &state)
         return;
     }
     const char item[18] = {0x54, 0, 0, 0, 1, 0x41, 0, 0, 0x20, 0x41, 100, 0, 100, 0, char(0xE8), 3, 10, 0};
+    const double cpu0 = DaemonCpuSeconds();
     for (auto _ : state) {
         if (usb_bulk_write(h, 0x02, item, 18, 300) != 18) {
             state.SkipWithError("write failed");
             break;
         }
     }
-    state.counters["per_transfer"] =
-        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    Count(state, 1, cpu0);
     usb_close(h);
 }
-BENCHMARK(BM_ItemWrite)->Arg(kInProcess)->Arg(kDaemon);
+BENCHMARK(BM_ItemWrite)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 }  // namespace
 
@@ -135,6 +171,7 @@ int main(int argc, char **argv)
     }
     g_socket = std::string(dir) + "/zorvsim.sock";
     const pid_t pid = fork();
+    g_daemon = pid;
     if (pid == 0) {
         setenv("ZORVSIM_SOCKET", g_socket.c_str(), 1);
         setenv("ZORVSIM_LATENCY_US", "0", 1);
