@@ -3,6 +3,9 @@
 // zorvsim tool, claim probes and this process.
 #include "daemontestutil.h"
 
+#include <atomic>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QStringEncoder>
 
@@ -311,6 +314,44 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
     StopDaemon();
     ASSERT_TRUE(follower.waitForFinished(60000));
     EXPECT_EQ(follower.exitCode(), 6);
+}
+
+TEST_F(SimDaemon, ThreadsOfOneProcessAndOtherProcessesShareTheController)
+{
+    StartDaemon();
+    zorvsim_log_clear();
+    // Four threads of this process write at once over its one connection,
+    // while zorvctl processes query the status.
+    constexpr int kThreads = 4, kWrites = 300;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t, &failures] {
+            usb_dev_handle* h = OpenHere();
+            if (!h) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < kWrites; ++i)
+                if (Write(h, {0x59, static_cast<uint8_t>(t), 0x00}) != 3)
+                    ++failures;
+            usb_close(h);
+        });
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 0);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Every write arrived once, each logged with this process's id.
+    int mine = 0;
+    ZorvSimTransfer t;
+    for (size_t i = 0; zorvsim_log_get(i, &t); ++i)
+        if (t.endpoint == 0x02 && t.bytes[0] == 0x59) {
+            EXPECT_EQ(t.pid, ::getpid());
+            ++mine;
+        }
+    EXPECT_EQ(mine, kThreads * kWrites);
 }
 
 }  // namespace
