@@ -76,6 +76,11 @@ bool Client::connectLocked()
         return true;
     if (path_.empty())
         return false;
+    // The folder under /tmp must be this user's own: another user's could
+    // hold a socket that only pretends to be the controller.
+    const std::string tmpDir = fallbackRuntimeDir();
+    if (path_.compare(0, tmpDir.size() + 1, tmpDir + "/") == 0 && !privateDir(tmpDir))
+        return false;
     const int fd = connectSocket(path_);
     if (fd < 0)
         return false;
