@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "../support/hermetic.h"
 #include "mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
-        plat::SetAppFolderForTesting(QString());
+        plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
         DaemonTest::TearDown();
     }
 
@@ -176,5 +177,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
     QApplication::setApplicationName(QStringLiteral("QuintaraTest"));
+    zorvtest::ProcessAppFolder appFolder;
     return RUN_ALL_TESTS();
 }
