@@ -235,6 +235,43 @@ TEST_F(InstallTree, InstalledProgramKeepsItsSettingsInTheUsersConfigurationFolde
     EXPECT_FALSE(QFileInfo::exists(Installed(QStringLiteral("{bin}/AppInfo"))));
 }
 
+TEST_F(InstallTree, InstalledSimModeUsesTheInstalledSimulatorAndItsDaemon)
+{
+    // A runtime folder of this test's own: the daemon's socket goes there.
+    const QString runtime = NewFolder(QStringLiteral("sim-runtime"));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = CleanEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), NewFolder(QStringLiteral("sim-config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), NewFolder(QStringLiteral("sim-state")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUINTARA_STARTUP_TRACE"), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(Installed(QStringLiteral("{bin}/quintara")), {QStringLiteral("--sim")});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    QByteArray err;
+    while (!err.contains("main window shown") && p.waitForReadyRead(120000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+
+    // The re-executed program maps the installed simulator's libusb ...
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString simLib = QFileInfo(Installed(QStringLiteral("{lib}/quintara/sim/libusb-0.1.so.4.4.4"))).canonicalFilePath();
+    EXPECT_TRUE(QString::fromLocal8Bit(maps.readAll()).contains(simLib)) << simLib.toStdString();
+    // ... and started the installed zorvsim, which answers on the socket.
+    const RunResult status = RunCommand(Installed(QStringLiteral("{bin}/zorvsim")), {QStringLiteral("status")}, env);
+    EXPECT_TRUE(status.Ok()) << status.Describe() << err.constData();
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    err += p.readAllStandardError();
+    EXPECT_FALSE(err.contains("使用进程内的模拟控制器")) << err.constData();
+}
+
 TEST_F(InstallTree, DesktopEntryAndAppStreamDataAreValidAndPointAtTheInstalledFiles)
 {
     const QString desktop = Installed(QStringLiteral("{share}/applications/quintara.desktop"));

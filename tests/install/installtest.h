@@ -38,7 +38,9 @@ inline QProcessEnvironment CleanEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    env.remove(QStringLiteral("QUINTARA_SIMULATED_CONTROLLER"));
+    for (const char* name : {"QUINTARA_SIMULATED_CONTROLLER", "ZORVSIM_INPROCESS", "ZORVSIM_SOCKET",
+                             "ZORVSIM_LATENCY_US"})
+        env.remove(QLatin1String(name));
     return env;
 }
 
