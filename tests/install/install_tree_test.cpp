@@ -393,6 +393,8 @@ TEST_F(InstallTree, PkgConfigAndCMakePackagesBuildAProgramAgainstTheInstalledLib
     EXPECT_EQ(version.out, QByteArray("2.0.1\n"));
 
     QStringList compile{QStringLiteral("-o"), work + QStringLiteral("/by-pkgconfig"), work + QStringLiteral("/main.cpp")};
+    if (!QStringLiteral(ZORV_SANITIZER_FLAGS).isEmpty())
+        compile << QStringLiteral(ZORV_SANITIZER_FLAGS);
     compile << QString::fromLocal8Bit(flags.out).simplified().split(QLatin1Char(' '));
     const RunResult cc = RunCommand(QStringLiteral(ZORV_CXX_COMPILER), compile, env);
     ASSERT_TRUE(cc.Ok()) << cc.Describe();
@@ -400,7 +402,8 @@ TEST_F(InstallTree, PkgConfigAndCMakePackagesBuildAProgramAgainstTheInstalledLib
     const RunResult configure = RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND),
                                     {QStringLiteral("-S"), work, QStringLiteral("-B"), work + QStringLiteral("/build"),
                                      QStringLiteral("-DCMAKE_PREFIX_PATH=") + Prefix(),
-                                     QStringLiteral("-DCMAKE_CXX_COMPILER=" ZORV_CXX_COMPILER)},
+                                     QStringLiteral("-DCMAKE_CXX_COMPILER=" ZORV_CXX_COMPILER),
+                                     QStringLiteral("-DCMAKE_CXX_FLAGS=" ZORV_SANITIZER_FLAGS)},
                                     env);
     ASSERT_TRUE(configure.Ok()) << configure.Describe();
     const RunResult build = RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND), {QStringLiteral("--build"), work + QStringLiteral("/build")}, env);
