@@ -8,6 +8,7 @@
  * threads can be in a transfer at once, as on a real bus.
  */
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -279,6 +280,8 @@ usb_dev_handle *usb_open(struct usb_device *dev)
     }
     if (s.failOpen.take()) {
         std::snprintf(g_error, sizeof g_error, "open failed (injected)");
+        if (s.failOpen.value)
+            errno = s.failOpen.value;
         return nullptr;
     }
     auto *h = new usb_dev_handle;
@@ -493,6 +496,14 @@ void zorvsim_fail_open(int n)
 {
     std::lock_guard<std::mutex> lk(sim().mu);
     sim().failOpen.n = n;
+    sim().failOpen.value = 0;
+}
+
+void zorvsim_fail_open_errno(int n, int err)
+{
+    std::lock_guard<std::mutex> lk(sim().mu);
+    sim().failOpen.n = n;
+    sim().failOpen.value = err;
 }
 
 void zorvsim_fail_set_configuration(int n)
