@@ -335,6 +335,9 @@ const char* SignalName(int sig)
     }
 }
 
+// Polling period of wait and --watch: the program's status polling rate.
+constexpr int kPollMs = 100;
+
 // The speed ceiling the jog panel applies, from an axis's driver parameters:
 // the derived value for a known subdivision code, the initial 500 otherwise.
 uint16_t CeilingOf(const DriverParam& p)
@@ -432,8 +435,11 @@ private:
     // that exceeds its ceiling. Returns kZorvctlOk or the exit code.
     int CheckSpeed(int axis, unsigned speed, DriverParam* param = nullptr);
     // Polls until the axes of `mask` stopped and, with runDone, no sequence
-    // runs; timeoutMs < 0 waits without end.
-    int WaitUntil(unsigned mask, bool runDone, long long timeoutMs);
+    // runs; timeoutMs < 0 waits without end. After a command that started
+    // something, `settle` gives the controller one poll period to take it
+    // up before the first look: a status read at once may still say
+    // "stopped".
+    int WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle = false);
 
     int Watch(bool watch, const std::function<int()>& sample);
     int Status(bool watch, bool json);
@@ -538,10 +544,12 @@ int Ctl::CheckSpeed(int axis, unsigned speed, DriverParam* param)
     return kZorvctlOk;
 }
 
-int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs)
+int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle)
 {
     SignalGuard guard;
     const int64_t start = m_hooks.nowMs();
+    if (settle)
+        m_hooks.sleep(static_cast<int>(timeoutMs >= 0 && timeoutMs < kPollMs ? timeoutMs : kPollMs));
     for (;;) {
         std::string moving;
         if (mask) {
@@ -591,7 +599,7 @@ int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs)
             m_err << "zorvctl: timed out after " << Seconds(timeoutMs) << " s; " << still() << "\n";
             return kZorvctlTimeout;
         }
-        int64_t step = 100;
+        int64_t step = kPollMs;
         if (timeoutMs >= 0 && timeoutMs - elapsed < step)
             step = timeoutMs - elapsed;
         m_hooks.sleep(static_cast<int>(step));
@@ -606,7 +614,7 @@ int Ctl::Watch(bool watch, const std::function<int()>& sample)
             return rc;
         m_out << std::flush;
         if (watch)
-            m_hooks.sleep(100); // 10 Hz; a signal ends the loop at the next step
+            m_hooks.sleep(kPollMs); // a signal ends the loop at the next step
     }
     return kZorvctlOk;
 }
@@ -861,7 +869,7 @@ int Ctl::RunTable(bool reset, uint16_t from)
                          : Simple("run action table from item " + Num(from), ZORV_USB_ExcSerailAction(from));
     if (rc || !Flag("--wait"))
         return rc;
-    return WaitUntil(0, true, timeoutMs);
+    return WaitUntil(0, true, timeoutMs, true);
 }
 
 int Ctl::Move(const std::string& axisText)
@@ -906,7 +914,7 @@ int Ctl::Move(const std::string& axisText)
     const std::string what = "move axis " + Num(axis + 1) + (by ? " by " : " to ") + FixedText(mm, 3) + " mm";
     if (const int rc = Simple(what, ZORV_USB_ExcSelfMotion(static_cast<uint8_t>(axis), &m)))
         return rc;
-    return Flag("--wait") ? WaitUntil(1u << axis, false, timeoutMs) : kZorvctlOk;
+    return Flag("--wait") ? WaitUntil(1u << axis, false, timeoutMs, true) : kZorvctlOk;
 }
 
 int Ctl::Home(const std::string& axisText)
@@ -950,7 +958,7 @@ int Ctl::Home(const std::string& axisText)
             return rc;
         mask |= 1u << a;
     }
-    return Flag("--wait") ? WaitUntil(mask, false, timeoutMs) : kZorvctlOk;
+    return Flag("--wait") ? WaitUntil(mask, false, timeoutMs, true) : kZorvctlOk;
 }
 
 int Ctl::Jog(const std::string& axisText, const std::string& dirText)
