@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "actiontestutil.h"
+#include "drvparamfile.h"
 #include "serialactioncsv.h"
 #include "zorvctltest.h"
 
@@ -404,7 +405,7 @@ TEST_F(Zorvctl, WithoutAControllerEveryDeviceCommandSaysSo)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"status"}, {"version"}, {"progress"}, {"wait"}, {"download", in}, {"read-back", Path("o.csv")},
              {"run"}, {"run-reset"}, {"stop"}, {"stop", "1", "--soft"}, {"reset"}, {"outputs", "0x400"},
-             {"move", "1", "--by", "1"}, {"home", "all"}, {"jog", "1", "+"}}) {
+             {"move", "1", "--by", "1"}, {"home", "all"}, {"jog", "1", "+"}, {"params", "get"}}) {
         const Result r = Ctl(args);
         EXPECT_EQ(r.code, kZorvctlNoController) << args[0];
         EXPECT_TRUE(Has(r.err, "no controller on the bus")) << args[0] << ": " << r.err;
@@ -540,13 +541,18 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"home", "al"}, std::vector<std::string>{"jog", "1"},
                       std::vector<std::string>{"jog", "1", "x"}, std::vector<std::string>{"jog", "0", "+"},
                       std::vector<std::string>{"jog", "1", "+", "--speed", "9000"},
-                      std::vector<std::string>{"jog", "1", "+", "--speed", "0"}));
+                      std::vector<std::string>{"jog", "1", "+", "--speed", "0"},
+                      std::vector<std::string>{"params"}, std::vector<std::string>{"params", "show"},
+                      std::vector<std::string>{"params", "set"},
+                      std::vector<std::string>{"params", "get", "x.zqddp"},
+                      std::vector<std::string>{"params", "get", "-o"},
+                      std::vector<std::string>{"download", "a.csv", "--params"}));
 
 // Command names written out here, not taken from the tool: each has its help,
 // and the man page, the completion script and the README know it.
 const char* const kCommandNames[] = {"status", "version", "progress", "wait", "download", "read-back",
                                      "run", "pause", "continue", "terminate", "run-reset", "move",
-                                     "home", "jog", "stop", "reset", "outputs", "firmware"};
+                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware"};
 
 TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
 {
@@ -1114,6 +1120,174 @@ TEST_F(Zorvctl, AJogWhoseMotionFailsStillSendsTheStop)
     const std::vector<Packet> sent = OutPackets({0x60, 0x61});
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (Packet{0x61, 0x01, 0x01}));
+}
+
+// ---- driver parameters ------------------------------------------------------------------
+
+// Axis 3's parameters with a value of its own in every field: on, code 9
+// (4000 steps), 250 mm travel, 8 mm per revolution, reset speed 300, buffer
+// 7, direction reversed, forward limit stop, forward polarity inverted, reset
+// at power-on. Packed: 09 | 250.0f | 0.0f | 8.0f | 300 | 7 | flags 0x6B.
+DriverParam Axis3Params()
+{
+    DriverParam p;
+    std::memset(&p, 0, sizeof p);
+    p.driveEnable = 1;
+    p.microstepMode = 9;
+    p.maxTravel = 250.0f;
+    p.travelPerRev = 8.0f;
+    p.resetSpeed = 300;
+    p.resetBuffer = 7;
+    p.dirReversed = 1;
+    p.stopAtPosLimit = 1;
+    p.posLimitInverted = 1;
+    p.autoResetOnPower = 1;
+    return p;
+}
+
+const Packet kAxis3ParamPacket{0x51, 0x02, 0x09, 0x00, 0x00, 0x7A, 0x43, 0x00, 0x00, 0x00,
+                               0x00, 0x00, 0x00, 0x00, 0x41, 0x2C, 0x01, 0x07, 0x6B};
+
+bool SameParams(const DriverParam& a, const DriverParam& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(Zorvctl, ParamsGetPrintsAndSavesTheSixDrivers)
+{
+    const DriverParam axis3 = Axis3Params();
+    zorvsim_set_driver_param(2, &axis3);
+    const std::string file = Path("drivers.zqddp");
+    const Result r = Ctl({"params", "get", "-o", file});
+    ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+    EXPECT_TRUE(Has(r.out, "saved to " + file)) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 7u);
+    // Axis 3: on, 4000 steps, travels, speed, buffer, flags, ceiling 3141,
+    // 4000 / 8 = 500 steps per millimetre.
+    EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"3", "on", "4000", "250.000", "8.000", "300", "7", "on",
+                                                         "off", "on", "off", "on", "3141", "500.000"}));
+    EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"1", "on", "25600", "1800.000", "100.000", "100", "2", "off",
+                                                         "on", "on", "off", "off", "490", "256.000"}));
+
+    CDrvParamRecords saved;
+    ASSERT_TRUE(ReadDrvParamFile(QString::fromStdString(file), &saved));
+    EXPECT_TRUE(SameParams(saved[2], axis3));
+    DriverParam sim1;
+    zorvsim_get_driver_param(0, &sim1);
+    EXPECT_TRUE(SameParams(saved[0], sim1));
+    EXPECT_EQ(saved[0].microstepMode, 5);
+    // The seventh record, which no controller holds, keeps its defaults.
+    EXPECT_TRUE(SameParams(saved[6], CDrvParamRecords::DefaultRecord()));
+
+    const Result json = Ctl({"params", "get", "--json"});
+    ASSERT_EQ(json.code, kZorvctlOk);
+    const QJsonArray axes = ParseObject(Lines(json.out).at(0)).value(QStringLiteral("axes")).toArray();
+    ASSERT_EQ(axes.size(), 6);
+    const QJsonObject a3 = axes[2].toObject();
+    EXPECT_EQ(a3.value(QStringLiteral("axis")).toInt(), 3);
+    EXPECT_EQ(a3.value(QStringLiteral("microstep_code")).toInt(), 9);
+    EXPECT_EQ(a3.value(QStringLiteral("steps_per_rev")).toInt(), 4000);
+    EXPECT_EQ(a3.value(QStringLiteral("max_travel")).toDouble(), 250.0);
+    EXPECT_EQ(a3.value(QStringLiteral("travel_per_rev")).toDouble(), 8.0);
+    EXPECT_EQ(a3.value(QStringLiteral("reset_speed")).toInt(), 300);
+    EXPECT_TRUE(a3.value(QStringLiteral("dir_reversed")).toBool());
+    EXPECT_FALSE(a3.value(QStringLiteral("stop_at_neg_limit")).toBool());
+    EXPECT_TRUE(a3.value(QStringLiteral("auto_reset_on_power")).toBool());
+    EXPECT_EQ(a3.value(QStringLiteral("speed_ceiling")).toInt(), 3141);
+    EXPECT_EQ(a3.value(QStringLiteral("steps_per_mm")).toDouble(), 500.0);
+}
+
+TEST_F(Zorvctl, ParamsGetWritesNoFileWhenAReadFails)
+{
+    const std::string file = Path("drivers.zqddp");
+    const QByteArray old = "[MotionInfo]\r\nDrviverParam=00\r\n";
+    Write(file, old);
+    zorvsim_fail_reads(1, -5);
+    const Result r = Ctl({"params", "get", "-o", file});
+    EXPECT_EQ(r.code, kZorvctlLost);
+    EXPECT_TRUE(Has(r.err, "axis 1")) << r.err;
+    EXPECT_EQ(Read(file), old);
+
+    zorvsim_log_clear();
+    const Result bad = Ctl({"params", "get", "-o", Path("drivers.ZQDDP")});
+    EXPECT_EQ(bad.code, kZorvctlUsage);
+    EXPECT_TRUE(Has(bad.err, ".zqddp")) << bad.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
+}
+
+TEST_F(Zorvctl, ParamsSetWritesTheSixAxesOfTheFile)
+{
+    CDrvParamRecords records;
+    records[2] = Axis3Params();
+    records[4].microstepMode = 20; // no such code: taken as 5
+    records[4].resetSpeed = 777;
+    records[6].resetSpeed = 4321;  // never sent
+    const std::string file = Path("set.zqddp");
+    ASSERT_TRUE(WriteDrvParamFile(QString::fromStdString(file), records));
+
+    const Result r = Ctl({"params", "set", file});
+    ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+    const std::vector<Packet> sent = OutPackets({0x51});
+    ASSERT_EQ(sent.size(), 6u);
+    for (uint8_t a = 0; a < 6; ++a)
+        EXPECT_EQ(sent[a].at(1), a);
+    EXPECT_EQ(sent[2], kAxis3ParamPacket);
+    DriverParam p;
+    zorvsim_get_driver_param(2, &p);
+    EXPECT_TRUE(SameParams(p, Axis3Params()));
+    zorvsim_get_driver_param(4, &p);
+    EXPECT_EQ(p.microstepMode, 5);
+    EXPECT_EQ(p.resetSpeed, 777);
+}
+
+TEST_F(Zorvctl, ParamsSetRefusesAFileWithoutParametersAndReportsAPartialWrite)
+{
+    const std::string bad = Path("bad.zqddp");
+    Write(bad, "[MotionInfo]\r\nDrviverParam=0102\r\n");
+    for (const std::string& f : {bad, Path("absent.zqddp")}) {
+        zorvsim_log_clear();
+        const Result r = Ctl({"params", "set", f});
+        EXPECT_EQ(r.code, kZorvctlBadFile);
+        EXPECT_TRUE(Has(r.err, "not a readable driver parameter file")) << r.err;
+        EXPECT_EQ(zorvsim_log_count(), 0u);
+    }
+    const std::string good = Path("good.zqddp");
+    ASSERT_TRUE(WriteDrvParamFile(QString::fromStdString(good), CDrvParamRecords()));
+    zorvsim_fail_writes(1, -19);
+    const Result first = Ctl({"params", "set", good});
+    EXPECT_EQ(first.code, kZorvctlLost);
+    EXPECT_TRUE(Has(first.err, "axis 1 failed; nothing was written")) << first.err;
+}
+
+// An old-layout file holds step counts and no value types; the parameter file
+// gives axis 1 3200 steps per revolution and 5 mm per revolution, so 3200
+// steps are 5 mm.
+TEST_F(Zorvctl, DownloadWithParamsConvertsAnOldLayoutFile)
+{
+    CDrvParamRecords records;
+    records[0].microstepMode = 2;
+    records[0].travelPerRev = 5.0f;
+    const std::string params = Path("p.zqddp");
+    ASSERT_TRUE(WriteDrvParamFile(QString::fromStdString(params), records));
+    const std::string old = Path("old.csv");
+    Write(old, "old header\r\na,0,1,3200,100,100,100,0,1,0\r\n");
+
+    const Result r = Ctl({"download", old, "--params", params});
+    ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+    // Kind 0, axis 0, move by (1) forward (0x40) in millimetres; 5.0f.
+    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x00, 0x41, 0x00, 0x00, 0xA0, 0x40, 0x64, 0x00, 0x64,
+                                                      0x00, 0x64, 0x00, 0x00, 0x00}));
+
+    // Read as the current layout, the same line is malformed.
+    zorvsim_reset();
+    zorvsim_set_latency_us(0);
+    EXPECT_EQ(Ctl({"download", old}).code, kZorvctlBadFile);
+    Write(Path("bad.zqddp"), "no parameters\r\n");
+    const Result bad = Ctl({"download", old, "--params", Path("bad.zqddp")});
+    EXPECT_EQ(bad.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(bad.err, "not a readable driver parameter file")) << bad.err;
+    EXPECT_EQ(zorvsim_table_count(0), 0);
 }
 
 // ---- firmware -------------------------------------------------------------------------

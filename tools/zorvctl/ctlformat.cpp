@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "drvderive.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -181,6 +183,75 @@ std::string ProgressJson(const SerMotStatus& s, const std::string& time)
         o += std::string(a ? "," : "") + "{\"axis\":" + Int(a + 1) + ",\"start_steps\":" + Int(x.startStep) +
              ",\"moved_steps\":" + Int(x.moveStep) + ",\"start_encoder\":" + Int(x.startEncoder) +
              ",\"moved_encoder\":" + Int(x.moveEncoder) + "}";
+    }
+    return o + "]}";
+}
+
+namespace {
+
+// The derived values of one record, as the driver parameter editor derives
+// them (a code above 14 leaves the initial ceiling 500 and no step factor).
+struct Derived {
+    uint16_t ceiling;
+    double stepsPerMm;  // NaN when unknown
+};
+
+Derived DeriveOne(const DriverParam& p)
+{
+    CDrvDerive d;
+    d.Derive(0, p);
+    const bool known = p.microstepMode < ZORV_MICROSTEP_MODES;
+    return {d.SpeedCeiling(0), known ? static_cast<double>(d.StepsPerMm(0)) : std::nan("")};
+}
+
+const char* OnOff(uint8_t v)
+{
+    return v ? "on" : "off";
+}
+
+} // namespace
+
+std::string ParamsText(const DriverParam* axes)
+{
+    std::string o = "axis  drive  steps/rev  max travel  travel/rev  reset speed  reset buffer  "
+                    "reversed  stop -lim  stop +lim  inv -lim  inv +lim  ceiling  steps/mm\n";
+    for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
+        const DriverParam& p = axes[a];
+        const Derived d = DeriveOne(p);
+        const uint32_t steps = CDrvDerive::PulsesPerRev(p.microstepMode);
+        o += Col(Int(a + 1), 6) + Col(OnOff(p.driveEnable), 7) +
+             Col(steps ? Int(steps) : "code " + Int(p.microstepMode), 11) +
+             Col(FixedText(static_cast<double>(p.maxTravel), 3), 12) +
+             Col(FixedText(static_cast<double>(p.travelPerRev), 3), 12) + Col(Int(p.resetSpeed), 13) +
+             Col(Int(p.resetBuffer), 14) + Col(OnOff(p.dirReversed), 10) + Col(OnOff(p.stopAtNegLimit), 11) +
+             Col(OnOff(p.stopAtPosLimit), 11) + Col(OnOff(p.negLimitInverted), 10) +
+             Col(OnOff(p.posLimitInverted), 10) + Col(Int(d.ceiling), 9) +
+             (std::isfinite(d.stepsPerMm) ? FixedText(d.stepsPerMm, 3) : std::string("-")) + "\n";
+    }
+    o += std::string("reset at power-on: ") + OnOff(axes[0].autoResetOnPower) +
+         "\nrepeat the action table: " + OnOff(axes[0].autoRepeatTable) + "\n";
+    return o;
+}
+
+std::string ParamsJson(const DriverParam* axes)
+{
+    std::string o = "{\"axes\":[";
+    for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
+        const DriverParam& p = axes[a];
+        const Derived d = DeriveOne(p);
+        const uint32_t steps = CDrvDerive::PulsesPerRev(p.microstepMode);
+        o += std::string(a ? "," : "") + "{\"axis\":" + Int(a + 1) + ",\"drive_enable\":" + Bool(p.driveEnable) +
+             ",\"microstep_code\":" + Int(p.microstepMode) + ",\"steps_per_rev\":" + (steps ? Int(steps) : "null") +
+             ",\"max_travel\":" + JsonNumber(static_cast<double>(p.maxTravel), 3) +
+             ",\"spare_value\":" + JsonNumber(static_cast<double>(p.spareValue), 3) +
+             ",\"travel_per_rev\":" + JsonNumber(static_cast<double>(p.travelPerRev), 3) +
+             ",\"reset_speed\":" + Int(p.resetSpeed) + ",\"reset_buffer\":" + Int(p.resetBuffer) +
+             ",\"dir_reversed\":" + Bool(p.dirReversed) + ",\"stop_at_neg_limit\":" + Bool(p.stopAtNegLimit) +
+             ",\"stop_at_pos_limit\":" + Bool(p.stopAtPosLimit) + ",\"neg_limit_inverted\":" +
+             Bool(p.negLimitInverted) + ",\"pos_limit_inverted\":" + Bool(p.posLimitInverted) +
+             ",\"auto_reset_on_power\":" + Bool(p.autoResetOnPower) + ",\"auto_repeat_table\":" +
+             Bool(p.autoRepeatTable) + ",\"speed_ceiling\":" + Int(d.ceiling) +
+             ",\"steps_per_mm\":" + JsonNumber(d.stepsPerMm, 3) + "}";
     }
     return o + "]}";
 }

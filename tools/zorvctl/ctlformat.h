@@ -32,6 +32,11 @@ std::string ProgressText(const SerMotStatus& s);
 // One JSON object each, without the line end. `time` (ISO 8601, UTC) is
 // added as "time" when not empty.
 std::string StatusJson(const DevStatus& st, const std::string& time);
+// The six axes' driver parameters (records of axes 1-6), each with the speed
+// ceiling and steps per millimetre derived from it; the two controller-wide
+// switches are shown from axis 1, as the program's editor shows them.
+std::string ParamsText(const DriverParam* axes);
+std::string ParamsJson(const DriverParam* axes);
 std::string VersionJson(const DevVersion& v);
 std::string ProgressJson(const SerMotStatus& s, const std::string& time);
 

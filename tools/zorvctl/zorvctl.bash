@@ -7,7 +7,7 @@ _zorvctl()
     _init_completion || return
 
     local commands="status version progress wait download read-back run pause
-        continue terminate run-reset move home jog stop reset outputs firmware"
+        continue terminate run-reset move home jog stop reset outputs params firmware"
 
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -18,6 +18,9 @@ _zorvctl()
     case $prev in
         --timeout | --speed | --acc | --dec | --by | --to | --from)
             return ;;
+        --params | -o)
+            _filedir zqddp
+            return ;;
     esac
 
     local opts=""
@@ -26,7 +29,7 @@ _zorvctl()
         version) opts="--json" ;;
         wait) opts="--idle --run-done --timeout" ;;
         download)
-            opts="--reset --partial --verify"
+            opts="--reset --partial --verify --params"
             if [[ $cur != -* ]]; then
                 _filedir csv
                 return
@@ -57,6 +60,17 @@ _zorvctl()
         stop)
             opts="--soft"
             [[ $cword -eq 2 && $cur != -* ]] && { COMPREPLY=($(compgen -W "1 2 3 4 5 6" -- "$cur")); return; }
+            ;;
+        params)
+            if [[ $cword -eq 2 ]]; then
+                COMPREPLY=($(compgen -W "get set" -- "$cur"))
+                return
+            fi
+            if [[ ${words[2]} == set ]]; then
+                _filedir zqddp
+                return
+            fi
+            opts="-o --json"
             ;;
         firmware)
             if [[ $cur != -* ]]; then

@@ -25,6 +25,7 @@
 
 #include "ctlformat.h"
 #include "drvderive.h"
+#include "drvparamfile.h"
 #include "packets.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
@@ -66,11 +67,14 @@ const CommandSpec kCommands[] = {
      "without either option, when both hold. It polls 10 times a second.\n"
      "--timeout  give up after SECONDS (decimals allowed) with exit code 8.\n"
      "Ctrl+C, SIGTERM or SIGHUP end the wait (exit 128 + the signal); the controller goes on.\n"},
-    {"download", 1, 1, "--reset --partial --verify", "",
-     "usage: zorvctl download FILE.csv [--reset] [--partial] [--verify]\n"
+    {"download", 1, 1, "--reset --partial --verify", "--params",
+     "usage: zorvctl download FILE.csv [--reset] [--partial] [--verify] [--params FILE.zqddp]\n"
      "Reads the table file (the program's CSV layout) and writes its items to the\n"
      "controller's action table, item i at index i. A file without items is refused:\n"
      "the controller's table is left as it is.\n"
+     "--params   FILE.csv has the old layout (step counts, no value types): its targets\n"
+     "           become millimetres with the steps per millimetre that the driver\n"
+     "           parameter file gives each axis.\n"
      "--reset    write the reset table instead (items of kinds 0-3 only).\n"
      "--partial  when the file has a malformed line, download the items before it;\n"
      "           without it nothing is downloaded and the line is reported.\n"
@@ -130,6 +134,16 @@ const CommandSpec kCommands[] = {
      "Sends the output-port word: bits 0-9 ports PO1-PO10, bits 10-12 the operation\n"
      "(1 set, 2 or, 3 and, 4 xor, 5 invert, 6 clear). WORD is hexadecimal (0x...),\n"
      "binary (0b...) or decimal, 0-65535. 0x400 switches all outputs off.\n"},
+    {"params", 1, 2, "--json", "-o",
+     "usage: zorvctl params get [-o FILE.zqddp] [--json]\n"
+     "       zorvctl params set FILE.zqddp\n"
+     "get  reads the six drivers' parameters from the controller and prints them with the\n"
+     "     speed ceiling and steps per millimetre each gives; -o also saves them as a driver\n"
+     "     parameter file (the program's .zqddp format; the seventh record, which no\n"
+     "     controller holds, is saved with its defaults). The file is written only when\n"
+     "     all six were read.\n"
+     "set  writes the six axes' parameters of a driver parameter file to the controller\n"
+     "     (a subdivision code above 14 in the file is taken as 5, as the program does).\n"},
     {"firmware", 1, 1, "", "",
      "usage: zorvctl firmware IMAGE.bin\n"
      "Replaces the controller's firmware with the image, in five stages: prepare and\n"
@@ -151,6 +165,8 @@ const char* const kUsage =
     "                               wait until every axis stopped and/or the sequence finished\n"
     "  download FILE.csv [--reset] [--partial] [--verify]\n"
     "                               write a table file into the action table (--reset: the reset table)\n"
+    "  download OLD.csv --params FILE.zqddp\n"
+    "                               convert an old-layout table file with those driver parameters\n"
     "  read-back FILE.csv [--reset] read the action table (--reset: the reset table) into a table file\n"
     "  run [--from N] [--wait]      run the action table from item N (default 0)\n"
     "  pause | continue | terminate pause, continue or terminate the running action table\n"
@@ -164,6 +180,8 @@ const char* const kUsage =
     "  stop [AXIS] [--soft]         stop axis 1-6, or all axes\n"
     "  reset                        reset the controller\n"
     "  outputs WORD                 send an output-port word (0x..., 0b... or decimal, 0-65535)\n"
+    "  params get [-o FILE.zqddp] [--json] | params set FILE.zqddp\n"
+    "                               read (and save) or write the six drivers' parameters\n"
     "  firmware IMAGE.bin           replace the controller's firmware\n"
     "\n"
     "zorvctl COMMAND --help shows the help of one command.\n"
@@ -455,6 +473,7 @@ private:
     int Move(const std::string& axisText);
     int Home(const std::string& axisText);
     int Jog(const std::string& axisText, const std::string& dirText);
+    int Params(const std::vector<std::string>& pos);
     int Firmware(const std::string& file);
 
     std::ostream& m_out;
@@ -683,7 +702,22 @@ int Ctl::Download(const std::string& file)
 {
     const bool reset = Flag("--reset"), partial = Flag("--partial");
     CSerialActionModel model;
-    const CsvLoadResult r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
+    CsvLoadResult r;
+    if (Flag("--params")) {
+        // The old layout holds step counts; the parameter file says how many
+        // steps make a millimetre on each axis.
+        const std::string& paramFile = Opt("--params");
+        CDrvParamRecords records;
+        CDrvDerive derive;
+        if (!LoadDrvParamFile(QString::fromLocal8Bit(paramFile.c_str()), &records, &derive)) {
+            m_err << "zorvctl: " << paramFile << " is not a readable driver parameter file (no valid "
+                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            return kZorvctlBadFile;
+        }
+        r = LoadOldActionsCsv(model, QString::fromLocal8Bit(file.c_str()), derive);
+    } else {
+        r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
+    }
     if (!r.opened) {
         m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
@@ -1040,6 +1074,58 @@ int Ctl::Jog(const std::string& axisText, const std::string& dirText)
     return kZorvctlOk;
 }
 
+int Ctl::Params(const std::vector<std::string>& pos)
+{
+    const std::string& sub = pos[0];
+    if (sub == "get") {
+        if (pos.size() != 1)
+            return Usage("params get takes no file argument; -o FILE.zqddp saves");
+        const bool save = Flag("-o");
+        if (save && !IsDrvParamFileName(QString::fromLocal8Bit(Opt("-o").c_str())))
+            return Usage("a driver parameter file must end in .zqddp");
+        if (const int rc = Open())
+            return rc;
+        CDrvParamRecords records;
+        for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+            if (ZORV_USB_GetDriverParam(static_cast<uint8_t>(a), &records[a]) < 1)
+                return Lost("reading the driver parameters of axis " + Num(a + 1));
+        m_out << (Flag("--json") ? ParamsJson(records.data()) + "\n" : ParamsText(records.data()));
+        if (save) {
+            const std::string& file = Opt("-o");
+            if (!WriteDrvParamFile(QString::fromLocal8Bit(file.c_str()), records)) {
+                m_err << "zorvctl: cannot write " << file << "\n";
+                return kZorvctlBadFile;
+            }
+            if (!Flag("--json"))
+                m_out << "saved to " << file << "\n";
+        }
+        return kZorvctlOk;
+    }
+    if (sub == "set") {
+        if (pos.size() != 2 || Flag("-o") || Flag("--json"))
+            return Usage("params set takes one driver parameter file and no options");
+        const std::string& file = pos[1];
+        CDrvParamRecords records;
+        if (!LoadDrvParamFile(QString::fromLocal8Bit(file.c_str()), &records, nullptr)) {
+            m_err << "zorvctl: " << file << " is not a readable driver parameter file (no valid "
+                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            return kZorvctlBadFile;
+        }
+        if (const int rc = Open())
+            return rc;
+        for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+            if (ZORV_USB_SetDriverParam(static_cast<uint8_t>(a), &records[a]) <= 0) {
+                m_err << "zorvctl: controller lost: writing the driver parameters of axis " << Num(a + 1)
+                      << " failed; " << (a ? "axes 1-" + Num(a) + " have the file's parameters" : "nothing was written")
+                      << "\n";
+                return kZorvctlLost;
+            }
+        m_out << "driver parameters of axes 1-6 written from " << file << "\n";
+        return kZorvctlOk;
+    }
+    return Usage("params needs get or set");
+}
+
 int Ctl::Firmware(const std::string& file)
 {
     QFile f(QString::fromLocal8Bit(file.c_str()));
@@ -1177,6 +1263,8 @@ int Ctl::Run(std::vector<std::string> args)
         return Home(pos[0]);
     if (cmd == "jog")
         return Jog(pos[0], pos[1]);
+    if (cmd == "params")
+        return Params(pos);
 
     // Validate arguments before touching the controller.
     unsigned long number = 0;
