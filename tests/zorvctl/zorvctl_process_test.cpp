@@ -176,6 +176,11 @@ struct EndCase {
     const char* why;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DeadManJog : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(DeadManJog, EndsWithTheAxisStopped)

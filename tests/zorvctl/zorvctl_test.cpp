@@ -420,6 +420,11 @@ struct OpenCase {
     const char* says;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class OpenFailure : public Zorvctl, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenFailure, IsToldApart)
@@ -1026,6 +1031,11 @@ struct CeilingCase {
     const char* says;  // part of the refusal
 };
 
+void PrintTo(const CeilingCase& c, std::ostream* os)
+{
+    *os << "code " << int(c.code) << ", speed " << c.speed;
+}
+
 class SpeedCeiling : public Zorvctl, public ::testing::WithParamInterface<CeilingCase> {};
 
 // The jog panel's rule: a speed above 500 must not exceed the ceiling that
@@ -1311,6 +1321,11 @@ struct FirmwareCase {
     const char* says;  // part of the output (code 0) or of the error
     int completed;     // updates the controller completed
 };
+
+void PrintTo(const FirmwareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Firmware : public Zorvctl, public ::testing::WithParamInterface<FirmwareCase> {};
 
