@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <locale>
@@ -691,32 +692,40 @@ TEST_F(Zorvctl, StatusBitsOfAnIdleControllerReadNone)
     EXPECT_EQ(Lines(text.out).back(), "status bits: 0x0 (none)");
 }
 
-// Sets LC_NUMERIC (and a matching std::locale) to German, where the decimal
-// point is ',' and thousands are grouped with '.'; puts back LOCPATH and
-// LC_NUMERIC at the end, also when the test fails.
+// German number punctuation for C++ streams: ',' as the decimal point and
+// '.' between groups of three digits. (A facet of our own: a named
+// std::locale built with LOCPATH set makes glibc leak its path list.)
+class GermanPunct : public std::numpunct<char>
+{
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Sets LC_NUMERIC to German for the C library and offers the same
+// punctuation for streams; puts back LOCPATH and LC_NUMERIC at the end, also
+// when the test fails.
 class GermanNumbers
 {
 public:
     explicit GermanNumbers(const QString& scratch)
+        : m_locale(std::locale::classic(), new GermanPunct)
     {
         const char* path = std::getenv("LOCPATH");
         m_hadPath = path != nullptr;
         if (path)
             m_oldPath = path;
         m_oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-            const QByteArray target = QFile::encodeName(scratch + QStringLiteral("/de_DE.UTF-8"));
-            const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-            if (std::system(cmd.constData()) == 0 || QFile::exists(QString::fromLocal8Bit(target)))
-                setenv("LOCPATH", QFile::encodeName(scratch).constData(), 1);
-            if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-                return;
-        }
-        try {
-            m_locale = std::locale("de_DE.UTF-8");
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
             m_ok = true;
-        } catch (const std::exception&) {
+            return;
         }
+        const QByteArray target = QFile::encodeName(scratch + QStringLiteral("/de_DE.UTF-8"));
+        const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+        if (std::system(cmd.constData()) == 0 || QFile::exists(QString::fromLocal8Bit(target)))
+            setenv("LOCPATH", QFile::encodeName(scratch).constData(), 1);
+        m_ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     }
     ~GermanNumbers()
     {
@@ -730,10 +739,10 @@ public:
     const std::locale& locale() const { return m_locale; }
 
 private:
+    std::locale m_locale;
     bool m_hadPath = false;
     std::string m_oldPath;
     std::string m_oldNumeric;
-    std::locale m_locale;
     bool m_ok = false;
 };
 
@@ -743,11 +752,14 @@ TEST_F(Zorvctl, NumbersKeepTheirPointUnderADecimalCommaLocale)
     GermanNumbers german(dir.path());
     if (!german.ok())
         GTEST_SKIP() << "no de_DE locale and localedef could not build one";
-    // The locale really changes numbers: the check would see it.
+    // The locales really change numbers: the checks would see it.
     std::ostringstream probe;
     probe.imbue(german.locale());
     probe << 3200 << ' ' << 12.5;
     ASSERT_EQ(probe.str(), "3.200 12,5");
+    char c[16];
+    std::snprintf(c, sizeof c, "%.3f", 12.5);
+    ASSERT_STREQ(c, "12,500");
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"status"}, {"status", "--json"}}) {
         std::ostringstream out, err;

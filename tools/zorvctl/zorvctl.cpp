@@ -832,7 +832,7 @@ int Ctl::Verify(const CSerialActionModel& model, bool reset)
             size_t b = 0;
             while (b < wn && b < hn && want[b] == have[b])
                 ++b;
-            char bytes[64];
+            char bytes[96];
             if (b < wn && b < hn)
                 std::snprintf(bytes, sizeof bytes, ": byte %zu is 0x%02X on the controller, 0x%02X in the file", b,
                               have[b], want[b]);
