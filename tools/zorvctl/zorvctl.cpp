@@ -1216,12 +1216,12 @@ int Ctl::Run(std::vector<std::string> args)
         m_out << (c ? c->help : kUsage);
         return kZorvctlOk;
     }
-    const CommandSpec* spec = FindCommand(cmd);
-    if (!spec)
+    const CommandSpec* def = FindCommand(cmd);
+    if (!def)
         return Usage("unknown command '" + cmd + "'");
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
-            m_out << spec->help;
+            m_out << def->help;
             return kZorvctlOk;
         }
 
@@ -1230,11 +1230,11 @@ int Ctl::Run(std::vector<std::string> args)
     std::vector<std::string> pos;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (InList(spec->valued, a)) {
+        if (InList(def->valued, a)) {
             if (i + 1 >= args.size())
                 return Usage(a + " needs a value");
             m_opts[a] = args[++i];
-        } else if (InList(spec->flags, a)) {
+        } else if (InList(def->flags, a)) {
             m_opts[a] = "1";
         } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
             return Usage("unknown option '" + a + "' for " + cmd);
@@ -1242,12 +1242,12 @@ int Ctl::Run(std::vector<std::string> args)
             pos.push_back(a);
         }
     }
-    if (pos.size() < spec->minArgs || pos.size() > spec->maxArgs) {
-        if (spec->maxArgs == 0)
+    if (pos.size() < def->minArgs || pos.size() > def->maxArgs) {
+        if (def->maxArgs == 0)
             return Usage(cmd + " takes no arguments");
         if (cmd == "stop")
             return Usage("stop takes at most one axis");
-        return Usage(cmd + " needs " + (spec->minArgs == 1 ? "exactly one argument" : "two arguments") +
+        return Usage(cmd + " needs " + (def->minArgs == 1 ? "exactly one argument" : "two arguments") +
                      "; see zorvctl " + cmd + " --help");
     }
 
