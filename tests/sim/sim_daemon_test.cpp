@@ -170,7 +170,7 @@ TEST_F(SimDaemon, SecondClaimFailsAsBusyUntilTheHolderEndsOrCrashes)
         const Outcome status = Zorvsim({QStringLiteral("status")});
         EXPECT_TRUE(status.out.contains("held by:     process " + QByteArray::number(holder.processId())))
             << status.out.constData();
-        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 3) << "zorvctl finds no controller it may use";
+        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 11) << "zorvctl reports the controller as held by another program";
         if (crash)
             ::kill(pid_t(holder.processId()), SIGKILL);
         else
