@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ struct LineCase {
     const char* lastAddress;
     const char* lastLine;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.length << " bytes";
+}
 
 class HexDumpLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -246,6 +252,11 @@ struct FailureCase {
     FirmwareImageFile::Status status;
     int error;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class FirmwareFileFailure : public FirmwareFile, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -19,7 +19,10 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "hexdumpmodel.h"
@@ -285,6 +288,11 @@ struct SizeCase {
     uint32_t checksum;   // 0 + 1 + … + (size - 1), worked out by hand
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.size << " bytes";
+}
+
 class SoftUpgradeSizes : public SoftUpgradeTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SoftUpgradeSizes, ACompletedUpdateSendsTheImageAndPollsAgain)
@@ -346,7 +354,8 @@ TEST_P(SoftUpgradeSizes, ACompletedUpdateSendsTheImageAndPollsAgain)
 INSTANTIATE_TEST_SUITE_P(Images, SoftUpgradeSizes,
                          ::testing::Values(SizeCase{100, {0, 56}, {56, 44}, 4950},
                                            SizeCase{112, {0, 56}, {56, 56}, 6216},
-                                           SizeCase{113, {0, 56, 112}, {56, 56, 1}, 6328}));
+                                           SizeCase{113, {0, 56, 112}, {56, 56, 1}, 6328}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
 
 TEST_F(SoftUpgradeTest, ARefusedStageTwoEndsTheUpdateAndPollsAgain)
 {
@@ -369,6 +378,11 @@ struct LostCase {
     const char* name;
     bool unplug;   // otherwise the controller is back but cannot be opened
 };
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SoftUpgradeLost : public SoftUpgradeTest, public ::testing::WithParamInterface<LostCase> {};
 
