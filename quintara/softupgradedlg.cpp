@@ -51,7 +51,6 @@ CSoftUpgradeDlg::CSoftUpgradeDlg(CMainFrame* frame, IFirmwareLink* link)
     setProperty("dialogId", res::IDD_SOFTUPGRADE);
     setWindowTitle(QStringLiteral("软件更新"));
     setAccessibleName(QStringLiteral("软件更新"));
-    setSizeGripEnabled(true);
 
     CreateToolBar();
     m_bLinkOpen = m_pFrame->m_bDevConnected;
