@@ -1,15 +1,10 @@
-// The firmware update dialog against the simulated controller: the hex view
-// of an image, the frames of an update on the wire, the three ends of an
-// update and what they do to the frame's connection and polling, closing the
-// dialog during an update, the tool bar's rules, file errors, and the ribbon
-// command that runs the dialog modally.
-//
-// The simulator runs on its manual clock; the dialog's waits advance it, so
-// the restarts of the controller take no wall time.
-#include "frametest.h"
+// The firmware update dialog as a window: tool bar, hex grid, status text
+// and progress bar and their layout, the hex view of an image, file errors,
+// the link-open copy at opening, and the ribbon command that runs the dialog
+// modally. Updates and their threads: softupgrade_threads_test.cpp.
+#include "softupgradetest.h"
 
 #include <QAccessible>
-#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,169 +13,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <atomic>
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <ostream>
-#include <string>
-#include <vector>
-
-#include "hexdumpmodel.h"
-#include "softupdate.h"
-#include "softupgradedlg.h"
-#include "zorvfirmwarelink.h"
 
 namespace {
-
-// One firmware frame (command 0x80) as the controller received it.
-struct WireFrame {
-    int stage;
-    uint32_t value;
-    int length;
-    QByteArray data;   // the `length` image bytes
-    QByteArray rest;   // bytes 1-61 of the frame
-};
-
-std::vector<WireFrame> FirmwareFrames()
-{
-    std::vector<WireFrame> frames;
-    ZorvSimTransfer t;
-    for (size_t i = 0; zorvsim_log_get(i, &t); ++i) {
-        if (t.endpoint != 0x02 || t.length != 63 || t.bytes[0] != 0x80)
-            continue;
-        WireFrame f;
-        f.stage = t.bytes[1];
-        f.value = uint32_t(t.bytes[2]) | uint32_t(t.bytes[3]) << 8 | uint32_t(t.bytes[4]) << 16 |
-                  uint32_t(t.bytes[5]) << 24;
-        f.length = t.bytes[6];
-        f.data = QByteArray(reinterpret_cast<const char*>(t.bytes + 7), qMin(f.length, 56));
-        f.rest = QByteArray(reinterpret_cast<const char*>(t.bytes + 2), 61);
-        frames.push_back(f);
-    }
-    return frames;
-}
-
-std::vector<int> Stages(const std::vector<WireFrame>& frames)
-{
-    std::vector<int> stages;
-    for (const WireFrame& f : frames)
-        stages.push_back(f.stage);
-    return stages;
-}
-
-// Bytes 0, 1, 2, …: sums and hex lines can be written down by hand.
-QByteArray Counting(int n)
-{
-    QByteArray b(n, '\0');
-    for (int i = 0; i < n; ++i)
-        b[i] = static_cast<char>(i & 0xFF);
-    return b;
-}
-
-// The engine's link, held at one data frame until the dialog asks the update
-// to stop: "the dialog is closed while frame n is under way", without any
-// clock.
-class HoldingLink : public IFirmwareLink {
-public:
-    explicit HoldingLink(int holdAtDataFrame) : m_nHoldAt(holdAtDataFrame) {}
-    const CSoftUpgradeDlg* dialog = nullptr;
-    std::atomic<bool> holding{false};
-
-    int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) override
-    {
-        if (frame->stage == ZORV_FW_DATA && ++m_nDataFrames == m_nHoldAt) {
-            holding.store(true);
-            while (!dialog->UpdateStopRequested())
-                std::this_thread::yield();
-        }
-        return m_real.TransmitSoftUpdate(frame, reply, timeoutMs);
-    }
-    bool GetStatus() override { return m_real.GetStatus(); }
-    int CloseDevice() override { return m_real.CloseDevice(); }
-    int OpenDevice() override { return m_real.OpenDevice(); }
-
-private:
-    CZorvFirmwareLink m_real;
-    int m_nHoldAt;
-    int m_nDataFrames = 0;
-};
-
-class SoftUpgradeTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        zorvsim_use_manual_clock(1);
-    }
-
-    void TearDown() override
-    {
-        m_dlg.reset();
-        FrameTest::TearDown();
-    }
-
-    // A shown frame, connected (one "成功启动设备!" box), with auto read on
-    // or off.
-    CMainFrame* ConnectedFrame(bool autoRead)
-    {
-        CMainFrame* frame = NewFrame();
-        if (autoRead)
-            frame->OnCommand(res::IDC_AUTO_READ);
-        frame->OnCommand(res::ID_CONNECT_DEVICE);
-        EXPECT_EQ(frame->m_bDevConnected, 1);
-        m_boxes.clear();
-        return frame;
-    }
-
-    // The dialog over the frame, shown (not modal: the test drives it).
-    // Its waits advance the simulator's clock; a stop ends them.
-    CSoftUpgradeDlg* NewDialog(IFirmwareLink* link = nullptr)
-    {
-        m_dlg = std::make_unique<CSoftUpgradeDlg>(m_frame.get(), link);
-        m_dlg->SetSleepFunction([](int ms, const std::function<bool()>& stop) {
-            if (!stop())
-                zorvsim_advance_ms(static_cast<unsigned>(ms));
-        });
-        m_dlg->show();
-        return m_dlg.get();
-    }
-
-    QString WriteImage(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.path() + QLatin1Char('/') + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    // "打开文件" with the file dialog answered by path.
-    void Open(const QString& path)
-    {
-        m_files.queueAnswer(path);
-        m_dlg->CommandAction(res::ID_SOFTUPD_OPEN_FILE)->trigger();
-    }
-
-    // "更新软件", then waits for the end of the update.
-    void UpdateToTheEnd()
-    {
-        m_dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-        ASSERT_TRUE(m_dlg->IsUpdating());
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsUpdating(); }));
-    }
-
-    bool PollingRuns(bool autoRead) const
-    {
-        return m_frame->Poller().IsWatchDeviceRunning() && m_frame->Poller().IsReadStatusRunning() == autoRead;
-    }
-
-    bool PollingStopped() const
-    {
-        return !m_frame->Poller().IsWatchDeviceRunning() && !m_frame->Poller().IsReadStatusRunning();
-    }
-
-    std::unique_ptr<CSoftUpgradeDlg> m_dlg;
-};
 
 // ---- the window ----------------------------------------------------------------------
 
@@ -279,204 +115,22 @@ TEST_F(SoftUpgradeTest, AHundredByteImageShowsTheHeaderAndSevenLines)
     EXPECT_EQ(dlg->Image().size(), 100);
 }
 
-// ---- updates -------------------------------------------------------------------------
 
-struct SizeCase {
-    int size;
-    std::vector<uint32_t> offsets;
-    std::vector<int> lengths;
-    uint32_t checksum;   // 0 + 1 + … + (size - 1), worked out by hand
-};
-
-void PrintTo(const SizeCase& c, std::ostream* os)
+TEST_F(SoftUpgradeTest, OpenedOverAConnectedFrameConnectUsbIsDisabled)
 {
-    *os << c.size << " bytes";
-}
-
-class SoftUpgradeSizes : public SoftUpgradeTest, public ::testing::WithParamInterface<SizeCase> {};
-
-TEST_P(SoftUpgradeSizes, ACompletedUpdateSendsTheImageAndPollsAgain)
-{
-    const SizeCase& c = GetParam();
-    CMainFrame* frame = ConnectedFrame(true);
-    CSoftUpgradeDlg* dlg = NewDialog();
-    const QByteArray image = Counting(c.size);
-    Open(WriteImage(QStringLiteral("fw.bin"), image));
-    std::vector<int> positions;
-    QObject::connect(dlg->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
-    zorvsim_log_clear();
-
-    UpdateToTheEnd();
-    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束"));
-    EXPECT_EQ(dlg->StatusLabel()->accessibleName(), QStringLiteral("软件更新结束"));
-    EXPECT_EQ(dlg->ProgressPos(), 100);
-    ASSERT_FALSE(positions.empty());
-    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    EXPECT_EQ(positions.back(), 100);
-
-    const std::vector<WireFrame> frames = FirmwareFrames();
-    std::vector<int> expectedStages{1, 2};
-    expectedStages.insert(expectedStages.end(), c.offsets.size(), 3);
-    expectedStages.push_back(4);
-    expectedStages.push_back(5);
-    ASSERT_EQ(Stages(frames), expectedStages);
-    EXPECT_EQ(frames[1].value, uint32_t(c.size));
-    for (size_t i = 0; i < c.offsets.size(); ++i) {
-        const WireFrame& f = frames[2 + i];
-        EXPECT_EQ(f.value, c.offsets[i]) << "data frame " << i;
-        EXPECT_EQ(f.length, c.lengths[i]) << "data frame " << i;
-        EXPECT_EQ(f.data, image.mid(int(c.offsets[i]), c.lengths[i])) << "data frame " << i;
-    }
-    EXPECT_EQ(frames[frames.size() - 2].value, c.checksum);
-    // Stages 1 and 5 carry nothing but their code.
-    EXPECT_EQ(frames.front().rest, QByteArray(61, '\0'));
-    EXPECT_EQ(frames.back().rest, QByteArray(61, '\0'));
-
-    QByteArray received(c.size, '\0');
-    EXPECT_EQ(zorvsim_fw_image(reinterpret_cast<uint8_t*>(received.data()), size_t(c.size)), size_t(c.size));
-    EXPECT_EQ(received, image);
-    EXPECT_EQ(zorvsim_fw_updates_completed(), 1);
-
-    // The link was reopened twice; the frame is still connected and polls.
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_EQ(zorvsim_open_handles(), 1);
-    EXPECT_TRUE(PollingRuns(true));
-    EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
-    EXPECT_TRUE(m_boxes.records().isEmpty());
-
-    // The same image can be sent again.
-    zorvsim_log_clear();
-    UpdateToTheEnd();
-    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束"));
-    EXPECT_EQ(zorvsim_fw_updates_completed(), 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(Images, SoftUpgradeSizes,
-                         ::testing::Values(SizeCase{100, {0, 56}, {56, 44}, 4950},
-                                           SizeCase{112, {0, 56}, {56, 56}, 6216},
-                                           SizeCase{113, {0, 56, 112}, {56, 56, 1}, 6328}),
-                         [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
-
-TEST_F(SoftUpgradeTest, ARefusedStageTwoEndsTheUpdateAndPollsAgain)
-{
-    CMainFrame* frame = ConnectedFrame(true);
-    CSoftUpgradeDlg* dlg = NewDialog();
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
-    zorvsim_reject_fw_stage(2);
-    zorvsim_log_clear();
-
-    UpdateToTheEnd();
-    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新终止"));
-    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2}));
-    EXPECT_EQ(dlg->ProgressPos(), 0);
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(PollingRuns(true));
-    EXPECT_TRUE(m_boxes.records().isEmpty());
-}
-
-struct LostCase {
-    const char* name;
-    bool unplug;   // otherwise the controller is back but cannot be opened
-};
-
-void PrintTo(const LostCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class SoftUpgradeLost : public SoftUpgradeTest, public ::testing::WithParamInterface<LostCase> {};
-
-TEST_P(SoftUpgradeLost, AControllerNotBackAfterStageFiveDisconnectsTheFrame)
-{
-    CMainFrame* frame = ConnectedFrame(false);
-    CSoftUpgradeDlg* dlg = NewDialog();
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
-    const bool unplug = GetParam().unplug;
-    bool armed = false;
-    // Once the controller has taken stage 5 it does not come back, or it
-    // comes back but refuses to be opened.
-    dlg->SetSleepFunction([&](int ms, const std::function<bool()>& stop) {
-        if (!armed && zorvsim_fw_updates_completed() > 0) {
-            armed = true;
-            if (unplug)
-                zorvsim_set_plugged(0);
-            else
-                zorvsim_fail_open(1);
-        }
-        if (!stop())
-            zorvsim_advance_ms(static_cast<unsigned>(ms));
-    });
-
-    UpdateToTheEnd();
-    EXPECT_TRUE(armed);
-    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束，USB重启失败！"));
-    EXPECT_EQ(dlg->ProgressPos(), 100);
-    EXPECT_EQ(frame->m_bDevConnected, 0);
-    EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
-    EXPECT_TRUE(PollingStopped());
-    EXPECT_EQ(zorvsim_open_handles(), 0);
-    EXPECT_EQ(dlg->LinkOpenCopy(), 0);
-    EXPECT_TRUE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
-    EXPECT_TRUE(ControlsEnabled(res::ID_CONNECT_DEVICE, true));
-    EXPECT_TRUE(m_boxes.records().isEmpty());
-
-    // Back on the bus, "连接USB" connects again.
-    zorvsim_set_plugged(1);
-    dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->trigger();
-    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, SoftUpgradeLost,
-                         ::testing::Values(LostCase{"unplugged", true}, LostCase{"open fails", false}),
-                         [](const auto& info) { return info.param.unplug ? "Unplugged" : "OpenFails"; });
-
-TEST_F(SoftUpgradeTest, AnEmptyFileShowsOnlyTheHeaderAndIsNotSent)
-{
-    CMainFrame* frame = ConnectedFrame(false);
-    CSoftUpgradeDlg* dlg = NewDialog();
-    Open(WriteImage(QStringLiteral("empty.bin"), QByteArray()));
-    EXPECT_TRUE(dlg->IsImageLoaded());
-    EXPECT_EQ(dlg->HexGrid()->model()->rowCount(), 0);
-    EXPECT_TRUE(dlg->HexGrid()->horizontalHeader()->isVisible());
-    zorvsim_log_clear();
-
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    EXPECT_FALSE(dlg->IsUpdating());
-    EXPECT_TRUE(FirmwareFrames().empty());
-    EXPECT_EQ(dlg->StatusText(), QString());
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(PollingRuns(false));   // never stopped
-    EXPECT_TRUE(m_boxes.records().isEmpty());
-}
-
-TEST_F(SoftUpgradeTest, DisconnectedUpdateDoesNothingAndConnectUsbConnects)
-{
+    // The link-open copy is taken when the dialog is made. The frame is
+    // shown, but its polling threads are not running: nothing posts events
+    // beside this thread.
     CMainFrame* frame = NewFrame();
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    ASSERT_EQ(frame->m_bDevConnected, 1);
+    frame->Poller().StopWatchDeviceThread();
     CSoftUpgradeDlg* dlg = NewDialog();
-    EXPECT_EQ(dlg->LinkOpenCopy(), 0);
-    QAction* connectUsb = dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB);
-    EXPECT_TRUE(connectUsb->isEnabled());
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
-
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    EXPECT_FALSE(dlg->IsUpdating());
-    EXPECT_TRUE(FirmwareFrames().empty());
-    EXPECT_TRUE(m_boxes.records().isEmpty());
-
-    connectUsb->trigger();
-    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
     EXPECT_EQ(dlg->LinkOpenCopy(), 1);
-    EXPECT_FALSE(connectUsb->isEnabled());
-    EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
-
-    // Connected already: the command itself does nothing either.
-    dlg->OnCommand(res::ID_SOFTUPD_CONNECT_USB);
-    EXPECT_EQ(m_boxes.records().size(), 1);
-    EXPECT_EQ(zorvsim_open_count(), 1);
+    EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
+    EXPECT_TRUE(dlg->CommandAction(res::ID_SOFTUPD_OPEN_FILE)->isEnabled());
+    EXPECT_TRUE(dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->isEnabled());
+    m_dlg.reset();
 }
 
 // ---- file errors ---------------------------------------------------------------------
@@ -513,81 +167,6 @@ TEST_F(SoftUpgradeTest, AnUnreadableFileNamesTheReasonAndKeepsTheImageShown)
         EXPECT_EQ(dlg->Image(), Counting(40));
         EXPECT_EQ(dlg->HexGrid()->model()->rowCount(), 3);
     }
-}
-
-// ---- closing during an update ----------------------------------------------------------
-
-TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone)
-{
-    CMainFrame* frame = ConnectedFrame(true);
-    CSoftUpgradeDlg* dlg = NewDialog();
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
-    // The controller left the bus after stage 1; time stands still until the
-    // dialog is closed, so it is still away then.
-    std::atomic<bool> waiting{false};
-    dlg->SetSleepFunction([&](int, const std::function<bool()>& stop) {
-        waiting.store(true);
-        while (!stop())
-            std::this_thread::yield();
-    });
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    ASSERT_TRUE(dlg->IsUpdating());
-    EXPECT_TRUE(PollingStopped());
-    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
-
-    dlg->reject();
-    EXPECT_FALSE(dlg->IsUpdating());
-    EXPECT_FALSE(dlg->isVisible());
-    // Polling again, the watch thread reports the missing controller.
-    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
-    EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
-    EXPECT_TRUE(PollingStopped());
-    EXPECT_EQ(Stages(FirmwareFrames()), std::vector<int>{1});
-}
-
-TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
-{
-    CMainFrame* frame = ConnectedFrame(true);
-    HoldingLink link(2);
-    CSoftUpgradeDlg* dlg = NewDialog(&link);
-    link.dialog = dlg;
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(1000)));
-    zorvsim_log_clear();
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
-
-    // Meanwhile the other commands are ignored.
-    m_files.clear();
-    dlg->CommandAction(res::ID_SOFTUPD_OPEN_FILE)->trigger();
-    EXPECT_TRUE(m_files.records().isEmpty());
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    EXPECT_EQ(dlg->Image().size(), 1000);
-
-    dlg->close();
-    EXPECT_FALSE(dlg->IsUpdating());
-    EXPECT_TRUE(PollingRuns(true));
-    // The held frame went out; none after it.
-    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2, 3, 3}));
-    // The link is open and the controller there: the watch thread keeps
-    // writing its dummy packets and the frame stays connected.
-    const int dummies = CountOutPackets(0xFF);
-    ASSERT_TRUE(WaitFor([&] { return CountOutPackets(0xFF) >= dummies + 3; }));
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(PollingRuns(true));
-}
-
-TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
-{
-    ConnectedFrame(false);
-    HoldingLink link(1);
-    CSoftUpgradeDlg* dlg = NewDialog(&link);
-    link.dialog = dlg;
-    Open(WriteImage(QStringLiteral("fw.bin"), Counting(200)));
-    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
-    EXPECT_TRUE(PollingStopped());
-    m_dlg.reset();
-    EXPECT_TRUE(PollingRuns(false));
 }
 
 // ---- the ribbon command ----------------------------------------------------------------
