@@ -252,7 +252,6 @@ void CSoftUpgradeDlg::OnStartUpdate()
     m_pFrame->Poller().StopWatchDeviceThread();
 
     m_bStopUpdate.store(false);
-    m_bResultPosted.store(false);
     m_nQueuedProgress.store(-1);
     m_pProgress->setValue(0);
     m_pEngine = std::make_unique<CSoftUpdateEngine>(*m_pLink);
@@ -294,8 +293,8 @@ void CSoftUpgradeDlg::SoftUpdateThread()
         message = res::WM_SOFTUPD_DONE;
     else if (outcome == SoftUpdOutcome::DoneNoUsb)
         message = res::WM_SOFTUPD_DONE_NOUSB;
-    // Posted once; the dialog then stops (joins) the thread.
-    m_bResultPosted.store(true);
+    // The one result; the thread ends here and the dialog joins it when it
+    // handles the message (or when it is closed first).
     m_port.post(message);
 }
 

@@ -127,7 +127,6 @@ private:
     std::unique_ptr<CSoftUpdateEngine> m_pEngine;   // one per update, alive while the thread is
     std::thread m_thread;
     std::atomic<bool> m_bStopUpdate{false};
-    std::atomic<bool> m_bResultPosted{false};
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCv;
     SleepFunction m_sleep;
