@@ -104,7 +104,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
     // The windows of the panes and the modeless windows exist from the start
     // and stay hidden until a pane or a command shows them.
-    m_pRealTimeOpDlg = new CRealTimeOpDlg(this);
+    m_pRealTimeOpDlg = new CRealTimeOpDlg(m_link, [this] { return m_bDevConnected != 0; }, this);
     m_pRealTimeOpDlg->hide();
     m_pDevStatusDlg = new CDevStatusDlg(this);
     m_pDevStatusDlg->hide();
@@ -130,6 +130,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
     WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
@@ -418,6 +419,7 @@ void CMainFrame::DisconnectDevice()
 {
     if (!m_bDevConnected)
         return;
+    m_pRealTimeOpDlg->StopJogs();
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
     if (m_link.CloseDevice() == 0) {
@@ -433,6 +435,8 @@ void CMainFrame::OnDeviceLost()
 {
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QStringLiteral("设备断开，重新连接"));
     if (m_bDevConnected) {
+        // A held jog is stopped while the link may still carry the stop.
+        m_pRealTimeOpDlg->StopJogs();
         m_pPoller->StopReadStatusThread();
         m_pPoller->StopWatchDeviceThread();
         m_link.CloseDevice();
@@ -610,6 +614,7 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    m_pRealTimeOpDlg->StopJogs();
     SaveCommandBarsState();
     event->accept();
 }
