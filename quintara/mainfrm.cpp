@@ -108,7 +108,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     m_pRealTimeOpDlg->hide();
     m_pDevStatusDlg = new CDevStatusDlg(this);
     m_pDevStatusDlg->hide();
-    m_pTrigSettingDlg = new CTrigSettingDlg(this);
+    m_pTrigSettingDlg = new CTrigSettingDlg(m_link, this);
     m_pSerMotStatPane = new CSerMotStatPane(this);
     m_pSerMotStatPane->hide();
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
