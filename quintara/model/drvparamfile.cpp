@@ -1,7 +1,6 @@
 #include "drvparamfile.h"
 
 #include <cstring>
-#include <limits>
 
 #include "drvderive.h"
 #include "platform/appfolder.h"
@@ -156,18 +155,7 @@ namespace {
 
 QString FloatText(float v)
 {
-    return QString::asprintf("%.03f", static_cast<double>(v));
-}
-
-// The float nearest to a typed number; beyond the float range that is an
-// infinity (a plain conversion would be undefined there).
-float ToFloat(double v)
-{
-    if (v > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+    return plat::FloatToText(v);
 }
 
 }  // namespace
@@ -203,11 +191,10 @@ void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool aut
     const int choice = MicrostepChoices().indexOf(row.microstep);
     if (choice >= 0)
         p->microstepMode = static_cast<uint8_t>(choice);
-    p->maxTravel = ToFloat(plat::LeadingDouble(row.maxTravel));
-    p->travelPerRev = ToFloat(plat::LeadingDouble(row.travelPerRev));
-    // Conversions to an unsigned type keep the value modulo 2^16 / 2^8.
-    p->resetSpeed = static_cast<uint16_t>(plat::LeadingInt(row.resetSpeed));
-    p->resetBuffer = static_cast<uint8_t>(plat::LeadingInt(row.resetBuffer));
+    p->maxTravel = plat::LeadingFloat(row.maxTravel);
+    p->travelPerRev = plat::LeadingFloat(row.travelPerRev);
+    p->resetSpeed = plat::LeadingUInt16(row.resetSpeed);
+    p->resetBuffer = plat::LeadingUInt8(row.resetBuffer);
     p->autoResetOnPower = autoResetOnPower ? 1 : 0;
     p->autoRepeatTable = autoRepeatTable ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // texts of one grid row.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/appfolder.h"
@@ -206,7 +209,7 @@ TEST(DrvParamFileName, SettingsLiveInAppInfo)
     ASSERT_TRUE(dir.isValid());
     plat::SetAppFolderForTesting(dir.path());
     EXPECT_EQ(DriverInfoFile(), dir.path() + QStringLiteral("/AppInfo/DriverInfo.ini"));
-    plat::SetAppFolderForTesting(QString());
+    plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
 }
 
 // ---- grid texts -----------------------------------------------------------------
@@ -263,7 +266,7 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         {"12.5mm", "abc", "70000", "256", 12.5f, 0.0f, 4464, 0},
         {" -3.25", "", "-1", "-1", -3.25f, 0.0f, 65535, 255},
         {"1e3", "0.001", "65536x", "2", 1000.0f, 0.001f, 0, 2},
-        {"1e40", "-1e40", "", "x", INFINITY, -INFINITY, 0, 0},
+        {"1e40", "-1e40", "", "x", FLT_MAX, -FLT_MAX, 0, 0},
     };
     for (const auto& c : cases) {
         DriverParam p = CDrvParamRecords::DefaultRecord();

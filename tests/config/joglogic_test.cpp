@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/qtprinters.h"
 #include "joglogic.h"
 
 namespace {

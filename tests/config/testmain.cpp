@@ -1,12 +1,12 @@
 // main() of the configuration tests: an application object for the whole
-// run (a QApplication for the window tests). The process gets a home and XDG
-// folders of its own, so no run reads what another one wrote (the saved
-// pane layout, for one).
+// run (a QApplication for the window tests), the process's own application
+// folder, and settings kept apart from the operator's (QStandardPaths test
+// mode, under the fresh HOME ctest gives).
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include "../support/hermetic.h"
 
 #ifdef CONFIG_TEST_WIDGETS
 #include <QApplication>
@@ -19,18 +19,10 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root);   // made with mode 0700
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
     TestApplication::setApplicationName(QStringLiteral("QuintaraConfigTest"));
+    zorvtest::ProcessAppFolder appFolder;
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/qtprinters.h"
 #include "trigsettings.h"
 
 namespace {
