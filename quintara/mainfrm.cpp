@@ -112,7 +112,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     m_pSerMotStatPane = new CSerMotStatPane(this);
     m_pSerMotStatPane->hide();
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
-    m_pDrvParamDlg = new CDrvParamDlg(this);
+    m_pDrvParamDlg = new CDrvParamDlg(m_link, this);
     m_pActionOpDlg = new CActionOpDlg(this);
     m_bAutoRead = storedAutoRead;
 
@@ -616,5 +616,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     m_pRealTimeOpDlg->StopJogs();
     SaveCommandBarsState();
+    m_pDrvParamDlg->SaveSettings();
     event->accept();
 }

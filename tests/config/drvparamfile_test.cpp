@@ -243,7 +243,7 @@ TEST(DrvParamGrid, DefaultRowTexts)
     const bool checks[6] = {false, false, true, true, false, false};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(row.checks[i], checks[i]) << i;
-    EXPECT_EQ(row.microstep, QStringLiteral("25600"));
+    EXPECT_EQ(row.microstep, 5);
     EXPECT_EQ(row.maxTravel, QStringLiteral("1800.000"));
     EXPECT_EQ(row.travelPerRev, QStringLiteral("100.000"));
     EXPECT_EQ(row.resetSpeed, QStringLiteral("100"));
@@ -292,7 +292,7 @@ TEST(DrvParamGrid, ChecksAndSwitchesBecomeZeroOrOne)
     DrvParamRow row;
     row.checks[0] = true;
     row.checks[3] = true;
-    row.microstep = QStringLiteral("800");
+    row.microstep = 0;   // "800"
     DrvParamRowToRecord(row, true, false, &p);
     EXPECT_EQ(p.driveEnable, 1);
     EXPECT_EQ(p.dirReversed, 0);
@@ -311,14 +311,35 @@ TEST(DrvParamGrid, CodesTheChoiceDoesNotOfferAreKeptWhenWrittenBack)
         DriverParam p = CDrvParamRecords::DefaultRecord();
         p.microstepMode = code;
         const DrvParamRow row = DrvParamRowFromRecord(p);
+        p.microstepMode = 3;
         DrvParamRowToRecord(row, false, false, &p);
         EXPECT_EQ(p.microstepMode, code);
     }
-    // Choosing one of the seven texts replaces such a code.
+    // No code in the row keeps the record's.
     DriverParam p = CDrvParamRecords::DefaultRecord();
     p.microstepMode = 9;
     DrvParamRow row = DrvParamRowFromRecord(p);
-    row.microstep = QStringLiteral("51200");
+    row.microstep = -1;
     DrvParamRowToRecord(row, false, false, &p);
-    EXPECT_EQ(p.microstepMode, 6);
+    EXPECT_EQ(p.microstepMode, 9);
+}
+
+TEST(DrvParamGrid, UneditedTravelsKeepEveryDigit)
+{
+    DriverParam p = CDrvParamRecords::DefaultRecord();
+    p.maxTravel = 12.34567f;
+    p.travelPerRev = std::nanf("");
+    DrvParamRow row = DrvParamRowFromRecord(p);
+    EXPECT_EQ(row.maxTravel, QStringLiteral("12.346"));
+    EXPECT_EQ(row.travelPerRev, QStringLiteral("nan"));
+    DrvParamRowToRecord(row, false, false, &p);
+    EXPECT_EQ(p.maxTravel, 12.34567f);
+    EXPECT_TRUE(std::isnan(p.travelPerRev));
+
+    // An edited cell is converted.
+    row.maxTravel = QStringLiteral("12.3456");
+    row.travelPerRev = QStringLiteral("5");
+    DrvParamRowToRecord(row, false, false, &p);
+    EXPECT_EQ(p.maxTravel, 12.3456f);
+    EXPECT_EQ(p.travelPerRev, 5.0f);
 }
