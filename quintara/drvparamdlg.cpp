@@ -1,6 +1,7 @@
 #include "drvparamdlg.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -106,12 +107,42 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
     layout->addSpacing(20);
     layout->addWidget(m_pGrid, 1);
 
-    // Wide enough for the twelve columns (2,051 pixels) where the screen
-    // allows; the grid scrolls otherwise.
-    resize(1180, 420);
+    // The twelve columns' widths add up to 1,941 pixels, more than most
+    // screens hold: like the report control the editor was designed on, the
+    // grid shares its width out to the columns in proportion to them, so
+    // every column stays in view (FitColumns).
+    m_pGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pGrid->viewport()->installEventFilter(this);
+    resize(1240, 400);
 
     LoadSettings();
     ShowData();
+}
+
+bool CDrvParamDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDrvParamDlg::FitColumns()
+{
+    const int available = m_pGrid->viewport()->width();
+    int total = 0;
+    for (int c = 0; c < kDrvParamColumnCount; ++c)
+        total += DrvParamColumnWidth(c);
+    if (available <= 0 || total <= 0)
+        return;
+    // Cumulative rounding, so the widths add up to the viewport exactly.
+    int used = 0;
+    int sum = 0;
+    for (int c = 0; c < kDrvParamColumnCount; ++c) {
+        sum += DrvParamColumnWidth(c);
+        const int right = static_cast<int>(static_cast<long long>(sum) * available / total);
+        m_pGrid->setColumnWidth(c, right - used);
+        used = right;
+    }
 }
 
 CDrvParamDlg::~CDrvParamDlg()

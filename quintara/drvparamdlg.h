@@ -65,8 +65,13 @@ protected:
     // Closing the window (its close box, Escape) hides it and stores the
     // settings.
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shares the grid's width out to the twelve columns in proportion to
+    // their designed widths.
+    void FitColumns();
+
     IZorvLink& m_link;
     CDrvParamRecords m_records;
     plat::CReportGrid* m_pGrid = nullptr;

@@ -30,7 +30,8 @@ CRTOPButton::CRTOPButton(int id, bool positive, QWidget* panel, QWidget* parent)
     setText(QString());
     setIconSize(QSize(32, 32));
     setMinimumSize(44, 40);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMaximumHeight(64);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Touch points come as touch events (not as synthesized mouse events)
     // wherever a touch screen exists; elsewhere none ever arrive.
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -236,7 +237,10 @@ CRealTimeOpDlg::CRealTimeOpDlg(IZorvLink& link, std::function<bool()> isConnecte
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(4, 3);
-    grid->setRowStretch(jog::kAxisCount + 1, 1);
+    // The six rows share the pane's height; past the buttons' largest size
+    // the rest stays below them.
+    for (int row = 1; row <= jog::kAxisCount; ++row)
+        grid->setRowStretch(row, 1);
 
     WriteFields();
     LoadSettings();

@@ -83,7 +83,7 @@ TEST_F(DrvParamTest, WithoutSettingsEveryRowShowsTheDefaults)
     const int widths[12] = {116, 115, 160, 210, 210, 210, 210, 115, 160, 160, 160, 115};
     for (int c = 0; c < 12; ++c) {
         EXPECT_EQ(grid->column(c).header, QString::fromUtf8(headers[c]));
-        EXPECT_EQ(grid->columnWidth(c), widths[c]) << c;
+        EXPECT_EQ(grid->column(c).width, widths[c]) << c;
     }
     for (int r = 0; r < 6; ++r) {
         EXPECT_EQ(grid->text(r, 0), QStringLiteral("轴%1设置").arg(r + 1));
@@ -101,6 +101,26 @@ TEST_F(DrvParamTest, WithoutSettingsEveryRowShowsTheDefaults)
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(r), 500);
         EXPECT_EQ(GlobalDrvDerive().StepsPerMm(r), 0.0f);
+    }
+}
+
+TEST_F(DrvParamTest, TheGridKeepsEveryColumnInViewInProportion)
+{
+    CDrvParamDlg* dlg = Open(false);
+    plat::CReportGrid* grid = dlg->Grid();
+    const int widths[12] = {116, 115, 160, 210, 210, 210, 210, 115, 160, 160, 160, 115};
+    for (const int dialogWidth : {1240, 900, 2300}) {
+        dlg->resize(dialogWidth, 400);
+        QApplication::processEvents();
+        const int available = grid->viewport()->width();
+        int total = 0;
+        for (int c = 0; c < 12; ++c) {
+            total += grid->columnWidth(c);
+            // In proportion to the designed widths (1,941 in all), within
+            // the pixel lost to rounding.
+            EXPECT_NEAR(grid->columnWidth(c), widths[c] * available / 1941.0, 1.0) << dialogWidth << "/" << c;
+        }
+        EXPECT_EQ(total, available) << dialogWidth;
     }
 }
 
