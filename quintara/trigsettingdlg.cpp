@@ -335,7 +335,6 @@ bool CTrigSettingDlg::OpenContextMenu(const QPoint& pos)
     QAction* clear = m_pMenu->addAction(QStringLiteral("清除"));
     clear->setData(int(ID_CLEAR_LIST));
     connect(clear, &QAction::triggered, this, &CTrigSettingDlg::OnClearList);
-    connect(m_pMenu, &QObject::destroyed, this, [this] { m_pMenu = nullptr; });
     m_pMenu->popup(m_pList->viewport()->mapToGlobal(pos));
     return true;
 }

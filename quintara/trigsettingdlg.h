@@ -9,13 +9,14 @@
 #include <vector>
 
 #include <QDialog>
+#include <QMenu>
+#include <QPointer>
 
 #include "trigsettings.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTreeWidget;
 class IZorvLink;
@@ -63,7 +64,7 @@ public:
     QPushButton* Button(int id) const;
     QTreeWidget* List() const { return m_pList; }
     // The context menu of the list while it is open (else nullptr).
-    QMenu* ContextMenu() const { return m_pMenu; }
+    QMenu* ContextMenu() const { return m_pMenu.data(); }
     // Opens the context menu when pos (list viewport coordinates) lies
     // inside the list; returns whether it did.
     bool OpenContextMenu(const QPoint& pos);
@@ -92,7 +93,7 @@ private:
     QPushButton* m_pAddAdv = nullptr;
     QPushButton* m_pDownloadAdv = nullptr;
     QTreeWidget* m_pList = nullptr;
-    QMenu* m_pMenu = nullptr;
+    QPointer<QMenu> m_pMenu;   // deleted when it closes
     trig::AdvControls m_adv;   // the numbers as last read from the edits
     std::vector<PortInTrigAdv> m_entries;
 };

@@ -35,6 +35,14 @@ inline std::vector<QByteArray> CommandPackets()
     return packets;
 }
 
+// A field of a byte-packed record, copied: gtest binds what it compares to
+// references, and a packed field may sit at an address its type cannot.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 inline QByteArray Bytes(std::initializer_list<int> values)
 {
     QByteArray b;

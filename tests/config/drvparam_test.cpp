@@ -138,7 +138,7 @@ TEST_F(DrvParamTest, TheAxisButtonSendsItsRowAndDerivesIt)
     DriverParam stored;
     zorvsim_get_driver_param(0, &stored);
     EXPECT_EQ(stored.microstepMode, 0);
-    EXPECT_EQ(stored.travelPerRev, 5.0f);
+    EXPECT_EQ(V(stored.travelPerRev), 5.0f);
 
     zorvsim_log_clear();
     ASSERT_TRUE(grid->enterText(3, 11, QStringLiteral("300")));   // stored modulo 256
@@ -248,8 +248,8 @@ TEST_F(DrvParamTest, FilesSaveTheRecordsAndLoadWithTheirChecks)
     QTest::mouseClick(dlg->Button(CDrvParamDlg::IDC_SAVE), Qt::LeftButton);
     CDrvParamRecords saved;
     ASSERT_TRUE(ReadDrvParamFile(path, &saved));
-    EXPECT_EQ(saved[0].resetSpeed, 77);
-    EXPECT_EQ(saved[1].resetSpeed, 100);   // the grid is not read for saving
+    EXPECT_EQ(V(saved[0].resetSpeed), 77);
+    EXPECT_EQ(V(saved[1].resetSpeed), 100);   // the grid is not read for saving
 
     // A file whose record 3 has code 20 loads with code 5.
     CDrvParamRecords other;
@@ -289,7 +289,7 @@ TEST_F(DrvParamTest, OldLayoutImportConvertsWithTheEditorsStepsPerMillimetre)
     CSerialActionModel model;
     const CsvLoadResult result = LoadOldActionsCsv(model, csv, GlobalDrvDerive());
     ASSERT_EQ(model.GetCount(), 1) << result.stopReason.toStdString();
-    EXPECT_EQ(model.GetAt(0).self.motion.targetPos, 20.0f);   // 3200 steps / 160
+    EXPECT_EQ(V(model.GetAt(0).self.motion.targetPos), 20.0f);   // 3200 steps / 160
     EXPECT_EQ(model.GetAt(0).self.motion.valueType, 0);
 }
 
@@ -302,7 +302,7 @@ TEST_F(DrvParamTest, TheSettingsAreStoredOnEveryCloseAndLoadedAtStart)
     EXPECT_FALSE(dlg->isVisible());
     CDrvParamRecords stored;
     ASSERT_TRUE(ReadDrvParamFile(ini, &stored));
-    EXPECT_EQ(stored[4].resetSpeed, 1234);
+    EXPECT_EQ(V(stored[4].resetSpeed), 1234);
 
     m_frame->OnCommand(res::ID_SET_DRIVER_PARAM);
     ASSERT_TRUE(dlg->Grid()->pickChoiceText(5, 7, QStringLiteral("3200")));

@@ -19,6 +19,14 @@
 
 namespace {
 
+// A field of a byte-packed record, copied: gtest binds what it compares to
+// references, and a packed field may sit at an address its type cannot.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 // One default record as stored: off, code 5, 1800.0, 0, 100.0, 100, 2,
 // flags 0 1 1 0 0 0 0. Its bytes add up to 668.
 const char kDefaultRecordHex[] = "0005" "0000E144" "00000000" "0000C842" "6400" "02" "00010100000000";
@@ -75,10 +83,10 @@ TEST(DrvParamRecords, StartAtTheDocumentedDefaults)
         const DriverParam& p = set[r];
         EXPECT_EQ(p.driveEnable, 0);
         EXPECT_EQ(p.microstepMode, 5);
-        EXPECT_EQ(p.maxTravel, 1800.0f);
-        EXPECT_EQ(p.spareValue, 0.0f);
-        EXPECT_EQ(p.travelPerRev, 100.0f);
-        EXPECT_EQ(p.resetSpeed, 100);
+        EXPECT_EQ(V(p.maxTravel), 1800.0f);
+        EXPECT_EQ(V(p.spareValue), 0.0f);
+        EXPECT_EQ(V(p.travelPerRev), 100.0f);
+        EXPECT_EQ(V(p.resetSpeed), 100);
         EXPECT_EQ(p.resetBuffer, 2);
         EXPECT_EQ(p.dirReversed, 0);
         EXPECT_EQ(p.stopAtNegLimit, 1);
@@ -277,11 +285,11 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         row.resetSpeed = QString::fromLatin1(c.speed);
         row.resetBuffer = QString::fromLatin1(c.buffer);
         DrvParamRowToRecord(row, false, false, &p);
-        EXPECT_EQ(p.maxTravel, c.maxTravelValue) << c.maxTravel;
-        EXPECT_EQ(p.travelPerRev, c.travelValue) << c.travel;
-        EXPECT_EQ(p.resetSpeed, c.speedValue) << c.speed;
+        EXPECT_EQ(V(p.maxTravel), c.maxTravelValue) << c.maxTravel;
+        EXPECT_EQ(V(p.travelPerRev), c.travelValue) << c.travel;
+        EXPECT_EQ(V(p.resetSpeed), c.speedValue) << c.speed;
         EXPECT_EQ(p.resetBuffer, c.bufferValue) << c.buffer;
-        EXPECT_EQ(p.spareValue, 7.5f);   // the hidden value is never touched
+        EXPECT_EQ(V(p.spareValue), 7.5f);   // the hidden value is never touched
     }
 }
 
@@ -333,13 +341,13 @@ TEST(DrvParamGrid, UneditedTravelsKeepEveryDigit)
     EXPECT_EQ(row.maxTravel, QStringLiteral("12.346"));
     EXPECT_EQ(row.travelPerRev, QStringLiteral("nan"));
     DrvParamRowToRecord(row, false, false, &p);
-    EXPECT_EQ(p.maxTravel, 12.34567f);
+    EXPECT_EQ(V(p.maxTravel), 12.34567f);
     EXPECT_TRUE(std::isnan(p.travelPerRev));
 
     // An edited cell is converted.
     row.maxTravel = QStringLiteral("12.3456");
     row.travelPerRev = QStringLiteral("5");
     DrvParamRowToRecord(row, false, false, &p);
-    EXPECT_EQ(p.maxTravel, 12.3456f);
-    EXPECT_EQ(p.travelPerRev, 5.0f);
+    EXPECT_EQ(V(p.maxTravel), 12.3456f);
+    EXPECT_EQ(V(p.travelPerRev), 5.0f);
 }

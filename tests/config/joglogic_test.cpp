@@ -12,6 +12,14 @@
 
 namespace {
 
+// A field of a byte-packed record, copied: gtest binds what it compares to
+// references, and a packed field may sit at an address its type cannot.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -61,8 +69,8 @@ TEST(JogMotion, EveryFieldIsDefined)
     EXPECT_EQ(std::memcmp(&m, expected, sizeof expected), 0);
     const SelfMotion reverse = jog::JogMotion(1, 0);
     EXPECT_EQ(reverse.direction, 0);
-    EXPECT_EQ(reverse.acc, 1);
-    EXPECT_EQ(reverse.dec, 1);
+    EXPECT_EQ(V(reverse.acc), 1);
+    EXPECT_EQ(V(reverse.dec), 1);
 }
 
 TEST(JogSpeedCeiling, OnlySpeedsAbove500AndAboveTheCeilingAreLowered)

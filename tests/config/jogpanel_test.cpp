@@ -4,6 +4,7 @@
 #include "configtest.h"
 
 #include <functional>
+#include <memory>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -342,7 +343,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, JogLostReleaseTest, ::testing::ValuesIn(kLostRel
 TEST_F(JogPanelTest, TouchPointsJogAndACancelledTouchStops)
 {
     CRealTimeOpDlg* panel = Connect();
-    QPointingDevice* device = QTest::createTouchDevice();
+    // The test owns the device it makes (deleting it unregisters it).
+    const std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());
+    QPointingDevice* device = owned.get();
     CRTOPButton* button = panel->Button(1008);
     QWidget* window = m_frame.get();
     const QPoint centre = button->mapTo(window, button->rect().center());

@@ -94,8 +94,8 @@ TEST_F(TrigSettingTest, TheStandardRulesGoOutAsOneRecord)
                                                                0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0, 0})});
     PortInTrigNor stored;
     zorvsim_get_trig_nor(&stored);
-    EXPECT_EQ(stored.startMask, 0x0012);
-    EXPECT_EQ(stored.stopLevel, 0x0200);
+    EXPECT_EQ(V(stored.startMask), 0x0012);
+    EXPECT_EQ(V(stored.stopLevel), 0x0200);
 }
 
 TEST_F(TrigSettingTest, AnExtendedEntryIsListedAndDownloaded)
@@ -126,7 +126,7 @@ TEST_F(TrigSettingTest, AnExtendedEntryIsListedAndDownloaded)
                                        Bytes({0x64, 1, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x40})}));
     PortInTrigAdv stored;
     ASSERT_EQ(zorvsim_get_trig_adv(1, &stored), 1);
-    EXPECT_EQ(stored.actionValue, 25);
+    EXPECT_EQ(V(stored.actionValue), 25);
 }
 
 TEST_F(TrigSettingTest, TheEleventhAppendDoesNothingAndAnEmptyListSendsNothing)
@@ -205,7 +205,7 @@ TEST_F(TrigSettingTest, TheContextMenuDeletesTheSelectedRowOrClearsTheList)
     ASSERT_EQ(dlg->List()->topLevelItemCount(), 2);
     EXPECT_EQ(RowTexts(dlg, 1).value(3), QStringLiteral("30"));   // later rows move up
     ASSERT_EQ(dlg->Entries().size(), 2u);
-    EXPECT_EQ(dlg->Entries()[1].actionValue, 30);
+    EXPECT_EQ(V(dlg->Entries()[1].actionValue), 30);
 
     // Downloaded as the list stands now.
     QTest::mouseClick(dlg->Button(1081), Qt::LeftButton);

@@ -11,6 +11,14 @@
 
 namespace {
 
+// A field of a byte-packed record, copied: gtest binds what it compares to
+// references, and a packed field may sit at an address its type cannot.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -64,7 +72,7 @@ TEST(TrigNor, TheStartRuleHoldsBothOfItsPorts)
     // "无" with 从0到1 keeps bit 10 in the level word too.
     trig::NorSelection none;
     none.edge[trig::kStop] = 1;
-    EXPECT_EQ(trig::BuildNor(none).stopLevel, 0x0400);
+    EXPECT_EQ(V(trig::BuildNor(none).stopLevel), 0x0400);
 }
 
 TEST(TrigNor, LoadTimeBoundsReplaceWholeWords)
@@ -228,7 +236,7 @@ TEST_F(TrigFileTest, ListsOfMoreThanTenCountAsEmpty)
     std::vector<PortInTrigAdv> read;
     ASSERT_TRUE(trig::ReadAdvList(m_path, &read));
     ASSERT_EQ(read.size(), 10u);
-    EXPECT_EQ(read[9].mask, 0x0200);
+    EXPECT_EQ(V(read[9].mask), 0x0200);
 
     // The same slots with the number 11 (checksum adjusted by hand: +10).
     QByteArray text = ReadAll(m_path);
