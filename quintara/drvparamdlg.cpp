@@ -255,11 +255,16 @@ void CDrvParamDlg::OnSaveFile()
 void CDrvParamDlg::OnImportFile()
 {
     const QString path = plat::GetOpenFileName(this, QStringLiteral("打开"), kFileFilter);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        ImportFile(path);
+}
+
+bool CDrvParamDlg::ImportFile(const QString& path)
+{
     if (!LoadDrvParamFile(path, &m_records, &GlobalDrvDerive()))
-        return;
+        return false;
     ShowData();
+    return true;
 }
 
 void CDrvParamDlg::done(int result)

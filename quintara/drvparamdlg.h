@@ -54,6 +54,10 @@ public:
     void OnSetAxis(int row);    // "轴%d设置" of grid row 0-5
     void OnSaveFile();          // 1110 "保存数据"
     void OnImportFile();        // 1111 "导入数据"
+    // Loads a driver parameter file as 1111 does once a file is chosen (a
+    // file opened from the command line or the desktop). False when it
+    // could not be read; the records are then unchanged.
+    bool ImportFile(const QString& path);
 
     const CDrvParamRecords& Records() const { return m_records; }
     plat::CReportGrid* Grid() const { return m_pGrid; }

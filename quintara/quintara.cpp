@@ -10,8 +10,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "drvparamdlg.h"
+#include "drvparamfile.h"
 #include "mainfrm.h"
 #include "platform/appfolder.h"
+#include "resource.h"
 #include "sigclose.h"
 #include "simmode.h"
 
@@ -36,11 +39,14 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     m_pMainFrame->SetSimulatedController(simmode::IsSimulatedProcess());
 
     bool connectAtStart = false;
+    QStringList drvParamFiles;
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--connect"))
             connectAtStart = true;   // a debugging aid: press "连接设备" once shown
         else if (argument.endsWith(QLatin1String(".zqd")))
             m_pMainFrame->OpenDocumentFile(argument);
+        else if (IsDrvParamFileName(argument))
+            drvParamFiles << argument;   // opened by the desktop: *.zqddp
     }
 
     CMainFrame* frame = m_pMainFrame.get();
@@ -53,6 +59,15 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     frame->showMaximized();
     if (connectAtStart)
         QTimer::singleShot(0, frame, [frame] { frame->ConnectDevice(); frame->UpdateCommandUI(); });
+    // A driver parameter file opens in its editor, shown centred over the
+    // frame as "设置驱动参数" shows it, once the frame has its place.
+    if (!drvParamFiles.isEmpty()) {
+        QTimer::singleShot(0, frame, [frame, drvParamFiles] {
+            frame->OnCommand(res::ID_SET_DRIVER_PARAM);
+            for (const QString& path : drvParamFiles)
+                frame->DrvParamDlg()->ImportFile(path);
+        });
+    }
     return true;
 }
 

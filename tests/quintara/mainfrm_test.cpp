@@ -618,6 +618,38 @@ TEST_F(MainFrameTest, DroppedAndCommandLineDocumentsAreOpened)
     EXPECT_EQ(app.MainFrame(), nullptr);
 }
 
+// The desktop opens a driver parameter file with "quintara FILE.zqddp": its
+// records go into the driver parameter window, shown over the frame. An
+// upper-case extension is no driver parameter file for the program.
+TEST_F(MainFrameTest, ACommandLineDriverParameterFileOpensInItsWindow)
+{
+    CDrvParamRecords records;
+    records[2].microstepMode = 3;
+    records[2].maxTravel = 250.5f;
+    records[4].resetSpeed = 1234;
+    records[5].microstepMode = 20;   // loads as 5
+    const QString given = m_dir.path() + QStringLiteral("/machine.zqddp");
+    const QString upper = m_dir.path() + QStringLiteral("/OTHER.ZQDDP");
+    ASSERT_TRUE(WriteDrvParamFile(given, records));
+    ASSERT_TRUE(WriteDrvParamFile(upper, records));
+
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({upper}));
+    ASSERT_TRUE(WaitFor([&] { return app.MainFrame()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(app.MainFrame()->DrvParamDlg()->isVisible());
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    ASSERT_TRUE(app.InitInstance({given}));
+    CDrvParamDlg* dlg = app.MainFrame()->DrvParamDlg();
+    ASSERT_TRUE(WaitFor([dlg] { return dlg->isVisible(); }));
+    EXPECT_EQ(dlg->Records()[2].microstepMode, 3);
+    EXPECT_EQ(dlg->Records()[2].maxTravel, 250.5f);
+    EXPECT_EQ(dlg->Records()[4].resetSpeed, 1234);
+    EXPECT_EQ(dlg->Records()[5].microstepMode, 5);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
 }  // namespace
 
 // SIGTERM while a modal window runs its own loop (the firmware dialog, a
