@@ -278,8 +278,10 @@ void CSerialActionList::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete) {
         e->accept();
-        if (!e->isAutoRepeat())
+        if (!e->isAutoRepeat() && m_model.GetFirstSelected() >= 0) {
             DeleteSelected();
+            emit deletedByKey();
+        }
         return;
     }
     QListWidget::keyReleaseEvent(e);

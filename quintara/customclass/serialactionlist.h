@@ -86,6 +86,9 @@ public:
 signals:
     // Items entered or left the list or moved (after the rows were updated).
     void contentsChanged();
+    // The Delete key removed the selected items. Only this signal tells the
+    // editor; its item panel then stops writing to the list.
+    void deletedByKey();
 
 protected:
     // A right-button press neither selects nor moves the caret, as in a
