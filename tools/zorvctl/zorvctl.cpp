@@ -20,8 +20,10 @@
 
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
+#include "seqtransfer.h"
 #include "softupdate.h"
 #include "zorvfirmwarelink.h"
+#include "zorvseqlink.h"
 #include "zorvlink.h"
 
 namespace {
@@ -36,7 +38,8 @@ const char* const kUsage =
     "  version                      show the board versions\n"
     "  download FILE.csv [--reset] [--partial]\n"
     "                               write a table file into the action table (--reset: the reset table)\n"
-    "  read-back FILE.csv [--reset] read the action table (--reset: the reset table) into a table file\n"
+    "  read-back FILE.csv [--reset] [--partial]\n"
+    "                               read the action table (--reset: the reset table) into a table file\n"
     "  run [--from N]               run the action table from item N (default 0)\n"
     "  pause                        pause the running action table\n"
     "  continue                     continue the paused action table\n"
@@ -70,10 +73,12 @@ const CommandHelp kHelp[] = {
                  "--reset    write the reset table instead (items of kinds 0-3 only).\n"
                  "--partial  when the file has a malformed line, download the items before it;\n"
                  "           without it nothing is downloaded and the line is reported.\n"},
-    {"read-back", "usage: zorvctl read-back FILE.csv [--reset]\n"
+    {"read-back", "usage: zorvctl read-back FILE.csv [--reset] [--partial]\n"
                   "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
                   "table file. Items are named as the program's editors name them: 单轴运动0, 多轴运动0,\n"
-                  "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind.\n"},
+                  "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind.\n"
+                  "--partial  when an item query fails, save the items read before it (exit code 4\n"
+                  "           all the same); without it no file is written.\n"},
     {"run", "usage: zorvctl run [--from N]\n"
             "Runs the action table from item N (0-65535, default 0).\n"},
     {"pause", "usage: zorvctl pause\nPauses the running action table.\n"},
@@ -231,7 +236,7 @@ private:
     int Status(bool watch);
     int VersionCmd();
     int Download(const std::string& file, bool reset, bool partial);
-    int ReadBack(const std::string& file, bool reset);
+    int ReadBack(const std::string& file, bool reset, bool partial);
     int Simple(const std::string& what, int result);
     int Firmware(const std::string& file);
 
@@ -339,27 +344,23 @@ int Ctl::Download(const std::string& file, bool reset, bool partial)
     return kZorvctlOk;
 }
 
-int Ctl::ReadBack(const std::string& file, bool reset)
+int Ctl::ReadBack(const std::string& file, bool reset, bool partial)
 {
-    uint16_t count = 0;
-    if ((reset ? ZORV_USB_GetRstSerCnt(&count) : ZORV_USB_GetSerActCnt(&count)) < 1)
+    CZorvSequenceLink link;
+    const SeqReadBack r = ReadBackSequence(link, reset ? SeqTable::Reset : SeqTable::Action,
+                                           [this](int done, int total) { Progress("reading", done, total); });
+    if (!r.countRead)
         return Lost("item count query");
-    int counters[6] = {};
-    CSerialActionModel model;
-    for (int i = 0; i < count; ++i) {
-        SerialAction a;
-        std::memset(&a, 0, sizeof a);
-        const uint16_t index = static_cast<uint16_t>(i);
-        if ((reset ? ZORV_USB_GetRstSerItem(index, &a) : ZORV_USB_GetSerActItem(index, &a)) < 1) {
-            if (m_progress)
-                m_err << "\n";
-            return Lost("reading item " + std::to_string(i));
-        }
-        Progress("reading", i + 1, count);
-        if (a.kind > ZORV_ITEM_PAUSE)
-            continue; // no name for it, as in the editors
-        model.AppendRaw(ReadBackName(a.kind, counters[a.kind]++), a);
+    if (!r.complete()) {
+        if (m_progress)
+            m_err << "\n";
+        if (!partial)
+            return Lost("reading item " + std::to_string(r.failedIndex));
     }
+    // The items as the editors keep them: up to the first failed query.
+    CSerialActionModel model;
+    for (size_t i = 0; i < r.actions.size(); ++i)
+        model.AppendRaw(r.names[static_cast<qsizetype>(i)], r.actions[i]);
     const CsvSaveResult s = SaveActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!s.opened) {
         m_err << "zorvctl: cannot create " << file << ": " << std::strerror(s.sysError) << "\n";
@@ -369,6 +370,10 @@ int Ctl::ReadBack(const std::string& file, bool reset)
         m_err << "zorvctl: writing " << file << " failed: " << std::strerror(s.sysError)
               << "; the old file is unchanged\n";
         return kZorvctlBadFile;
+    }
+    if (!r.complete()) {
+        m_err << "zorvctl: wrote the " << model.GetCount() << " item(s) read before the failure into " << file << "\n";
+        return Lost("reading item " + std::to_string(r.failedIndex));
     }
     m_out << "read " << model.GetCount() << " item(s) from the " << (reset ? "reset table" : "action table")
           << " into " << file << "\n";
@@ -478,7 +483,7 @@ int Ctl::Run(std::vector<std::string> args)
             watch = true;
         else if (a == "--reset" && (cmd == "download" || cmd == "read-back"))
             reset = true;
-        else if (a == "--partial" && cmd == "download")
+        else if (a == "--partial" && (cmd == "download" || cmd == "read-back"))
             partial = true;
         else if (a == "--from" && cmd == "run") {
             if (i + 1 >= args.size())
@@ -523,7 +528,7 @@ int Ctl::Run(std::vector<std::string> args)
     if (cmd == "version")
         return VersionCmd();
     if (cmd == "read-back")
-        return ReadBack(pos[0], reset);
+        return ReadBack(pos[0], reset, partial);
     if (cmd == "run")
         return Simple("run action table from item " + std::to_string(number),
                       ZORV_USB_ExcSerailAction(static_cast<uint16_t>(number)));
