@@ -87,10 +87,3 @@ TEST_F(ListBehaviour, ChangeSignalsForRowsAndForTheDeleteKey)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
