@@ -99,6 +99,14 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
     resize(1400, 420);
 }
 
+CSerActOverallEditDlg::~CSerActOverallEditDlg()
+{
+    // The grid is destroyed after this object's members, and the focus
+    // leaving it on the way would reach OnFocusLeft on a half-destroyed
+    // dialog.
+    disconnect(m_pGrid, nullptr, this, nullptr);
+}
+
 QPushButton* CSerActOverallEditDlg::Button(int axis, BatchOp op) const
 {
     if (axis < 1 || axis > 6)
@@ -202,9 +210,17 @@ int CSerActOverallEditDlg::RunBatch(int axis, BatchOp op)
     // so they still address the same actions.
     const std::vector<int> rows(selected.begin(), selected.end());
     const int changed = ApplyBatch(m_pList->Model(), m_rows, rows, axis, op, m_values[size_t(axis - 1)]);
-    for (int r : rows)
-        if (r >= 0 && r < int(m_rows.size()))
-            FillRow(r);
+    // Only targets change; cells are set where their text did.
+    for (int r : rows) {
+        if (r < 0 || r >= int(m_rows.size()))
+            continue;
+        for (int k = 1; k <= 6; ++k) {
+            const int c = batchedit::TargetColumn(k);
+            const QString& text = m_rows[size_t(r)].cells.at(c);
+            if (m_pGrid->text(r, c) != text)
+                m_pGrid->setText(r, c, text);
+        }
+    }
     if (m_after)
         m_after(changed);
     return changed;

@@ -31,6 +31,7 @@ class CSerActOverallEditDlg : public QDialog {
 public:
     // list is the action table editor's list; parent its page.
     CSerActOverallEditDlg(CSerialActionList* list, QWidget* parent);
+    ~CSerActOverallEditDlg() override;
 
     // Called around every batch operation that passed the entry check:
     // before it (the editor commits its item panel) and after it with the

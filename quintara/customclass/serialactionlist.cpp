@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "../model/drvderive.h"
 #include "platform/msgbox.h"
@@ -35,6 +36,41 @@ QListWidgetItem* CSerialActionList::NewRow(int i)
     return it;
 }
 
+// Brings the rows in line with the model without rebuilding them: the model
+// only ever inserts and removes items (the order of the others stays), so
+// rows whose item left are taken out and rows for new items put in place,
+// and a long list costs only its changes.
+void CSerialActionList::SyncRows()
+{
+    const int n = m_model.GetCount();
+    std::unordered_set<CSerialActionModel::ItemId> live;
+    live.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        live.insert(m_model.IdAt(i));
+    int survivors = 0;
+    for (int r = 0; r < count(); ++r)
+        if (live.count(item(r)->data(kItemIdRole).toULongLong()))
+            ++survivors;
+    if (survivors == 0) {
+        clear();
+    } else {
+        for (int r = count() - 1; r >= 0; --r)
+            if (!live.count(item(r)->data(kItemIdRole).toULongLong()))
+                delete takeItem(r);
+    }
+    for (int i = 0; i < n; ++i) {
+        QListWidgetItem* row = i < count() ? item(i) : nullptr;
+        if (row && row->data(kItemIdRole).toULongLong() == m_model.IdAt(i)) {
+            if (row->text() != m_model.GetName(i))
+                row->setText(m_model.GetName(i));
+            continue;
+        }
+        insertItem(i, NewRow(i));
+    }
+    while (count() > n)
+        delete takeItem(count() - 1);
+}
+
 void CSerialActionList::Refresh()
 {
     m_refreshing = true;
@@ -45,10 +81,8 @@ void CSerialActionList::Refresh()
         CSerialActionModel::ItemId caretId = CSerialActionModel::kNoItem;
         if (QListWidgetItem* cur = currentItem())
             caretId = cur->data(kItemIdRole).toULongLong();
-        clear();
+        SyncRows();
         const int n = m_model.GetCount();
-        for (int i = 0; i < n; ++i)
-            insertItem(i, NewRow(i));
         // The caret first (it must not touch the selection), then the whole
         // selection in one change instead of one per row.
         int caret = m_model.IndexOfId(caretId);

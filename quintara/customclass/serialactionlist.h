@@ -103,6 +103,7 @@ private:
     void OnSelectionChanged();
     void OnItemChanged(QListWidgetItem* item);
     void AddNewRows();
+    void SyncRows();
     QListWidgetItem* NewRow(int i);
     bool After(bool changed);
     bool AfterInsert(bool changed);

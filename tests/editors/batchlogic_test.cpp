@@ -67,7 +67,7 @@ TEST(BatchRows, AnAllAxesActionShowsEveryPairWithSingleAxisModeNames)
         EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(k)], QStringLiteral("3.000"));
     }
     EXPECT_EQ(ApplyBatch(m, rows, {0}, 5, BatchOp::Add, 1.0f), 1);
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 4.0f);
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 4.0f);
     for (int k = 1; k <= 6; ++k)
         EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(k)], QStringLiteral("4.000"));
 }
@@ -84,10 +84,10 @@ TEST(BatchApply, AddShiftsAbsoluteTargetsAndLeavesRelativeOnes)
     EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(1)], QStringLiteral("12.500"));
     EXPECT_EQ(ApplyBatch(m, rows, {0}, 2, BatchOp::Add, 100.0f), 0);
     EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(2)], QStringLiteral("5.000"));
-    EXPECT_EQ(m.GetAt(0).syn.motion.axis[0].targetPos, 12.5f);
-    EXPECT_EQ(m.GetAt(0).syn.motion.axis[1].targetPos, 5.0f);
+    EXPECT_EQ(V(m.GetAt(0).syn.motion.axis[0].targetPos), 12.5f);
+    EXPECT_EQ(V(m.GetAt(0).syn.motion.axis[1].targetPos), 5.0f);
     EXPECT_EQ(ApplyBatch(m, rows, {0}, 1, BatchOp::Subtract, 20.0f), 1);
-    EXPECT_EQ(m.GetAt(0).syn.motion.axis[0].targetPos, -7.5f);
+    EXPECT_EQ(V(m.GetAt(0).syn.motion.axis[0].targetPos), -7.5f);
 }
 
 struct QualifyCase {
@@ -132,10 +132,10 @@ TEST(BatchApply, OnlySelectedRowsAndTheMatchingAxisChange)
     m.AppendRaw(QStringLiteral("b"), MakeSelfAction(1, Motion(ZORV_SELF_MOVE_TO, 0, 1.0f, 1, 1, 1, 0, 1)));
     auto rows = BuildBatchRows(m);
     EXPECT_EQ(ApplyBatch(m, rows, {0, 2, 3}, 1, BatchOp::Set, 7.0f), 2);
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 7.0f);
-    EXPECT_EQ(m.GetAt(1).self.motion.targetPos, 1.0f);
-    EXPECT_EQ(m.GetAt(2).self.motion.targetPos, 7.0f);
-    EXPECT_EQ(m.GetAt(3).self.motion.targetPos, 1.0f);   // axis 2, not axis 1
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 7.0f);
+    EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 1.0f);
+    EXPECT_EQ(V(m.GetAt(2).self.motion.targetPos), 7.0f);
+    EXPECT_EQ(V(m.GetAt(3).self.motion.targetPos), 1.0f);   // axis 2, not axis 1
     EXPECT_EQ(ApplyBatch(m, rows, {}, 1, BatchOp::Set, 9.0f), 0);
 }
 
@@ -152,8 +152,8 @@ TEST(BatchApply, StaleRowsNeverAddressAnotherAction)
     m.SetSelected(0, true);
     m.InsertSelfMotion(0, Motion(ZORV_SELF_MOVE_TO, 0, 50.0f, 1, 1, 1, 0, 1));
     EXPECT_EQ(ApplyBatch(m, rows, {0, 1}, 1, BatchOp::Add, 1.0f), 1);
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 50.0f);   // the inserted one: untouched
-    EXPECT_EQ(m.GetAt(1).self.motion.targetPos, 3.0f);    // "b", through its row
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 50.0f);   // the inserted one: untouched
+    EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 3.0f);    // "b", through its row
 }
 
 TEST(BatchApply, ArithmeticIsInSinglePrecision)
@@ -162,7 +162,7 @@ TEST(BatchApply, ArithmeticIsInSinglePrecision)
     m.AppendRaw(QStringLiteral("a"), MakeSelfAction(0, Motion(ZORV_SELF_MOVE_TO, 0, 16777216.0f, 1, 1, 1, 0, 1)));
     auto rows = BuildBatchRows(m);
     ApplyBatch(m, rows, {0}, 1, BatchOp::Add, 1.0f);
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 16777216.0f);   // 2^24 + 1 is not a float
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 16777216.0f);   // 2^24 + 1 is not a float
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(EditorTest, InsertAtTheFirstSelectedPositionKeepsTheOldSelection)
     Select(editor, {2, 5});
     editor->OnCommand(33103);
     EXPECT_EQ(List()->Model().GetName(2), QStringLiteral("序列延时-"));
-    EXPECT_EQ(List()->GetAt(2).delay.value, 500);
+    EXPECT_EQ(V(List()->GetAt(2).delay.value), 500);
     EXPECT_EQ(List()->Model().GetSelectedIndexes(), (std::vector<int>{3, 6}));
     EXPECT_TRUE(List()->item(3)->isSelected());
     EXPECT_TRUE(List()->item(6)->isSelected());
@@ -219,7 +219,7 @@ TEST_F(EditorTest, InsertAxisNTakesTheAxisAndItsRecordAxis6IsIndex5)
         editor->OnCommand(33111 + k - 1);
         ASSERT_EQ(List()->GetAt(0).kind, ZORV_ITEM_SELF);
         EXPECT_EQ(List()->GetAt(0).self.axis, k - 1);
-        EXPECT_EQ(List()->GetAt(0).self.motion.targetPos, float(k - 1) + 0.5f);
+        EXPECT_EQ(V(List()->GetAt(0).self.motion.targetPos), float(k - 1) + 0.5f);
     }
 }
 
@@ -381,9 +381,9 @@ TEST_F(EditorTest, Speed70000IsStoredAs4464WhenAnotherItemIsClicked)
     List()->AddDelay(5);
     Click(0);
     ASSERT_TRUE(Panel()->PropertyGrid()->EditText(kSpeed, QStringLiteral("70000")));
-    EXPECT_EQ(List()->GetAt(0).self.motion.speed, 1);   // not before the commit
+    EXPECT_EQ(V(List()->GetAt(0).self.motion.speed), 1);   // not before the commit
     Click(1);
-    EXPECT_EQ(List()->GetAt(0).self.motion.speed, 4464);
+    EXPECT_EQ(V(List()->GetAt(0).self.motion.speed), 4464);
 }
 
 TEST_F(EditorTest, AbcAsATargetInTheAxisGridStoresZero)
@@ -396,7 +396,7 @@ TEST_F(EditorTest, AbcAsATargetInTheAxisGridStoresZero)
     Click(0);
     ASSERT_TRUE(Panel()->AxisGrid()->enterText(2, axisgrid::kTarget, QStringLiteral("abc")));
     Click(1);
-    EXPECT_EQ(List()->GetAt(0).syn.motion.axis[2].targetPos, 0.0f);
+    EXPECT_EQ(V(List()->GetAt(0).syn.motion.axis[2].targetPos), 0.0f);
 }
 
 TEST_F(EditorTest, TheModeRuleOfTheAxisGridUsesTheStoredSyncAxes)
@@ -425,7 +425,7 @@ TEST_F(EditorTest, ClearingPort1Of0x0A01Stores0x0A00)
     EXPECT_EQ(grid->ValueText(kPortOp), QStringLiteral("或操作"));
     ASSERT_TRUE(grid->SetChecked(kPort1, false));
     editor->OnCommand(1116);   // "执行" commits first
-    EXPECT_EQ(List()->GetAt(0).portOut.value, 0x0A00);
+    EXPECT_EQ(V(List()->GetAt(0).portOut.value), 0x0A00);
 }
 
 TEST_F(EditorTest, ReadPositionsOnAMultiAxisActionRefreshesTheGridTargets)
@@ -436,7 +436,7 @@ TEST_F(EditorTest, ReadPositionsOnAMultiAxisActionRefreshesTheGridTargets)
     Click(0);
     host->positions = {1.0f, 2.0f, 3.5f, 4.0f, 5.0f, 6.0f};
     QTest::mouseClick(editor->Button(1123), Qt::LeftButton);
-    EXPECT_EQ(List()->GetAt(0).syn.motion.axis[2].targetPos, 3.5f);
+    EXPECT_EQ(V(List()->GetAt(0).syn.motion.axis[2].targetPos), 3.5f);
     EXPECT_EQ(Panel()->AxisGrid()->text(2, axisgrid::kTarget), QStringLiteral("3.500"));
     EXPECT_EQ(Panel()->PropertyGrid()->Value(kSyncX).toInt(), 2);
 }
@@ -469,8 +469,8 @@ TEST_F(EditorTest, TheBindingFollowsItsActionWhenAMotionPageAppendsAndAnInsertHa
     Select(editor, {0});
     editor->OnCommand(33141);
     Click(0);   // commits the panel into d2, now at 3
-    EXPECT_EQ(List()->GetAt(3).delay.value, 777);
-    EXPECT_EQ(List()->GetAt(2).delay.value, 1);
+    EXPECT_EQ(V(List()->GetAt(3).delay.value), 777);
+    EXPECT_EQ(V(List()->GetAt(2).delay.value), 1);
 }
 
 // ---- reset table -----------------------------------------------------------------------
@@ -514,7 +514,7 @@ TEST_F(EditorTest, ARestartRestoresBothTablesFromTheirAutoSaveFiles)
     EXPECT_EQ(List()->Model().Names(), (QStringList{"序列延时1", "序列单轴运动2"}));
     EXPECT_TRUE(SameItem(List()->GetAt(1), MakeSelfAction(3, Motion(2, 1, 2.5f, 1, 2, 3, 4, 1))));
     ASSERT_EQ(reset->ActionList()->GetCount(), 1);
-    EXPECT_EQ(reset->ActionList()->GetAt(0).portOut.value, 0x0405);
+    EXPECT_EQ(V(reset->ActionList()->GetAt(0).portOut.value), 0x0405);
     // and an emptied table stays empty
     editor->OnCommand(32790);
     DestroyEditors();
@@ -564,8 +564,8 @@ TEST_F(BatchTest, AddShiftsMoveToTargetsAndLeavesMoveBy)
     EXPECT_EQ(dlg->ListView()->text(0, batchedit::TargetColumn(1)), QStringLiteral("12.500"));
     dlg->Button(2, BatchOp::Add)->click();
     EXPECT_EQ(dlg->ListView()->text(0, batchedit::TargetColumn(2)), QStringLiteral("5.000"));
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[0].targetPos, 12.5f);
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[1].targetPos, 5.0f);
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 12.5f);
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[1].targetPos), 5.0f);
 }
 
 TEST_F(BatchTest, SetChangesQualifyingModesOnly)
@@ -573,12 +573,12 @@ TEST_F(BatchTest, SetChangesQualifyingModesOnly)
     dlg->ListView()->selectRows({0, 1});
     Type(3, "100");
     dlg->Button(3, BatchOp::Set)->click();
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[2].targetPos, 100.0f);   // 圆弧移动到
-    EXPECT_EQ(List()->GetAt(2).self.motion.targetPos, 100.0f);          // single axis 3, 移动到
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[2].targetPos), 100.0f);   // 圆弧移动到
+    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);          // single axis 3, 移动到
     Type(1, "100");
     dlg->Button(1, BatchOp::Set)->click();
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[0].targetPos, 100.0f);
-    EXPECT_EQ(List()->GetAt(2).self.motion.targetPos, 100.0f);          // axis 3 only
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 100.0f);
+    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);          // axis 3 only
 }
 
 TEST_F(BatchTest, MinusOneShowsTheRangePromptAndChangesNothing)
@@ -589,10 +589,10 @@ TEST_F(BatchTest, MinusOneShowsTheRangePromptAndChangesNothing)
     dlg->Button(1, BatchOp::Set)->click();
     ASSERT_EQ(boxes.records().size(), 1);
     EXPECT_EQ(boxes.records()[0].text, QStringLiteral("请输入一个 0 至 4194303 之间的数字。"));
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[0].targetPos, 10.0f);
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 10.0f);
     dlg->Button(3, BatchOp::Add)->click();
     EXPECT_EQ(boxes.records().size(), 2);
-    EXPECT_EQ(List()->GetAt(2).self.motion.targetPos, 3.0f);
+    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 3.0f);
 }
 
 TEST_F(BatchTest, SelectedRowsStayMarkedWhileTheFocusIsInABox)
@@ -615,7 +615,7 @@ TEST_F(BatchTest, TheBatchResultIsNotOverwrittenByThePanel)
     dlg->Button(1, BatchOp::Add)->click();
     EXPECT_EQ(Panel()->AxisGrid()->text(0, axisgrid::kTarget), QStringLiteral("11.000"));
     Click(0);   // commits the panel
-    EXPECT_EQ(List()->GetAt(1).syn.motion.axis[0].targetPos, 11.0f);
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 11.0f);
 }
 
 TEST_F(BatchTest, RowsFollowTheTableWhileTheDialogIsOpen)

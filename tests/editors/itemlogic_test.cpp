@@ -116,12 +116,12 @@ TEST(ItemPanel, SingleAxisShowsItsValuesAndCommitsSpeedModulo65536)
     p.SetValue(kTarget, 1.0 / 3.0);
     ASSERT_TRUE(p.CommitItem(m));
     const SelfMotion& s = m.GetAt(0).self.motion;
-    EXPECT_EQ(s.speed, 4464);
-    EXPECT_EQ(s.acc, 65535);
-    EXPECT_EQ(s.dec, 20);
-    EXPECT_EQ(s.minSpeed, 44);   // no item, never changed
-    EXPECT_EQ(s.targetPos, static_cast<float>(1.0 / 3.0));
-    EXPECT_EQ(m.GetAt(1).delay.value, 5);
+    EXPECT_EQ(V(s.speed), 4464);
+    EXPECT_EQ(V(s.acc), 65535);
+    EXPECT_EQ(V(s.dec), 20);
+    EXPECT_EQ(V(s.minSpeed), 44);   // no item, never changed
+    EXPECT_EQ(V(s.targetPos), static_cast<float>(1.0 / 3.0));
+    EXPECT_EQ(V(m.GetAt(1).delay.value), 5);
 }
 
 TEST(ItemPanel, PortOutputShowsBitsAndOperationAndKeepsTheTopBits)
@@ -137,7 +137,7 @@ TEST(ItemPanel, PortOutputShowsBitsAndOperationAndKeepsTheTopBits)
     EXPECT_EQ(p.Value(kPortOp).toInt(), 2);   // "或操作"
     p.SetValue(kPort1, false);
     ASSERT_TRUE(p.CommitItem(m));
-    EXPECT_EQ(m.GetAt(0).portOut.value, 0xEA00);
+    EXPECT_EQ(V(m.GetAt(0).portOut.value), 0xEA00);
 }
 
 TEST(ItemPanel, PortOutput0x0A01ClearedPort1Gives0x0A00)
@@ -148,7 +148,7 @@ TEST(ItemPanel, PortOutput0x0A01ClearedPort1Gives0x0A00)
     ASSERT_TRUE(p.ShowItem(m, m.IdAt(0)));
     p.SetValue(kPort1, false);
     p.CommitItem(m);
-    EXPECT_EQ(m.GetAt(0).portOut.value, 0x0A00);
+    EXPECT_EQ(V(m.GetAt(0).portOut.value), 0x0A00);
 }
 
 TEST(ItemPanel, DelayIsStoredIn16BitsWithoutTheDelayPagesRange)
@@ -160,7 +160,7 @@ TEST(ItemPanel, DelayIsStoredIn16BitsWithoutTheDelayPagesRange)
     EXPECT_EQ(p.Value(kDelay).toLongLong(), 10);
     p.SetValue(kDelay, qlonglong(65536 + 30000));
     p.CommitItem(m);
-    EXPECT_EQ(m.GetAt(0).delay.value, 30000);
+    EXPECT_EQ(V(m.GetAt(0).delay.value), 30000);
 }
 
 TEST(ItemPanel, MultiAxisCommitsItemsAndGridRows)
@@ -189,15 +189,15 @@ TEST(ItemPanel, MultiAxisCommitsItemsAndGridRows)
     p.SetValue(kThirdType, 0);
     ASSERT_TRUE(p.CommitItem(m));
     const SynMotion& r = m.GetAt(0).syn.motion;
-    EXPECT_EQ(r.axis[2].targetPos, 0.0f);
-    EXPECT_EQ(r.axis[2].speed, 4464);
-    EXPECT_EQ(r.axis[2].acc, 12);
+    EXPECT_EQ(V(r.axis[2].targetPos), 0.0f);
+    EXPECT_EQ(V(r.axis[2].speed), 4464);
+    EXPECT_EQ(V(r.axis[2].acc), 12);
     EXPECT_EQ(r.axis[2].mode, 3);
-    EXPECT_EQ(r.axis[2].minSpeed, 99);
+    EXPECT_EQ(V(r.axis[2].minSpeed), 99);
     EXPECT_EQ(r.syncAxisX, 4);
     EXPECT_EQ(r.syncAxisY, 1);
     EXPECT_EQ(r.thirdPointType, 0);
-    EXPECT_EQ(r.thirdPointX, 1.5f);
+    EXPECT_EQ(V(r.thirdPointX), 1.5f);
 }
 
 TEST(ItemPanel, GridTextsInNoListGiveTheListsLength)
@@ -269,9 +269,9 @@ TEST(ItemPanel, TakeReadPositionsOnMultiAxisRefreshesTargetsOnly)
     ASSERT_TRUE(p.TakeReadPositions(m, pos));
     const SynMotion& r = m.GetAt(0).syn.motion;
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(r.axis[i].targetPos, pos[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(V(r.axis[i].targetPos), pos[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(r.syncAxisY, 5);
-    EXPECT_EQ(r.thirdPointX, 7.0f);
+    EXPECT_EQ(V(r.thirdPointX), 7.0f);
     EXPECT_EQ(p.GridText(1, axisgrid::kTarget), QStringLiteral("-2.250"));
     EXPECT_EQ(p.Value(kSyncX).toInt(), 2);
     EXPECT_DOUBLE_EQ(p.Value(kThirdX).toDouble(), 7.0);
@@ -287,18 +287,18 @@ TEST(ItemPanel, TakeReadPositionsOnSingleAxisTakesItsAxisAndNothingBeyondSix)
     CActionItemLogic p;
     p.ShowItem(m, m.IdAt(0));
     ASSERT_TRUE(p.TakeReadPositions(m, pos));
-    EXPECT_EQ(m.GetAt(0).self.motion.targetPos, 5.5f);
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 5.5f);
     EXPECT_EQ(m.GetAt(0).self.motion.valueType, 1);   // unchanged
     EXPECT_DOUBLE_EQ(p.Value(kTarget).toDouble(), 5.5);
 
     p.ShowItem(m, m.IdAt(1));
     EXPECT_FALSE(p.TakeReadPositions(m, pos));
-    EXPECT_EQ(m.GetAt(1).self.motion.targetPos, 9.0f);
+    EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 9.0f);
     EXPECT_EQ(m.GetAt(1).self.axis, 6);   // the commit keeps the axis it has no choice for
 
     p.ShowItem(m, m.IdAt(2));
     EXPECT_FALSE(p.TakeReadPositions(m, pos));
-    EXPECT_EQ(m.GetAt(2).portOut.value, 3);
+    EXPECT_EQ(V(m.GetAt(2).portOut.value), 3);
 }
 
 TEST(ItemPanel, BindingFollowsTheActionAcrossInsertsAppendsAndPastes)
@@ -325,8 +325,8 @@ TEST(ItemPanel, BindingFollowsTheActionAcrossInsertsAppendsAndPastes)
     EXPECT_EQ(found, 3);
     EXPECT_EQ(m.GetName(3), QStringLiteral("序列延时2"));
     // the other delays are untouched
-    EXPECT_EQ(m.GetAt(2).delay.value, 100);
-    EXPECT_EQ(m.GetAt(4).delay.value, 300);
+    EXPECT_EQ(V(m.GetAt(2).delay.value), 100);
+    EXPECT_EQ(V(m.GetAt(4).delay.value), 300);
 }
 
 TEST(ItemPanel, NothingIsWrittenAfterEndBindingOrWhenTheActionLeftTheList)
@@ -340,7 +340,7 @@ TEST(ItemPanel, NothingIsWrittenAfterEndBindingOrWhenTheActionLeftTheList)
     p.EndBinding();
     EXPECT_FALSE(p.IsBound());
     EXPECT_FALSE(p.CommitItem(m));
-    EXPECT_EQ(m.GetAt(0).delay.value, 100);
+    EXPECT_EQ(V(m.GetAt(0).delay.value), 100);
     EXPECT_EQ(p.ShownKind(), ZORV_ITEM_DELAY);   // the panel keeps what it shows
 
     p.ShowItem(m, m.IdAt(0));
@@ -348,7 +348,7 @@ TEST(ItemPanel, NothingIsWrittenAfterEndBindingOrWhenTheActionLeftTheList)
     m.SetSelected(0, true);
     m.DeleteSelected();
     EXPECT_FALSE(p.CommitItem(m));
-    EXPECT_EQ(m.GetAt(0).delay.value, 200);
+    EXPECT_EQ(V(m.GetAt(0).delay.value), 200);
     EXPECT_FALSE(p.ShowItem(m, 12345));
 }
 

@@ -87,12 +87,12 @@ TEST_F(PanelTest, EditsGoBackOnCommitWithTheirConversions)
     ASSERT_TRUE(pg->EditText(kSpeed, QStringLiteral("70000")));
     ASSERT_TRUE(pg->EditText(kTarget, QStringLiteral("abc")));
     ASSERT_TRUE(pg->Choose(kAxis, QStringLiteral("轴6")));
-    EXPECT_EQ(list->GetAt(0).self.motion.speed, 1);
+    EXPECT_EQ(V(list->GetAt(0).self.motion.speed), 1);
     panel->CommitItem();
-    EXPECT_EQ(list->GetAt(0).self.motion.speed, 4464);
-    EXPECT_EQ(list->GetAt(0).self.motion.targetPos, 0.0f);
+    EXPECT_EQ(V(list->GetAt(0).self.motion.speed), 4464);
+    EXPECT_EQ(V(list->GetAt(0).self.motion.targetPos), 0.0f);
     EXPECT_EQ(list->GetAt(0).self.axis, 5);
-    EXPECT_EQ(list->GetAt(0).self.motion.minSpeed, 9);
+    EXPECT_EQ(V(list->GetAt(0).self.motion.minSpeed), 9);
 
     panel->ShowItem(1);
     plat::CReportGrid* g = panel->AxisGrid();
@@ -104,15 +104,15 @@ TEST_F(PanelTest, EditsGoBackOnCommitWithTheirConversions)
     EXPECT_EQ(g->text(1, axisgrid::kMode), QStringLiteral("直线移动到"));
     list->Model().GetAt(1).syn.motion.axis[2].targetPos = 3.0f;
     panel->CommitItem();
-    EXPECT_EQ(list->GetAt(1).syn.motion.axis[2].targetPos, 0.0f);
-    EXPECT_EQ(list->GetAt(1).syn.motion.axis[2].acc, 1);
+    EXPECT_EQ(V(list->GetAt(1).syn.motion.axis[2].targetPos), 0.0f);
+    EXPECT_EQ(V(list->GetAt(1).syn.motion.axis[2].acc), 1);
     EXPECT_EQ(list->GetAt(1).syn.motion.axis[1].mode, ZORV_SYN_LINE_TO);
     EXPECT_EQ(list->GetAt(1).syn.motion.axis[3].mode, ZORV_SYN_NONE);
 
     panel->ShowItem(2);
     ASSERT_TRUE(pg->SetChecked(kPort1, false));
     panel->CommitItem();
-    EXPECT_EQ(list->GetAt(2).portOut.value, 0x0A00);
+    EXPECT_EQ(V(list->GetAt(2).portOut.value), 0x0A00);
 }
 
 TEST_F(PanelTest, ReadPositionsFillsTheTargetsAndKeepsThePropertyItems)
@@ -126,12 +126,12 @@ TEST_F(PanelTest, ReadPositionsFillsTheTargetsAndKeepsThePropertyItems)
     panel->ShowItem(0);
     QTest::mouseClick(panel->ReadPositionsButton(), Qt::LeftButton);
     EXPECT_EQ(panel->AxisGrid()->text(5, axisgrid::kTarget), QStringLiteral("6.500"));
-    EXPECT_EQ(list->GetAt(0).syn.motion.axis[5].targetPos, 6.5f);
+    EXPECT_EQ(V(list->GetAt(0).syn.motion.axis[5].targetPos), 6.5f);
     EXPECT_EQ(panel->PropertyGrid()->ValueText(kSyncX), QStringLiteral("轴4"));
     EXPECT_EQ(panel->PropertyGrid()->ValueText(kThirdX), QStringLiteral("4.000"));
     panel->ShowItem(1);
     panel->TakeReadPositions();
-    EXPECT_EQ(list->GetAt(1).self.motion.targetPos, 2.0f);
+    EXPECT_EQ(V(list->GetAt(1).self.motion.targetPos), 2.0f);
     EXPECT_EQ(panel->PropertyGrid()->ValueText(kTarget), QStringLiteral("2.000"));
 }
 
@@ -146,11 +146,11 @@ TEST_F(PanelTest, TheBindingFollowsTheActionAndEndsWithoutWriting)
     list->AddPause();
     EXPECT_EQ(panel->BoundIndex(), 2);
     panel->CommitItem();
-    EXPECT_EQ(list->GetAt(2).delay.value, 99);
+    EXPECT_EQ(V(list->GetAt(2).delay.value), 99);
     panel->EndBinding();
     ASSERT_TRUE(panel->PropertyGrid()->EditText(kDelay, QStringLiteral("5")));
     panel->CommitItem();
-    EXPECT_EQ(list->GetAt(2).delay.value, 99);
+    EXPECT_EQ(V(list->GetAt(2).delay.value), 99);
     EXPECT_TRUE(panel->PropertyGrid()->isVisible());
 }
 
@@ -210,14 +210,14 @@ TEST_F(BatchDialogTest, ARefusedBoxChangesNothing)
     dlg->Button(3, BatchOp::Set)->click();
     ASSERT_EQ(boxes.records().size(), 1);
     EXPECT_EQ(boxes.records()[0].text, QStringLiteral("请输入一个 0 至 4194303 之间的数字。"));
-    EXPECT_EQ(list->GetAt(2).self.motion.targetPos, 3.0f);
+    EXPECT_EQ(V(list->GetAt(2).self.motion.targetPos), 3.0f);
     EXPECT_EQ(before, 0);
     dlg->ValueEdit(2)->setText(QStringLiteral("x"));
     EXPECT_EQ(dlg->RunBatch(1, BatchOp::Add), -1);
     EXPECT_EQ(boxes.records().last().text, QStringLiteral("请输入一个数字。"));
     dlg->ValueEdit(2)->setText(QStringLiteral("0"));
     EXPECT_EQ(dlg->RunBatch(3, BatchOp::Set), 1);
-    EXPECT_EQ(list->GetAt(2).self.motion.targetPos, 100.0f);
+    EXPECT_EQ(V(list->GetAt(2).self.motion.targetPos), 100.0f);
 }
 
 TEST_F(BatchDialogTest, RowsFollowTheTableAndKeepTheirSelection)
@@ -230,7 +230,7 @@ TEST_F(BatchDialogTest, RowsFollowTheTableAndKeepTheirSelection)
     EXPECT_EQ(dlg->ListView()->selectedRows(), QList<int>{1});
     dlg->ValueEdit(3)->setText(QStringLiteral("1"));
     EXPECT_EQ(dlg->RunBatch(3, BatchOp::Add), 1);
-    EXPECT_EQ(list->GetAt(3).self.motion.targetPos, 4.0f);
+    EXPECT_EQ(V(list->GetAt(3).self.motion.targetPos), 4.0f);
 }
 
 TEST_F(BatchDialogTest, SelectedRowsStayMarkedWhileTheFocusIsElsewhere)
