@@ -201,9 +201,13 @@ void BM_Download1200(benchmark::State& state)
     for (int i = 0; i < kItems; ++i)
         items.push_back(MakeSynAction(Syn(i)));
     CZorvSequenceLink link;
+    int failed = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DownloadSequence(link, SeqTable::Action, items));
+        failed += DownloadSequence(link, SeqTable::Action, items);
+    const int stored = zorvsim_table_count(0);
     ZORV_USB_CloseDevice();
+    if (failed || stored != kItems)
+        state.SkipWithError("the simulator did not take every item");
     state.counters["items/s"] = benchmark::Counter(double(kItems) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Download1200)->Unit(benchmark::kMillisecond);
