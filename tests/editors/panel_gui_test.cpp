@@ -3,6 +3,7 @@
 // rule of the axis grid, "获取读取的位置", and the batch operations.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,6 +248,52 @@ TEST_F(BatchDialogTest, SelectedRowsStayMarkedWhileTheFocusIsElsewhere)
     dlg->ListView()->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(dlg->ListView()->isRowHighlighted(1));
+}
+
+// Every control of the dialog and of the panel as assistive technology
+// reaches it: by role and visible text.
+QList<QPair<QAccessible::Role, QString>> Reachable(QWidget* root)
+{
+    QList<QPair<QAccessible::Role, QString>> out;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || depth > 6)
+            return;
+        out.append({a->role(), a->text(QAccessible::Name)});
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(root), 0);
+    return out;
+}
+
+TEST_F(BatchDialogTest, EveryControlIsReachableUnderItsText)
+{
+    const auto all = Reachable(dlg);
+    int buttons = 0;
+    for (const auto& [role, name] : all)
+        if (role == QAccessible::Button &&
+            (name == QStringLiteral("整体减") || name == QStringLiteral("整体加") || name == QStringLiteral("整体设置")))
+            ++buttons;
+    EXPECT_EQ(buttons, 18);
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_TRUE(all.contains({QAccessible::EditableText, QStringLiteral("轴%1").arg(k)})) << k;
+    EXPECT_TRUE(all.contains({QAccessible::Table, QStringLiteral("序列动作")}));
+    EXPECT_TRUE(all.contains({QAccessible::ColumnHeader, QStringLiteral("轴6位置")}));
+    EXPECT_TRUE(all.contains({QAccessible::Cell, QStringLiteral("多轴运动")}));
+}
+
+TEST_F(PanelTest, EveryControlIsReachableUnderItsText)
+{
+    list->AddSynMotion(ZeroSyn());
+    panel->ShowItem(0);
+    const auto all = Reachable(&page);
+    EXPECT_TRUE(all.contains({QAccessible::Button, QStringLiteral("获取读取的位置")}));
+    EXPECT_TRUE(all.contains({QAccessible::ColumnHeader, QStringLiteral("运动模式")}));
+    EXPECT_TRUE(all.contains({QAccessible::Cell, QStringLiteral("无运动")}));
+    bool caption = false;
+    for (const auto& p : all)
+        caption = caption || p.second == QStringLiteral("同步X轴序号");
+    EXPECT_TRUE(caption);
 }
 
 }  // namespace
