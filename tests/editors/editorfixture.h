@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <thread>
 
 #include "../actions/actiontestutil.h"
+#include "../support/hermetic.h"
+#include "platform/appfolder.h"
 #include "actionitempanel.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
@@ -99,6 +103,9 @@ inline std::vector<std::vector<uint8_t>> OutPackets(uint8_t code)
 
 class EditorTest : public ::testing::Test {
 protected:
+    // Each test has an application folder of its own: the editors read and
+    // write their auto-save files there.
+    QTemporaryDir appFolder;
     QWidget window;
     TestHost* host = nullptr;       // owned by the action table editor
     TestHost* resetHost = nullptr;  // owned by the reset table editor
@@ -109,6 +116,9 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(appFolder.isValid());
+        ASSERT_TRUE(QDir(appFolder.path()).mkdir(QStringLiteral("AppInfo")));
+        plat::SetAppFolderForTesting(appFolder.path());
         zorvsim_reset();
         zorvsim_set_latency_us(0);
         ASSERT_NE(ZORV_USB_OpenDevice(), 0);
@@ -120,6 +130,7 @@ protected:
     {
         DestroyEditors();
         ZORV_USB_CloseDevice();
+        plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
     }
 
     void MakeEditors()
