@@ -59,7 +59,11 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
             b->setObjectName(QStringLiteral("ctl%1").arg(1061 + op * 6 + k - 1));
             b->setAccessibleName(text);
             b->setAutoDefault(false);
-            b->setGeometry(kButtonLeft + op * (kButtonWidth + kButtonGap), y, kButtonWidth, kControlHeight);
+            // Left to right "整体设置", "整体减", "整体加": the list view
+            // starts right of the first "整体加", so that button is the
+            // rightmost of its row.
+            static const int kSlot[3] = {1, 2, 0};
+            b->setGeometry(kButtonLeft + kSlot[op] * (kButtonWidth + kButtonGap), y, kButtonWidth, kControlHeight);
             const BatchOp which = static_cast<BatchOp>(op);
             connect(b, &QPushButton::clicked, this, [this, k, which] { RunBatch(k, which); });
             m_buttons[size_t(k - 1)][size_t(op)] = b;

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/ddx.h"
@@ -438,7 +439,40 @@ bool CPropertyGrid::AddItem(int category, const PropertyItemSpec& spec)
     const QModelIndex cat = m_pModel->index(category, 0);
     if (m_pModel->cats[size_t(category)].expanded)
         m_pView->setExpanded(cat, true);
+    FitCaptionColumn();
     return true;
+}
+
+void CPropertyGrid::FitCaptionColumn()
+{
+    // Captions whole where they fit, leaving the values at least 40 % of
+    // the width. Measured from the texts, so that a grid filled while it is
+    // hidden gets the same width.
+    const QFontMetrics fm(m_pView->font());
+    int widest = 0;
+    for (const Category& c : m_pModel->cats)
+        for (const PropertyItemSpec& it : c.items)
+            widest = std::max(widest, fm.horizontalAdvance(it.caption));
+    // Items sit one level below their category, behind the root's branch.
+    int width = 2 * m_pView->indentation() + widest + 2 * fm.averageCharWidth();
+    // The grid's own width: its view's viewport is laid out only later when
+    // the grid is hidden.
+    const int limit = this->width() * 6 / 10;
+    if (limit > 0)
+        width = std::min(width, limit);
+    m_pView->setColumnWidth(0, width);
+}
+
+void CPropertyGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitCaptionColumn();
+}
+
+void CPropertyGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitCaptionColumn();
 }
 
 void CPropertyGrid::EndEdit()

@@ -104,8 +104,13 @@ signals:
     // The operator changed the value of item id.
     void valueChanged(int id);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnCurrentChanged(const QModelIndex& current);
+    void FitCaptionColumn();
     QModelIndex ValueIndex(int id) const;
 
     CPropertyGridModel* m_pModel = nullptr;

@@ -191,7 +191,10 @@ TEST_F(BatchDialogTest, RowsAndTheAddOperation)
     EXPECT_EQ(g->text(0, 0), QStringLiteral("1"));
     EXPECT_EQ(g->text(1, 0), QStringLiteral("2"));
     EXPECT_EQ(g->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("轴1模式"));
-    EXPECT_GT(g->geometry().left(), dlg->Button(1, BatchOp::Add)->geometry().right());
+    // The list view covers no button.
+    for (int k = 1; k <= 6; ++k)
+        for (BatchOp op : {BatchOp::Subtract, BatchOp::Add, BatchOp::Set})
+            EXPECT_LT(dlg->Button(k, op)->geometry().right(), g->geometry().left());
     g->selectRows({0});
     dlg->ValueEdit(1)->setText(QStringLiteral("2.5"));
     dlg->Button(1, BatchOp::Add)->click();

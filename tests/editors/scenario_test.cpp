@@ -4,6 +4,7 @@
 // sequence information pane, read it back, and find what was composed.
 #include "../quintara/frametest.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "../actions/actiontestutil.h"
