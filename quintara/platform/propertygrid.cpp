@@ -362,6 +362,8 @@ CPropertyGrid::CPropertyGrid(QWidget* parent) : QWidget(parent)
     m_pDelegate = new CPropertyGridDelegate(m_pModel, m_pView);
     m_pView->setItemDelegate(m_pDelegate);
     m_pView->setHeaderHidden(true);
+    // The value column takes what the captions leave; nothing to scroll to.
+    m_pView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pView->setRootIsDecorated(true);
     m_pView->setAlternatingRowColors(false);
     m_pView->setUniformRowHeights(true);
