@@ -309,8 +309,10 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         rp.result = model_.present() ? 1 : 0;
         break;
     case Open:
-        if (!model_.present() || failOpen_.take()) {
+        if (!model_.present()) {
             rp.result = 0;
+        } else if (failOpen_.take()) {
+            rp.result = failOpen_.value > 0 ? -failOpen_.value : 0;
         } else {
             Handle h;
             h.client = client;
@@ -403,6 +405,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     case FailOpen:
         failOpen_.n = rq.a;
+        failOpen_.value = rq.b;
         break;
     case FailConfig:
         failConfig_.n = rq.a;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -354,6 +355,10 @@ usb_dev_handle *usb_open(struct usb_device *dev)
     }
     if (!call(req(proto::Open), nullptr, 0, rp, nullptr) || rp.result <= 0) {
         std::snprintf(g_error, sizeof g_error, "device not present or open failed");
+        // An injected failure may carry the errno libusb leaves behind
+        // (EACCES for a device node without permission).
+        if (rp.result < 0)
+            errno = -rp.result;
         return nullptr;
     }
     if (remote)
@@ -490,7 +495,8 @@ void zorvsim_set_plugged(int plugged) { ctl(proto::SetPlugged, plugged != 0); }
 
 int zorvsim_is_plugged(void) { return ctl(proto::IsPlugged); }
 
-void zorvsim_fail_open(int n) { ctl(proto::FailOpen, n); }
+void zorvsim_fail_open(int n) { ctl(proto::FailOpen, n, 0); }
+void zorvsim_fail_open_errno(int n, int err) { ctl(proto::FailOpen, n, err); }
 void zorvsim_fail_set_configuration(int n) { ctl(proto::FailConfig, n); }
 void zorvsim_fail_claim(int n) { ctl(proto::FailClaim, n); }
 void zorvsim_fail_close(int n) { ctl(proto::FailClose, n); }

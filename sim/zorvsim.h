@@ -72,6 +72,9 @@ void zorvsim_fail_open(int n);
 void zorvsim_fail_set_configuration(int n);
 void zorvsim_fail_claim(int n);
 void zorvsim_fail_close(int n);
+/* As zorvsim_fail_open, and each failed usb_open leaves errno at err, as
+ * libusb does for a device node it may not open (EACCES, EPERM). */
+void zorvsim_fail_open_errno(int n, int err);
 /* Number of usb_open calls that returned a handle, and handles currently open. */
 int zorvsim_open_count(void);
 int zorvsim_open_handles(void);

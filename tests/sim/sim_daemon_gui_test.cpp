@@ -70,7 +70,7 @@ TEST_F(SimDaemonProgram, SecondClaimWhileTheProgramHoldsTheControllerIsBusy)
     ASSERT_EQ(m_frame->m_bDevConnected, 1);
     EXPECT_EQ(zorvsim_claim_holder(), ::getpid());
     EXPECT_EQ(Probe().out, QByteArray("claim=-16\n"));
-    EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 3);
+    EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 11);  // held by another program
 
     m_frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     ASSERT_EQ(m_frame->m_bDevConnected, 0);

@@ -170,7 +170,7 @@ TEST_F(SimDaemon, SecondClaimFailsAsBusyUntilTheHolderEndsOrCrashes)
         const Outcome status = Zorvsim({QStringLiteral("status")});
         EXPECT_TRUE(status.out.contains("held by:     process " + QByteArray::number(holder.processId())))
             << status.out.constData();
-        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 3) << "zorvctl finds no controller it may use";
+        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 11) << "zorvctl reports the controller as held by another program";
         if (crash)
             ::kill(pid_t(holder.processId()), SIGKILL);
         else
@@ -320,8 +320,8 @@ TEST_F(SimDaemon, ThreadsOfOneProcessAndOtherProcessesShareTheController)
 {
     StartDaemon();
     zorvsim_log_clear();
-    // Four threads of this process write at once over its one connection,
-    // while zorvctl processes query the status.
+    // Four threads of this process write at once over its one connection;
+    // then zorvctl processes query the status.
     constexpr int kThreads = 4, kWrites = 300;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -338,11 +338,17 @@ TEST_F(SimDaemon, ThreadsOfOneProcessAndOtherProcessesShareTheController)
             usb_close(h);
         });
     }
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 0);
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
+    // Other processes then query the same controller. (Not while the threads
+    // write: any command replaces the controller's pending answer, so an
+    // unclaimed writer between a query and its read takes the answer away,
+    // as it would on the bus.)
+    for (int i = 0; i < 3; ++i) {
+        const Outcome o = Zorvctl({QStringLiteral("status")});
+        EXPECT_EQ(o.code, 0) << o.err.constData();
+    }
     // Every write arrived once, each logged with this process's id.
     int mine = 0;
     ZorvSimTransfer t;
