@@ -71,6 +71,9 @@ struct Page {
         for (int i = 0; i < n; ++i)
             m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1), MakeSynAction(Syn(i)));
         list->Refresh();
+        // The view lays out new rows later; do it now, outside the timing.
+        list->doItemsLayout();
+        QApplication::processEvents();
     }
 };
 
