@@ -8,6 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 
+# Nothing here may need the caller's home: it may be read-only or missing.
+# CMake and ctest do not write there, and every test runs with a fresh HOME
+# of its own (cmake/zorv-test-env.sh). ccache, when a build folder was set up
+# with it, keeps its cache in the caller's home by default; without a
+# writable home it gets one in the build folder instead.
+if [ -z "${CCACHE_DIR:-}" ] && ! { [ -n "${HOME:-}" ] && [ -d "$HOME" ] && [ -w "$HOME" ]; }; then
+  export CCACHE_DIR="$PWD/build/.ccache"
+  mkdir -p "$CCACHE_DIR"
+fi
+
 jobs=$(nproc)
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1

@@ -1,10 +1,17 @@
 # Test helpers shared by every test folder.
 find_package(GTest REQUIRED)
 
+# The launcher every test runs under: fresh HOME, XDG folders, TMPDIR and
+# application folder per run, removed afterwards (see the script).
+set(ZORV_TEST_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/zorv-test-env.sh")
+
 # zorv_add_gtest(<target> LABELS <labels...> [TIMEOUT <s>] [ENV <k=v>...])
 # Registers one GoogleTest executable as one ctest test. Every test runs with
 # the simulated controller first on the library path and Qt's offscreen
-# platform, so no test ever touches a real controller or needs a display.
+# platform, so no test ever touches a real controller or needs a display, and
+# under the launcher above, so no test process sees what another one or an
+# earlier run wrote (settings, recent files, AppInfo/ files) and none writes
+# into the developer's home.
 function(zorv_add_gtest target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;ENV" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -16,7 +23,8 @@ function(zorv_add_gtest target)
       set(ARG_TIMEOUT 120)
     endif()
   endif()
-  add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+  add_test(NAME ${target}
+    COMMAND sh ${ZORV_TEST_LAUNCHER} $<TARGET_FILE:${target}> --gtest_color=no)
   set_tests_properties(${target} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "../support/hermetic.h"
 #include "actiontestutil.h"
 #include "drvderive.h"
 #include "platform/testhooks.h"
@@ -211,5 +212,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    zorvtest::ProcessAppFolder appFolder;
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "serialactionmodel.h"
+#include "../support/qtprinters.h"
 #include "../support/recordbuilders.h"
 #include "zorvrecords.h"
 

@@ -7,6 +7,8 @@
 
 #include "softupdate.h"
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 // Never finds the controller again after the prepare frame. Its third

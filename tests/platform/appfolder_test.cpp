@@ -5,16 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
-TEST(AppFolder, IsTheExecutablesFolderWithATrailingSlash)
+namespace {
+
+// The test main points the application folder at the process's own; these
+// tests look at the executable's folder and put the process's back after.
+class AppFolderTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path()); }
+};
+
+TEST_F(AppFolderTest, IsTheExecutablesFolderWithATrailingSlash)
 {
+    SetAppFolderForTesting(QString());
     EXPECT_EQ(AppFolder(), QCoreApplication::applicationDirPath() + "/");
     EXPECT_EQ(AppInfoPath("MainInfo.ini"),
               QCoreApplication::applicationDirPath() + "/AppInfo/MainInfo.ini");
 }
 
-TEST(AppFolder, TestFolderOverridesUntilReset)
+TEST_F(AppFolderTest, TestFolderOverridesUntilReset)
 {
     SetAppFolderForTesting("/tmp/quintara-x");
     EXPECT_EQ(AppFolder(), "/tmp/quintara-x/");
@@ -24,3 +37,5 @@ TEST(AppFolder, TestFolderOverridesUntilReset)
     SetAppFolderForTesting(QString());
     EXPECT_EQ(AppFolder(), QCoreApplication::applicationDirPath() + "/");
 }
+
+}  // namespace

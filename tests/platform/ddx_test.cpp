@@ -13,6 +13,8 @@
 #include <clocale>
 #include <string>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

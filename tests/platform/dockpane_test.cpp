@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

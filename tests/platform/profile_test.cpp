@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <set>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include "mainfrm.h"
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
 #include "platform/appfolder.h"
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
@@ -61,7 +63,7 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
-        plat::SetAppFolderForTesting(QString());
+        plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
         zorvsim_reset();
     }
 

@@ -24,6 +24,8 @@
 #include "simmode.h"
 #include "statustext.h"
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 QByteArray ReadFile(const QString& path)

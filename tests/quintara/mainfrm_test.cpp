@@ -303,8 +303,29 @@ TEST_F(MainFrameTest, ClosingWhileConnectedClosesTheControllerSilently)
     m_frame.reset();
     EXPECT_EQ(zorvsim_open_handles(), 0);
     EXPECT_TRUE(m_boxes.records().isEmpty());
+}
+
+TEST_F(MainFrameTest, ClosingStoresTheCommandBarsAndTheNextFrameRestoresThem)
+{
+    QSettings().remove(QStringLiteral("ZORVCommandBars"));
+    CMainFrame* frame = NewFrame();
+    frame->Ribbon()->setCurrentTab(2);
+    frame->Ribbon()->setMinimized(true);
+    m_frame.reset();   // destroyed without closing: nothing is stored
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("ZORVCommandBars/Ribbon")));
+    EXPECT_EQ(NewFrame()->Ribbon()->currentTab(), 0);
+
+    frame = NewFrame();
+    frame->Ribbon()->setCurrentTab(2);
+    frame->Ribbon()->setMinimized(true);
+    EXPECT_TRUE(frame->close());
+    m_frame.reset();
     EXPECT_TRUE(QSettings().contains(QStringLiteral("ZORVCommandBars/Ribbon")));
     EXPECT_TRUE(QSettings().contains(QStringLiteral("ZORVCommandBars/Panes")));
+
+    frame = NewFrame();
+    EXPECT_EQ(frame->Ribbon()->currentTab(), 2);
+    EXPECT_TRUE(frame->Ribbon()->isMinimized());
 }
 
 TEST_F(MainFrameTest, AFailedCloseKeepsTheConnectionWithTheThreadsStopped)

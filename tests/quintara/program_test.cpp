@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 class ProgramTest : public ::testing::Test {

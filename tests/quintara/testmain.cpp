@@ -1,8 +1,11 @@
-// main() of the quintara tests: a Q(Core)Application for the whole run and
-// settings kept apart from the operator's (QStandardPaths test mode).
+// main() of the quintara tests: a Q(Core)Application for the whole run, the
+// process's own application folder, and settings kept apart from the
+// operator's (QStandardPaths test mode, under the fresh HOME ctest gives).
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+
+#include "../support/hermetic.h"
 
 #ifdef QUINTARA_TEST_WIDGETS
 #include <QApplication>
@@ -19,5 +22,6 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
     TestApplication::setApplicationName(QStringLiteral("QuintaraTest"));
+    zorvtest::ProcessAppFolder appFolder;
     return RUN_ALL_TESTS();
 }
