@@ -155,19 +155,6 @@ uint32_t CheckDelaySettings(uint32_t delay)
 
 // ---- grid texts ----------------------------------------------------------------------
 
-QString ChoiceText(const QStringList& list, uint8_t code)
-{
-    if (code < list.size())
-        return list.at(code);
-    return QStringLiteral("代码%1").arg(code);
-}
-
-uint8_t ChoiceCode(const QStringList& list, const QString& text, uint8_t current)
-{
-    const int index = list.indexOf(text);
-    return index < 0 ? current : static_cast<uint8_t>(index);
-}
-
 QString FloatText(float value)
 {
     // QString::asprintf formats without the locale: always '.'.
@@ -197,28 +184,28 @@ uint16_t TextToUInt16(const QString& text)
     return static_cast<uint16_t>(plat::LeadingInt(text));
 }
 
-QStringList AxisRowTexts(const SelfMotion& record, const QStringList& modeTexts)
+AxisRow AxisRowOf(const SelfMotion& record)
 {
-    return {ChoiceText(modeTexts, record.mode),
-            ChoiceText(ValueTypeTexts(), record.valueType),
-            FloatText(record.targetPos),
-            IntText(record.acc),
-            IntText(record.dec),
-            IntText(record.speed),
-            ChoiceText(DirectionTexts(), record.direction)};
+    AxisRow row;
+    row.mode = record.mode;
+    row.valueType = record.valueType;
+    row.target = FloatText(record.targetPos);
+    row.acc = IntText(record.acc);
+    row.dec = IntText(record.dec);
+    row.speed = IntText(record.speed);
+    row.direction = record.direction;
+    return row;
 }
 
-void ReadAxisRowTexts(const QStringList& texts, const QStringList& modeTexts, SelfMotion* record)
+void ReadAxisRow(const AxisRow& row, SelfMotion* record)
 {
-    if (texts.size() < kAxisColumns)
-        return;
-    record->mode = ChoiceCode(modeTexts, texts.at(kColMode), record->mode);
-    record->valueType = ChoiceCode(ValueTypeTexts(), texts.at(kColValueType), record->valueType);
-    record->targetPos = TextToFloat(texts.at(kColTarget));
-    record->acc = TextToUInt16(texts.at(kColAcc));
-    record->dec = TextToUInt16(texts.at(kColDec));
-    record->speed = TextToUInt16(texts.at(kColSpeed));
-    record->direction = ChoiceCode(DirectionTexts(), texts.at(kColDirection), record->direction);
+    record->mode = SelectionCode(row.mode);
+    record->valueType = SelectionCode(row.valueType);
+    record->targetPos = TextToFloat(row.target);
+    record->acc = TextToUInt16(row.acc);
+    record->dec = TextToUInt16(row.dec);
+    record->speed = TextToUInt16(row.speed);
+    record->direction = SelectionCode(row.direction);
 }
 
 // ---- multi-axis page ---------------------------------------------------------------------

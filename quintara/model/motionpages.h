@@ -90,16 +90,6 @@ enum AxisColumn {
     kAxisColumns
 };
 
-// The text a choice cell shows for code: the list entry, or for a code the
-// list has no entry for (a damaged but well-formed file) "代码N" with the
-// code in decimal. Reading such a cell back keeps the code (see
-// ChoiceCode), so a damaged value survives until the operator picks an entry.
-QString ChoiceText(const QStringList& list, uint8_t code);
-// The code of a choice cell's text: its index in list (exact, case-sensitive
-// comparison); for a text that is not an entry the record's current code,
-// which is the code the cell was built from.
-uint8_t ChoiceCode(const QStringList& list, const QString& text, uint8_t current);
-
 // Number cells. Conversions work in the C locale whatever the operator's
 // locale: '.' is the decimal point and nothing else is accepted.
 // "%.03f": 1.23456 gives "1.235".
@@ -114,15 +104,27 @@ float TextToFloat(const QString& text);
 // gives 4464, "-1" 65535, "12abc" 12.
 uint16_t TextToUInt16(const QString& text);
 
-// The seven texts of an axis row (columns 0-6) for record; modeTexts is
-// SelfModeTexts() or SynModeTexts(). The minimum speed has no column.
-QStringList AxisRowTexts(const SelfMotion& record, const QStringList& modeTexts);
-// Reads the seven texts of an axis row into record: choices by ChoiceCode,
-// the target by TextToFloat, acceleration, deceleration and speed by
-// TextToUInt16. The minimum speed is not touched; a list shorter than
-// kAxisColumns leaves the missing fields as they are.
-void ReadAxisRowTexts(const QStringList& texts, const QStringList& modeTexts,
-                      SelfMotion* record);
+// Columns 0-6 of an axis row as the grids hold them: the three choices as
+// codes (index into their list; a code without entry is shown by the grid
+// as such and kept), the four numbers as texts. The minimum speed has no
+// column.
+struct AxisRow {
+    int mode = -1;
+    int valueType = -1;
+    QString target;
+    QString acc;
+    QString dec;
+    QString speed;
+    int direction = -1;
+};
+
+// The row showing record: codes as they are, the target with "%.03f", the
+// integers with "%d".
+AxisRow AxisRowOf(const SelfMotion& record);
+// Reads a row into record: choices by SelectionCode, the target by
+// TextToFloat, acceleration, deceleration and speed by TextToUInt16. The
+// minimum speed is not touched.
+void ReadAxisRow(const AxisRow& row, SelfMotion* record);
 
 // ---- multi-axis page rules ---------------------------------------------------------
 // False when mode is an interpolated mode (5-8) and axis is neither the X
@@ -138,7 +140,8 @@ int SyncYAfterPick(int picked, int syncX);
 // acceleration, deceleration and speed of its row in current; every other
 // field 0 (third point, kind and sync axes included).
 SynMotion ResetAllMotion(const SynMotion& current);
-// A list selection as the record stores it: -1 (no selection) gives 255.
+// A list selection or choice cell code as the record stores it: the entry's
+// index, a code without entry as the cell kept it, -1 (none) as 255.
 uint8_t SelectionCode(int selection);
 // The list selection showing code: code when below count, else -1.
 int CodeSelection(uint8_t code, int count);

@@ -154,8 +154,14 @@ TEST(MotionRecords, InitialValuesOfEveryPage)
     EXPECT_EQ(kInitialPortOut, 0);
     EXPECT_EQ(kInitialDelay, 10u);
 
-    EXPECT_EQ(AxisRowTexts(InitialSelfMotion(), SelfModeTexts()),
-              (QStringList{"移动到", "毫米", "0.000", "100", "100", "100", "正向"}));
+    const AxisRow row = AxisRowOf(InitialSelfMotion());
+    EXPECT_EQ(row.mode, 2);
+    EXPECT_EQ(row.valueType, 0);
+    EXPECT_EQ(row.target, QStringLiteral("0.000"));
+    EXPECT_EQ(row.acc, QStringLiteral("100"));
+    EXPECT_EQ(row.dec, QStringLiteral("100"));
+    EXPECT_EQ(row.speed, QStringLiteral("100"));
+    EXPECT_EQ(row.direction, 1);
 }
 
 TEST(MotionRecords, ChoiceListsInCodeOrder)
@@ -209,42 +215,43 @@ TEST_F(GermanNumbers, ConversionsIgnoreTheDecimalCommaLocale)
     EXPECT_EQ(FloatText(1.23456f), QStringLiteral("1.235"));
     EXPECT_EQ(TextToFloat(QStringLiteral("2.75")), 2.75f);
     EXPECT_EQ(TextToFloat(QStringLiteral("2,75")), 2.0f);
-    EXPECT_EQ(AxisRowTexts(Motion(1, 0, 12.5f, 1000, 2000, 3000, 0, 0), SelfModeTexts()),
-              (QStringList{"移动距离", "毫米", "12.500", "1000", "2000", "3000", "反向"}));
+    const AxisRow row = AxisRowOf(Motion(1, 0, 12.5f, 1000, 2000, 3000, 0, 0));
+    EXPECT_EQ(row.target, QStringLiteral("12.500"));
+    EXPECT_EQ(row.acc, QStringLiteral("1000"));
 }
 
-TEST(MotionGridText, RowTextsReadIntoTheRecordAndLeaveTheMinimumSpeed)
+TEST(MotionGridText, RowsReadIntoTheRecordAndLeaveTheMinimumSpeed)
 {
     SelfMotion record = Motion(2, 0, 0.0f, 100, 100, 100, 77, 1);
-    ReadAxisRowTexts({"复位", "步进值", "1.23456", "70000", "-1", "12abc", "反向"}, SelfModeTexts(),
-                     &record);
+    AxisRow row;
+    row.mode = 3;
+    row.valueType = 1;
+    row.target = QStringLiteral("1.23456");
+    row.acc = QStringLiteral("70000");
+    row.dec = QStringLiteral("-1");
+    row.speed = QStringLiteral("12abc");
+    row.direction = 0;
+    ReadAxisRow(row, &record);
     EXPECT_TRUE(SameMotion(record, Motion(3, 1, 1.23456f, 4464, 65535, 12, 77, 0)));
-
-    SynMotion syn = InitialSynMotion();
-    ReadAxisRowTexts({"圆弧移动到", "毫米", "5", "1", "2", "3", "正向"}, SynModeTexts(), &syn.axis[0]);
-    EXPECT_TRUE(SameMotion(syn.axis[0], Motion(8, 0, 5.0f, 1, 2, 3, 0, 1)));
 }
 
 // A damaged but well-formed file may hold a value type or direction of 2 or
-// more. The cell shows "代码N" and reading it back keeps N until the operator
-// picks a listed entry.
-TEST(MotionGridText, UnlistedCodesAreShownAndKept)
+// more. The grid keeps such a code in its cell until the operator picks an
+// entry, so the row gives it back unchanged; a cell without any entry (-1)
+// gives 255.
+TEST(MotionGridText, CodesWithoutEntryAreKept)
 {
     SelfMotion record = Motion(1, 5, 3.0f, 10, 20, 30, 0, 9);
-    const QStringList texts = AxisRowTexts(record, SelfModeTexts());
-    EXPECT_EQ(texts.at(kColValueType), QStringLiteral("代码5"));
-    EXPECT_EQ(texts.at(kColDirection), QStringLiteral("代码9"));
+    AxisRow row = AxisRowOf(record);
+    EXPECT_EQ(row.valueType, 5);
+    EXPECT_EQ(row.direction, 9);
+    SelfMotion back = Motion(0, 0, 0.0f, 0, 0, 0, 0, 0);
+    ReadAxisRow(row, &back);
+    EXPECT_TRUE(SameMotion(back, record));
 
-    ReadAxisRowTexts(texts, SelfModeTexts(), &record);
-    EXPECT_EQ(record.valueType, 5);
-    EXPECT_EQ(record.direction, 9);
-
-    QStringList picked = texts;
-    picked[kColValueType] = QStringLiteral("步进值");
-    picked[kColDirection] = QStringLiteral("反向");
-    ReadAxisRowTexts(picked, SelfModeTexts(), &record);
-    EXPECT_EQ(record.valueType, 1);
-    EXPECT_EQ(record.direction, 0);
+    row.mode = -1;
+    ReadAxisRow(row, &back);
+    EXPECT_EQ(back.mode, 255);
 }
 
 // ---- checks after a read ----------------------------------------------------------------
