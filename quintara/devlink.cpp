@@ -18,6 +18,13 @@ public:
     }
     int StopMotion(uint8_t axis) override { return ZORV_USB_StopMotion(axis); }
     int ExcResetSerail(uint16_t firstIndex) override { return ZORV_USB_ExcResetSerail(firstIndex); }
+    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override
+    {
+        return ZORV_USB_ExcSelfMotion(axis, motion);
+    }
+    int SoftStopMotion(uint8_t axis) override { return ZORV_USB_SoftStopMotion(axis); }
+    int ExcSynMotion(const SynMotion* motion) override { return ZORV_USB_ExcSynMotion(motion); }
+    int SetPortOut(uint16_t portOut) override { return ZORV_USB_SetPortOut(portOut); }
 };
 
 }  // namespace

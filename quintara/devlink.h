@@ -20,6 +20,11 @@ public:
     virtual int GetCurSerMotStatus(SerMotStatus* status) = 0;
     virtual int StopMotion(uint8_t axis) = 0;
     virtual int ExcResetSerail(uint16_t firstIndex) = 0;
+    // Motion and output commands of the action operation window.
+    virtual int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) = 0;
+    virtual int SoftStopMotion(uint8_t axis) = 0;
+    virtual int ExcSynMotion(const SynMotion* motion) = 0;
+    virtual int SetPortOut(uint16_t portOut) = 0;
 };
 
 // Returns the process-wide link that calls the library's exports.

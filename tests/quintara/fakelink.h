@@ -38,6 +38,10 @@ public:
     }
     int StopMotion(uint8_t axis) override { lastStopAxis = axis; return 2; }
     int ExcResetSerail(uint16_t) override { return 3; }
+    int ExcSelfMotion(uint8_t, const SelfMotion*) override { return 15; }
+    int SoftStopMotion(uint8_t) override { return 2; }
+    int ExcSynMotion(const SynMotion*) override { return 27; }
+    int SetPortOut(uint16_t) override { return 3; }
 
     void SetStatus(const DevStatus& status)
     {
