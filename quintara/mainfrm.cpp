@@ -114,6 +114,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
     m_pDrvParamDlg = new CDrvParamDlg(this);
     m_pActionOpDlg = new CActionOpDlg(this);
+    m_pDoc->SetData(m_pActionOpDlg);   // the document is the motion pages' state
     m_bAutoRead = storedAutoRead;
 
     // Docked panes get their windows now; the auto-hidden one when it is
@@ -130,6 +131,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    m_pDoc->SetData(nullptr);
     WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
@@ -611,5 +613,6 @@ void CMainFrame::showEvent(QShowEvent* event)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveCommandBarsState();
+    m_pActionOpDlg->SaveSettingsOnClose();
     event->accept();
 }
