@@ -564,15 +564,21 @@ TEST_F(MainFrameTest, CommandsShowTheModelessWindows)
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
 }
 
-TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteAnEmptyFile)
+TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteTheMotionPages)
 {
     CMainFrame* frame = NewFrame();
     const QString path = m_dir.path() + QStringLiteral("/plan.zqd");
     m_files.queueAnswer(path);
     frame->OnCommand(res::ID_FILE_SAVE);
     QFile file(path);
-    ASSERT_TRUE(file.exists());
-    EXPECT_EQ(file.size(), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.at(0), QByteArray("[MotionInfo]\r"));
+    EXPECT_TRUE(lines.at(1).startsWith("SelfMotionInfo="));
+    EXPECT_TRUE(lines.at(2).startsWith("SynMotionInfo="));
+    EXPECT_TRUE(lines.at(3).startsWith("PortOutInfo="));
+    EXPECT_TRUE(lines.at(4).startsWith("DelayInfo="));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("plan.zqd - Velmora——外部驱动器"));
     frame->OnCommand(res::ID_FILE_NEW);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器"));
