@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 
@@ -85,7 +86,10 @@ CActionOpDlg::CActionOpDlg(CMainFrame* frame) : QDialog(frame), m_pFrame(frame)
         m_pTab->addTab(tab.page, Icon(tab.icon), QString::fromUtf8(tab.text));
     m_pTab->setCurrentIndex(kSelfMotPage);
 
-    resize(1000, 560);
+    // Wide enough for the single-axis grid's twelve columns where the screen
+    // allows it.
+    const QSize screen = this->screen() ? this->screen()->availableGeometry().size() : QSize(1280, 800);
+    resize(qMin(1470, screen.width() - 40), qMin(620, screen.height() - 80));
     LayoutControls();
 }
 
