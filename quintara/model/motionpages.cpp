@@ -2,9 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <cfloat>
-#include <cmath>
-
 #include "platform/ddx.h"
 
 namespace motionpage {
@@ -155,44 +152,15 @@ uint32_t CheckDelaySettings(uint32_t delay)
 
 // ---- grid texts ----------------------------------------------------------------------
 
-QString FloatText(float value)
-{
-    // QString::asprintf formats without the locale: always '.'.
-    return QString::asprintf("%.03f", static_cast<double>(value));
-}
-
-QString IntText(int value)
-{
-    return QString::asprintf("%d", value);
-}
-
-float TextToFloat(const QString& text)
-{
-    const double value = plat::LeadingDouble(text);
-    // A double beyond the float range has no float value at all (the plain
-    // conversion is undefined), so it is held at the largest one.
-    if (value > FLT_MAX)
-        return FLT_MAX;
-    if (value < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(value);
-}
-
-uint16_t TextToUInt16(const QString& text)
-{
-    // Conversion to an unsigned type is taken modulo 2^16.
-    return static_cast<uint16_t>(plat::LeadingInt(text));
-}
-
 AxisRow AxisRowOf(const SelfMotion& record)
 {
     AxisRow row;
     row.mode = record.mode;
     row.valueType = record.valueType;
-    row.target = FloatText(record.targetPos);
-    row.acc = IntText(record.acc);
-    row.dec = IntText(record.dec);
-    row.speed = IntText(record.speed);
+    row.target = plat::FloatToText(record.targetPos);
+    row.acc = plat::IntToText(record.acc);
+    row.dec = plat::IntToText(record.dec);
+    row.speed = plat::IntToText(record.speed);
     row.direction = record.direction;
     return row;
 }
@@ -201,10 +169,10 @@ void ReadAxisRow(const AxisRow& row, SelfMotion* record)
 {
     record->mode = SelectionCode(row.mode);
     record->valueType = SelectionCode(row.valueType);
-    record->targetPos = TextToFloat(row.target);
-    record->acc = TextToUInt16(row.acc);
-    record->dec = TextToUInt16(row.dec);
-    record->speed = TextToUInt16(row.speed);
+    record->targetPos = plat::LeadingFloat(row.target);
+    record->acc = plat::LeadingUInt16(row.acc);
+    record->dec = plat::LeadingUInt16(row.dec);
+    record->speed = plat::LeadingUInt16(row.speed);
     record->direction = SelectionCode(row.direction);
 }
 

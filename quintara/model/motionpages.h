@@ -90,20 +90,6 @@ enum AxisColumn {
     kAxisColumns
 };
 
-// Number cells. Conversions work in the C locale whatever the operator's
-// locale: '.' is the decimal point and nothing else is accepted.
-// "%.03f": 1.23456 gives "1.235".
-QString FloatText(float value);
-// "%d".
-QString IntText(int value);
-// The leading decimal number of text (no number gives 0.0), as a 32-bit
-// float; values beyond the float range become the largest float of their
-// sign.
-float TextToFloat(const QString& text);
-// The leading integer of text (no number gives 0) modulo 65536: "70000"
-// gives 4464, "-1" 65535, "12abc" 12.
-uint16_t TextToUInt16(const QString& text);
-
 // Columns 0-6 of an axis row as the grids hold them: the three choices as
 // codes (index into their list; a code without entry is shown by the grid
 // as such and kept), the four numbers as texts. The minimum speed has no
@@ -119,11 +105,14 @@ struct AxisRow {
 };
 
 // The row showing record: codes as they are, the target with "%.03f", the
-// integers with "%d".
+// integers with "%d" (plat::FloatToText, plat::IntToText: the C locale's
+// '.' whatever the operator's locale).
 AxisRow AxisRowOf(const SelfMotion& record);
-// Reads a row into record: choices by SelectionCode, the target by
-// TextToFloat, acceleration, deceleration and speed by TextToUInt16. The
-// minimum speed is not touched.
+// Reads a row into record: choices by SelectionCode, the target by the
+// leading number of its text as a 32-bit float (plat::LeadingFloat; no
+// number gives 0.0), acceleration, deceleration and speed by the leading
+// integer modulo 65536 (plat::LeadingUInt16: "70000" gives 4464, "-1"
+// 65535, "12abc" 12). The minimum speed is not touched.
 void ReadAxisRow(const AxisRow& row, SelfMotion* record);
 
 // ---- multi-axis page rules ---------------------------------------------------------

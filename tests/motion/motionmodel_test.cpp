@@ -181,7 +181,9 @@ TEST(MotionRecords, ChoiceListsInCodeOrder)
 
 // ---- grid conversions ----------------------------------------------------------------
 
-TEST(MotionGridText, IntegersTakeTheLeadingNumberModulo65536)
+// The pages' rows convert through the grid conversions of the platform
+// layer; these cases are the pages' own.
+TEST(MotionGridText, RowIntegersTakeTheLeadingNumberModulo65536)
 {
     const struct {
         const char* text;
@@ -190,34 +192,53 @@ TEST(MotionGridText, IntegersTakeTheLeadingNumberModulo65536)
         {"70000", 4464}, {"-1", 65535}, {"12abc", 12}, {"abc", 0},    {"", 0},
         {" 42", 42},     {"65536", 0},  {"65535", 65535}, {"1.9", 1}, {"+7", 7},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TextToUInt16(QString::fromUtf8(c.text)), c.expected) << c.text;
+    for (const auto& c : cases) {
+        AxisRow row = AxisRowOf(InitialSelfMotion());
+        row.acc = row.dec = row.speed = QString::fromUtf8(c.text);
+        SelfMotion record = InitialSelfMotion();
+        ReadAxisRow(row, &record);
+        EXPECT_EQ(record.acc, c.expected) << c.text;
+        EXPECT_EQ(record.dec, c.expected) << c.text;
+        EXPECT_EQ(record.speed, c.expected) << c.text;
+    }
 }
 
-TEST(MotionGridText, FloatsTakeTheLeadingNumberAndShowThreeDecimals)
+TEST(MotionGridText, RowTargetsTakeTheLeadingNumberAndShowThreeDecimals)
 {
-    EXPECT_EQ(TextToFloat(QStringLiteral("1.23456")), 1.23456f);
-    EXPECT_EQ(FloatText(1.23456f), QStringLiteral("1.235"));
-    EXPECT_EQ(TextToFloat(QStringLiteral("-10.5mm")), -10.5f);
-    EXPECT_EQ(TextToFloat(QStringLiteral("abc")), 0.0f);
-    EXPECT_EQ(TextToFloat(QStringLiteral("1,5")), 1.0f);
-    EXPECT_EQ(TextToFloat(QStringLiteral("1e39")), FLT_MAX);
-    EXPECT_EQ(TextToFloat(QStringLiteral("-1e39")), -FLT_MAX);
-    EXPECT_EQ(FloatText(0.0f), QStringLiteral("0.000"));
-    EXPECT_EQ(FloatText(-2.5f), QStringLiteral("-2.500"));
-    EXPECT_EQ(IntText(65535), QStringLiteral("65535"));
+    const struct {
+        const char* text;
+        float target;
+        const char* shown;
+    } cases[] = {
+        {"1.23456", 1.23456f, "1.235"}, {"-10.5mm", -10.5f, "-10.500"}, {"abc", 0.0f, "0.000"},
+        {"1,5", 1.0f, "1.000"},         {"1e39", FLT_MAX, nullptr},     {"-2.5", -2.5f, "-2.500"},
+    };
+    for (const auto& c : cases) {
+        AxisRow row = AxisRowOf(InitialSelfMotion());
+        row.target = QString::fromUtf8(c.text);
+        SelfMotion record = InitialSelfMotion();
+        ReadAxisRow(row, &record);
+        EXPECT_EQ(record.targetPos, c.target) << c.text;
+        if (c.shown) {
+            EXPECT_EQ(AxisRowOf(record).target, QString::fromUtf8(c.shown)) << c.text;
+        }
+    }
 }
 
-TEST_F(GermanNumbers, ConversionsIgnoreTheDecimalCommaLocale)
+TEST_F(GermanNumbers, RowsIgnoreTheDecimalCommaLocale)
 {
     if (!m_german)
         GTEST_SKIP() << "no de_DE locale and localedef could not build one";
-    EXPECT_EQ(FloatText(1.23456f), QStringLiteral("1.235"));
-    EXPECT_EQ(TextToFloat(QStringLiteral("2.75")), 2.75f);
-    EXPECT_EQ(TextToFloat(QStringLiteral("2,75")), 2.0f);
-    const AxisRow row = AxisRowOf(Motion(1, 0, 12.5f, 1000, 2000, 3000, 0, 0));
+    AxisRow row = AxisRowOf(Motion(1, 0, 12.5f, 1000, 2000, 3000, 0, 0));
     EXPECT_EQ(row.target, QStringLiteral("12.500"));
     EXPECT_EQ(row.acc, QStringLiteral("1000"));
+    SelfMotion record = InitialSelfMotion();
+    for (const auto& [text, target] : {std::pair<const char*, float>{"2.75", 2.75f}, {"2,75", 2.0f}}) {
+        row.target = QString::fromUtf8(text);
+        ReadAxisRow(row, &record);
+        EXPECT_EQ(record.targetPos, target) << text;
+    }
+    EXPECT_EQ(AxisRowOf(Motion(0, 0, 1.23456f, 0, 0, 0, 0, 0)).target, QStringLiteral("1.235"));
 }
 
 TEST(MotionGridText, RowsReadIntoTheRecordAndLeaveTheMinimumSpeed)
