@@ -38,6 +38,7 @@ CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
     setAccessibleName(QStringLiteral("端口输出"));
     setFont(QFont(QStringLiteral("宋体"), 10));
 
+    auto* portsLabel = new QLabel(QStringLiteral("输出端口"), this);
     m_pPorts = new QListWidget(this);
     m_pPorts->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_PORT_LIST));
     m_pPorts->setAccessibleName(QStringLiteral("输出端口"));
@@ -47,6 +48,7 @@ CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
         item->setCheckState(Qt::Unchecked);
     }
     m_pPorts->setFixedSize(140, 10 * m_pPorts->sizeHintForRow(0) + 2 * m_pPorts->frameWidth() + 4);
+    portsLabel->setBuddy(m_pPorts);
 
     auto* opLabel = new QLabel(QStringLiteral("输出操作"), this);
     m_pOperation = new QComboBox(this);
@@ -68,14 +70,15 @@ CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(12);
-    grid->addWidget(m_pPorts, 0, 0, 5, 1, Qt::AlignTop);
+    grid->addWidget(portsLabel, 0, 0);
+    grid->addWidget(m_pPorts, 1, 0, 5, 1, Qt::AlignTop);
     grid->addWidget(opLabel, 0, 1);
     grid->addWidget(m_pOperation, 1, 1);
     grid->addWidget(m_pPortOut, 2, 1);
     grid->addWidget(m_pAddAction, 3, 1);
     grid->addWidget(m_pAddReset, 4, 1);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
 
     LoadSettings();
     ShowData();

@@ -866,6 +866,7 @@ TEST_F(ActionOpTest, EveryButtonListAndEditIsNamedByItsVisibleText)
         EXPECT_EQ(AccessibleLabel(l.widget), QString::fromUtf8(l.caption)) << l.caption;
     EXPECT_EQ(AccessibleName(Mult()->PointXEdit()), QStringLiteral("X坐标"));
     EXPECT_EQ(AccessibleName(Mult()->SyncXList()), QStringLiteral("轴0"));
+    EXPECT_EQ(AccessibleName(Port()->PortList()), QStringLiteral("输出端口"));   // its caption above it
 
     // The check list's items carry their texts and check states.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Port()->PortList());
