@@ -31,6 +31,14 @@
 
 namespace {
 
+// A copy of a field of a packed record: the test macros take their
+// arguments by reference, which a packed field cannot give.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 // The OUT packets of the simulator's log that start with code.
@@ -282,7 +290,7 @@ TEST_F(ActionOpTest, ReadPositionsBeforeAnyReadGivesZeroAndLaterTheSnapshot)
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ(SelfGrid()->text(row, 2), expected.at(row)) << row;
     EXPECT_EQ(SelfGrid()->text(0, 3), QStringLiteral("700"));
-    EXPECT_EQ(Self()->Record(0).acc, 700);
+    EXPECT_EQ(V(Self()->Record(0).acc), 700);
 }
 
 TEST_F(ActionOpTest, AddButtonsAppendToTheirOwnTableOnly)
@@ -326,7 +334,8 @@ TEST_F(ActionOpTest, SettingsModeFourLoadsAsMoveToAndDamagedCodesAreKept)
     // The damaged codes are shown as such and kept until the operator picks.
     EXPECT_EQ(SelfGrid()->index(3, 1), 5);
     EXPECT_EQ(SelfGrid()->index(3, 6), 7);
-    EXPECT_FALSE(SelfGrid()->text(3, 1).isEmpty());
+    EXPECT_EQ(SelfGrid()->text(3, 1), QStringLiteral("未知(5)"));
+    EXPECT_EQ(SelfGrid()->text(3, 6), QStringLiteral("未知(7)"));
     Self()->CollectInput();
     EXPECT_EQ(Self()->Record(3).valueType, 5);
     EXPECT_EQ(Self()->Record(3).direction, 7);
@@ -432,7 +441,7 @@ TEST_F(ActionOpTest, ExecuteAndAddSendTheWholeRecord)
     const SynMotion& added = Window()->ResetList()->GetAt(0).syn.motion;
     EXPECT_EQ(Window()->ResetList()->GetAt(0).kind, 1);
     EXPECT_EQ(added.axis[1].mode, 7);
-    EXPECT_EQ(added.thirdPointX, 2.5f);
+    EXPECT_EQ(V(added.thirdPointX), 2.5f);
     EXPECT_EQ(added.syncAxisY, 1);
 }
 
@@ -445,25 +454,25 @@ TEST_F(ActionOpTest, ReadPositionsFillTargetsOrTheThirdPoint)
     EXPECT_EQ(Mult()->PointXEdit()->text(), QStringLiteral("4.5"));   // the fourth axis
     EXPECT_EQ(Mult()->PointYEdit()->text(), QStringLiteral("6"));
     EXPECT_EQ(MultGrid()->text(3, 2), QStringLiteral("0.000"));        // the grid is not touched
-    EXPECT_EQ(Mult()->Record().thirdPointX, 0.0f);                     // nor the record
+    EXPECT_EQ(V(Mult()->Record().thirdPointX), 0.0f);                     // nor the record
 
     Mult()->Button(res::IDC_MULT_READ_POS)->click();
     EXPECT_EQ(MultGrid()->text(3, 2), QStringLiteral("4.500"));
-    EXPECT_EQ(Mult()->Record().axis[5].targetPos, 6.0f);
-    EXPECT_EQ(Mult()->Record().thirdPointX, 4.5f);   // taken by the collect before
+    EXPECT_EQ(V(Mult()->Record().axis[5].targetPos), 6.0f);
+    EXPECT_EQ(V(Mult()->Record().thirdPointX), 4.5f);   // taken by the collect before
 }
 
 TEST_F(ActionOpTest, AThirdPointThatIsNoNumberKeepsItsValueAfterThePrompt)
 {
     Mult()->PointXEdit()->setText(QStringLiteral("1.25"));
     Mult()->CollectInput();
-    ASSERT_EQ(Mult()->Record().thirdPointX, 1.25f);
+    ASSERT_EQ(V(Mult()->Record().thirdPointX), 1.25f);
     Mult()->PointXEdit()->setText(QStringLiteral("abc"));
     Mult()->PointYEdit()->setText(QStringLiteral("-3"));
     Mult()->CollectInput();
     EXPECT_EQ(m_boxes.texts(), QStringList{"请输入一个数字。"});
-    EXPECT_EQ(Mult()->Record().thirdPointX, 1.25f);
-    EXPECT_EQ(Mult()->Record().thirdPointY, -3.0f);
+    EXPECT_EQ(V(Mult()->Record().thirdPointX), 1.25f);
+    EXPECT_EQ(V(Mult()->Record().thirdPointY), -3.0f);
 }
 
 TEST_F(ActionOpTest, SyncAxesAndKindFromTheSettingsAreCheckedFromAParameterFileNot)
@@ -506,7 +515,7 @@ TEST_F(ActionOpTest, PortsOneAndTenWithOrMakeTheWordThatIsSent)
     Port()->AddResetButton()->click();
     ASSERT_EQ(Window()->ActionList()->GetCount(), 1);
     EXPECT_EQ(Window()->ActionList()->GetAt(0).kind, 2);
-    EXPECT_EQ(Window()->ActionList()->GetAt(0).portOut.value, 0x0A01);
+    EXPECT_EQ(V(Window()->ActionList()->GetAt(0).portOut.value), 0x0A01);
     EXPECT_EQ(Window()->ResetList()->Model().GetName(0), QStringLiteral("序列端口输出1"));
 }
 
@@ -586,10 +595,10 @@ TEST_F(ActionOpTest, ADelayThatFailsTheReadingIsRefusedWithThePrompt)
     EXPECT_TRUE(m_boxes.records().isEmpty());
     ASSERT_EQ(Window()->ActionList()->GetCount(), 1);
     EXPECT_EQ(Window()->ActionList()->GetAt(0).kind, 3);
-    EXPECT_EQ(Window()->ActionList()->GetAt(0).delay.value, 20000);
+    EXPECT_EQ(V(Window()->ActionList()->GetAt(0).delay.value), 20000);
     EXPECT_EQ(Window()->ActionList()->Model().GetName(0), QStringLiteral("序列延时1"));
     ASSERT_EQ(Window()->ResetList()->GetCount(), 1);
-    EXPECT_EQ(Window()->ResetList()->GetAt(0).delay.value, 1);
+    EXPECT_EQ(V(Window()->ResetList()->GetAt(0).delay.value), 1);
 }
 
 // ---- parameter file ----------------------------------------------------------------------------------

@@ -26,6 +26,14 @@ using motionfile::FileKind;
 
 namespace {
 
+// A copy of a field of a packed record: the test macros take their
+// arguments by reference, which a packed field cannot give.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
+
 bool SameMotion(const SelfMotion& a, const SelfMotion& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -146,8 +154,8 @@ TEST(MotionRecords, InitialValuesOfEveryPage)
     const SynMotion syn = InitialSynMotion();
     for (const SelfMotion& axis : syn.axis)
         EXPECT_TRUE(SameMotion(axis, Motion(0, 0, 0.0f, 100, 100, 100, 0, 1)));
-    EXPECT_EQ(syn.thirdPointX, 0.0f);
-    EXPECT_EQ(syn.thirdPointY, 0.0f);
+    EXPECT_EQ(V(syn.thirdPointX), 0.0f);
+    EXPECT_EQ(V(syn.thirdPointY), 0.0f);
     EXPECT_EQ(syn.thirdPointType, 0);
     EXPECT_EQ(syn.syncAxisX, 0);
     EXPECT_EQ(syn.syncAxisY, 1);
@@ -197,9 +205,9 @@ TEST(MotionGridText, RowIntegersTakeTheLeadingNumberModulo65536)
         row.acc = row.dec = row.speed = QString::fromUtf8(c.text);
         SelfMotion record = InitialSelfMotion();
         ReadAxisRow(row, &record);
-        EXPECT_EQ(record.acc, c.expected) << c.text;
-        EXPECT_EQ(record.dec, c.expected) << c.text;
-        EXPECT_EQ(record.speed, c.expected) << c.text;
+        EXPECT_EQ(V(record.acc), c.expected) << c.text;
+        EXPECT_EQ(V(record.dec), c.expected) << c.text;
+        EXPECT_EQ(V(record.speed), c.expected) << c.text;
     }
 }
 
@@ -218,7 +226,7 @@ TEST(MotionGridText, RowTargetsTakeTheLeadingNumberAndShowThreeDecimals)
         row.target = QString::fromUtf8(c.text);
         SelfMotion record = InitialSelfMotion();
         ReadAxisRow(row, &record);
-        EXPECT_EQ(record.targetPos, c.target) << c.text;
+        EXPECT_EQ(V(record.targetPos), c.target) << c.text;
         if (c.shown) {
             EXPECT_EQ(AxisRowOf(record).target, QString::fromUtf8(c.shown)) << c.text;
         }
@@ -236,7 +244,7 @@ TEST_F(GermanNumbers, RowsIgnoreTheDecimalCommaLocale)
     for (const auto& [text, target] : {std::pair<const char*, float>{"2.75", 2.75f}, {"2,75", 2.0f}}) {
         row.target = QString::fromUtf8(text);
         ReadAxisRow(row, &record);
-        EXPECT_EQ(record.targetPos, target) << text;
+        EXPECT_EQ(V(record.targetPos), target) << text;
     }
     EXPECT_EQ(AxisRowOf(Motion(0, 0, 1.23456f, 0, 0, 0, 0, 0)).target, QStringLiteral("1.235"));
 }
@@ -361,7 +369,7 @@ TEST(MultiAxisRules, ResetAllKeepsOnlyTheRowsSpeeds)
                                       static_cast<uint16_t>(30 + axis), 0, 0)))
             << "axis " << axis;
     }
-    EXPECT_EQ(reset.thirdPointX, 0.0f);
+    EXPECT_EQ(V(reset.thirdPointX), 0.0f);
     EXPECT_EQ(reset.syncAxisX, 0);
     EXPECT_EQ(current.axis[0].mode, 1);   // the page's record is not changed
 }
@@ -546,8 +554,8 @@ TEST_F(MotionFiles, SynMotionChecksDependOnTheFile)
     EXPECT_EQ(settings.syncAxisX, 0);
     EXPECT_EQ(settings.syncAxisY, 1);
     EXPECT_EQ(settings.thirdPointType, 0);
-    EXPECT_EQ(settings.thirdPointX, 1.5f);
-    EXPECT_EQ(settings.thirdPointY, -2.0f);
+    EXPECT_EQ(V(settings.thirdPointX), 1.5f);
+    EXPECT_EQ(V(settings.thirdPointY), -2.0f);
 
     SynMotion param = InitialSynMotion();
     ASSERT_TRUE(motionfile::ReadSynMotionInfo(path, FileKind::Parameter, &param));
