@@ -312,6 +312,17 @@ TEST_F(ActionOpTest, AddButtonsAppendToTheirOwnTableOnly)
     EXPECT_EQ(resets->GetCount(), 1);
 }
 
+TEST_F(ActionOpTest, AFullResetTableRefusesTheEleventhAppend)
+{
+    for (int i = 0; i < 11; ++i)
+        ASSERT_TRUE(SelfGrid()->pressButton(0, CSelfMotOpDlg::kColAddReset));
+    EXPECT_EQ(Window()->ResetList()->GetCount(), 10);
+    ASSERT_EQ(m_boxes.records().size(), 1);
+    EXPECT_EQ(m_boxes.records()[0].text, QStringLiteral("数量超过限制！"));
+    EXPECT_EQ(m_boxes.records()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(Window()->ResetList()->Model().GetName(9), QStringLiteral("序列单轴运动10"));
+}
+
 TEST_F(ActionOpTest, StopAndSoftStopAddressTheirRow)
 {
     Connect();
