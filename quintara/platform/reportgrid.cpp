@@ -572,7 +572,12 @@ CReportGrid::CReportGrid(QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &CReportGrid::onFocusChanged);
 }
 
-CReportGrid::~CReportGrid() = default;
+CReportGrid::~CReportGrid()
+{
+    // QWidget's destructor moves the focus away while this object is no
+    // longer a grid: no focus signal may reach it then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void CReportGrid::setColumns(const QList<GridColumn>& columns)
 {

@@ -66,6 +66,8 @@ public:
         return QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
+    int row() const { return m_row; }
+    int column() const { return m_col; }
     QRect rect() const override
     {
         if (!isValid())
@@ -350,18 +352,22 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* iface) const override
     {
-        if (!iface)
+        if (!iface || iface->parent() != this)
             return -1;
-        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == iface) {
-                const int r = it.key().first;
-                const int c = it.key().second;
-                if (r >= grid()->rowCount() || c >= grid()->columnCount())
-                    return -1;
-                return (r + 1) * (grid()->columnCount() + 1) + c + 1;
-            }
+        int r = -1;
+        int c = -1;
+        if (auto* cell = dynamic_cast<const CellAccessible*>(iface)) {
+            r = cell->rowIndex();
+            c = cell->columnIndex();
+        } else if (auto* header = dynamic_cast<const HeaderAccessible*>(iface)) {
+            r = header->row();
+            c = header->column();
+        } else {
+            return -1;
         }
-        return -1;
+        if (r >= grid()->rowCount() || c >= grid()->columnCount())
+            return -1;
+        return (r + 1) * (grid()->columnCount() + 1) + c + 1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -461,11 +467,12 @@ public:
     {
         return select(-1, column, QItemSelectionModel::Deselect);
     }
-    void modelChange(QAccessibleTableModelChangeEvent*) override
+    void modelChange(QAccessibleTableModelChangeEvent* event) override
     {
-        // Cells are numbered by position: after rows or columns moved, every
-        // kept interface could name another cell.
-        forgetChildren();
+        // A changed value changes no cell's place. After rows or columns were
+        // added or removed, a kept interface could name another cell.
+        if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+            forgetChildren();
     }
 
 private:

@@ -2,11 +2,15 @@
 // editor and the batch edit dialog lay out theirs, to look at them.
 //   reportgrid_demo            shows the window
 //   reportgrid_demo out.png    saves a picture of it and quits
+//   reportgrid_demo out.png edit   the same with a choice list and a text
+//                                  editor open (a picture of the screen)
 // Not a test: run it by hand (under Xvfb for the picture).
 #include "platform/ddx.h"
 #include "platform/reportgrid.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmap>
@@ -148,13 +152,15 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("报表网格"));
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("单轴运动")));
-    layout->addWidget(motionGrid());
+    CReportGrid* motion = motionGrid();
+    layout->addWidget(motion);
     layout->addWidget(new QLabel(QStringLiteral("驱动参数")));
     layout->addWidget(driverGrid());
     layout->addWidget(new QLabel(QStringLiteral("系列动作整体编辑 (1200 行)")));
     QElapsedTimer timer;
     timer.start();
     CReportGrid* batch = batchGrid(1200);
+    CReportGrid* driver = static_cast<CReportGrid*>(layout->itemAt(3)->widget());
     std::printf("1200 rows x 15 columns filled in %lld ms\n",
                 static_cast<long long>(timer.elapsed()));
     layout->addWidget(batch);
@@ -166,9 +172,20 @@ int main(int argc, char** argv)
     }
     window.show();
     const QString path = QString::fromLocal8Bit(argv[1]);
-    QTimer::singleShot(300, &window, [&] {
+    const bool editing = argc > 2 && QByteArray(argv[2]) == "edit";
+    if (editing) {
+        QTimer::singleShot(100, &window, [&] {
+            driver->edit(driver->model()->index(1, 9));
+            motion->setFocus();
+            motion->setCurrentCell(2, 0);
+            motion->edit(motion->model()->index(2, 0));
+            if (auto* combo = motion->viewport()->findChild<QComboBox*>())
+                combo->showPopup();
+        });
+    }
+    QTimer::singleShot(400, &window, [&] {
         timer.restart();
-        const QPixmap shot = window.grab();
+        const QPixmap shot = editing ? window.screen()->grabWindow(0) : window.grab();
         std::printf("window painted in %lld ms\n", static_cast<long long>(timer.elapsed()));
         app.exit(shot.save(path) ? 0 : 1);
     });

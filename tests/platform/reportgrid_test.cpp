@@ -425,6 +425,26 @@ TEST_F(ReportGridTest, KeyboardPicksAChoice)
     EXPECT_EQ(grid->index(0, kDir), 0);
 }
 
+TEST_F(ReportGridTest, AClickOnTheCurrentChoiceCellOpensItsListAndAPickCommits)
+{
+    showFocused();
+    QSignalSpy edited(grid.get(), &CReportGrid::cellEdited);
+    click(3, kMode);  // makes it current
+    click(3, kMode);  // opens the editor after the double-click interval
+    QComboBox* combo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        combo = grid->viewport()->findChild<QComboBox*>();
+        return combo && combo->view()->isVisible();
+    }, 5000));
+    QAbstractItemView* list = combo->view();
+    const QRect item = list->visualRect(list->model()->index(3, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    ASSERT_TRUE(editEnds());
+    EXPECT_EQ(grid->index(3, kMode), 3);
+    EXPECT_EQ(grid->text(3, kMode), "复位");
+    EXPECT_EQ(edited.count(), 1);
+}
+
 TEST_F(ReportGridTest, DoubleClickOpensTheEditor)
 {
     showFocused();
