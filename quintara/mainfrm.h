@@ -116,6 +116,7 @@ private:
     void ReadSerMotInfo();
     void ShowDevStatus();
     void ShowAbout();
+    void RunSoftUpgradeDlg();
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();

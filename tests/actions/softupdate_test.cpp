@@ -102,7 +102,7 @@ TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
     const uint32_t sum = CSoftUpdateEngine::ImageChecksum(img);
     EXPECT_EQ(V(h.link.frames[4].value), sum);
     EXPECT_EQ(h.engine.Checksum(), sum);
-    EXPECT_EQ(V(h.link.frames[5].value), sum); // stage 5 still carries it
+    EXPECT_EQ(V(h.link.frames[5].value), 0u); // stage 5 carries zeros after its stage byte
     EXPECT_EQ(h.progress, (std::vector<int>{1, 56 * 99 / 100 + 1, 100, 100}));
     EXPECT_EQ(h.texts, (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"),
                                     QStringLiteral("下载数据"), QStringLiteral("下载校验"),
