@@ -428,27 +428,67 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 
 // ---- locale --------------------------------------------------------------------
 
-// Builds a German locale in a private folder when the system has none, so
-// that the test never depends on installed locales.
-bool UseGermanNumericLocale(QTemporaryDir& dir)
-{
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        return true;
-    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("de_DE.UTF-8")));
-    const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-    if (std::system(cmd.constData()) != 0 && !QFile::exists(dir.filePath(QStringLiteral("de_DE.UTF-8"))))
-        return false;
-    setenv("LOCPATH", QFile::encodeName(dir.path()).constData(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
+// Runs a test under a German numeric locale (decimal comma) in the C library
+// and in Qt. The system's de_DE locale is used when installed; otherwise one
+// is built in a private folder and found through LOCPATH. TearDown puts
+// LOCPATH, LC_NUMERIC and Qt's default locale back as they were, also when
+// the test fails part-way, so later tests in the process see the "C" point.
+class DecimalComma : public CsvFiles {
+protected:
+    void SetUp() override
+    {
+        CsvFiles::SetUp();
+        const char* locPath = std::getenv("LOCPATH");
+        m_hadLocPath = locPath != nullptr;
+        if (locPath)
+            m_oldLocPath = locPath;
+        m_oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+        m_oldQtLocale = QLocale();
+        m_saved = true;
+        if (!UseGermanNumericLocale())
+            GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
 
-TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
+    void TearDown() override
+    {
+        if (m_saved) {
+            if (m_hadLocPath)
+                setenv("LOCPATH", m_oldLocPath.c_str(), 1);
+            else
+                unsetenv("LOCPATH");
+            std::setlocale(LC_NUMERIC, m_oldNumeric.c_str());
+            QLocale::setDefault(m_oldQtLocale);
+        }
+        CsvFiles::TearDown();
+    }
+
+private:
+    bool UseGermanNumericLocale()
+    {
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            return true;
+        if (!m_locDir.isValid())
+            return false;
+        const QByteArray target = QFile::encodeName(m_locDir.filePath(QStringLiteral("de_DE.UTF-8")));
+        const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+        if (std::system(cmd.constData()) != 0 && !QFile::exists(m_locDir.filePath(QStringLiteral("de_DE.UTF-8"))))
+            return false;
+        setenv("LOCPATH", QFile::encodeName(m_locDir.path()).constData(), 1);
+        return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+
+    QTemporaryDir m_locDir;
+    bool m_saved = false;
+    bool m_hadLocPath = false;
+    std::string m_oldLocPath;
+    std::string m_oldNumeric;
+    QLocale m_oldQtLocale;
+};
+
+TEST_F(DecimalComma, DecimalPointStaysADotUnderADecimalCommaLocale)
 {
-    QTemporaryDir locDir;
-    if (!UseGermanNumericLocale(locDir))
-        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     CSerialActionModel m;
     FillEveryKind(m);
@@ -459,9 +499,6 @@ TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
     const CsvLoadResult r = LoadActionsCsv(back, p);
     CSerialActionModel old;
     ParseActionsCsv(old, "h\r\ns,0,2,1600.5,1,1,1,1,1,9\r\n", CsvLayout::Old, nullptr);
-
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
 
     EXPECT_EQ(bytes, ExpectedHeader() + EveryKindLines());
     EXPECT_EQ(r.stopLine, 0);
