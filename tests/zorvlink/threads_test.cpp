@@ -2,7 +2,9 @@
 // status poller, the link watcher and a table download. Every request must
 // meet its own reply, and the table must read back as it was written.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "simlink.h"
@@ -54,6 +56,18 @@ int ReplyLength(const ZorvSimTransfer &out) {
     }
 }
 
+// Spins until done() holds; false after a generous minute.
+template <typename Pred>
+bool SpinUntil(Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     zorvsim_reset();
     zorvsim_set_latency_us(0);
@@ -63,6 +77,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
 
     std::atomic<bool> done{false};
     std::atomic<int> pollFailures{0}, watchFailures{0}, writeFailures{0}, readMismatches{0};
+    std::atomic<int> pollRounds{0}, watchRounds{0};
+    std::atomic<bool> metOthersWriting{true}, metOthersReading{true};
     std::atomic<int> countRead{-1};
     auto pause = [] { std::this_thread::yield(); };
 
@@ -71,6 +87,7 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
         do {
             if (ZORV_USB_GetAllStatus(&s) != 1)
                 ++pollFailures;
+            ++pollRounds;
             pause();
         } while (!done);
     });
@@ -80,14 +97,24 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
                 ++watchFailures;
             if (ZORV_USB_SendDummy() != 1)
                 ++watchFailures;
+            ++watchRounds;
             pause();
         } while (!done);
     });
+    // Halfway through each half of its work the loader waits until the other
+    // two threads have made two more round trips each, so the transfers of
+    // all three certainly mix, however the threads are scheduled.
+    auto letOthersIn = [&] {
+        const int p = pollRounds, w = watchRounds;
+        return SpinUntil([&] { return pollRounds >= p + 2 && watchRounds >= w + 2; });
+    };
     std::thread loader([&] {
         for (int i = 0; i < kItems; ++i) {
             const SerialAction a = TableItem(i);
             if (ZORV_USB_SetSerialAction(uint16_t(i), &a) <= 0)
                 ++writeFailures;
+            if (i == kItems / 2 && !letOthersIn())
+                metOthersWriting = false;
         }
         uint16_t count = 0;
         if (ZORV_USB_GetSerActCnt(&count) == 1)
@@ -98,6 +125,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
             const SerialAction want = TableItem(i);
             if (ZORV_USB_GetSerActItem(uint16_t(i), &got) != 1 || std::memcmp(&got, &want, sizeof got) != 0)
                 ++readMismatches;
+            if (i == kItems / 2 && !letOthersIn())
+                metOthersReading = false;
         }
         done = true;
     });
@@ -105,6 +134,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     watcher.join();
     poller.join();
 
+    EXPECT_TRUE(metOthersWriting);
+    EXPECT_TRUE(metOthersReading);
     EXPECT_EQ(pollFailures, 0);
     EXPECT_EQ(watchFailures, 0);
     EXPECT_EQ(writeFailures, 0);
@@ -143,6 +174,27 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     RecordProperty("polls", int(polls));
     RecordProperty("transfers", int(log.size()));
     EXPECT_GT(polls, 0u);
+
+    // The three really interleaved: between the first and the last item
+    // written, and between the first and the last item read back, the log
+    // holds status polls and the watcher's dummy writes.
+    auto requestsBetween = [&](uint8_t span, uint8_t other) {
+        size_t first = log.size(), last = 0;
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].endpoint == 0x02 && log[i].bytes[0] == span) {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        int n = 0;
+        for (size_t i = first; i < last; ++i)
+            n += log[i].endpoint == 0x02 && log[i].bytes[0] == other;
+        return n;
+    };
+    EXPECT_GE(requestsBetween(0x54, 0x58), 2) << "no status poll during the download";
+    EXPECT_GE(requestsBetween(0x54, 0xFF), 2) << "no dummy write during the download";
+    EXPECT_GE(requestsBetween(0x66, 0x58), 2) << "no status poll during the read-back";
+    EXPECT_GE(requestsBetween(0x66, 0xFF), 2) << "no dummy write during the read-back";
     EXPECT_EQ(itemReads, size_t(kItems));
     EXPECT_GE(reads, polls + 2 * kItems + 1);
     ZORV_USB_CloseDevice();
