@@ -200,4 +200,92 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     ZORV_USB_CloseDevice();
 }
 
+// Closing and reopening the link while three other threads keep using it:
+// every call either works (the link was open) or returns -1 (it was closed);
+// none ever reaches a handle that is being closed, which the simulator would
+// answer with a different error. Run under ThreadSanitizer as well.
+TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
+    zorvsim_reset();
+    zorvsim_set_latency_us(0);
+    zorvsim_use_manual_clock(1);
+    ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
+    for (int i = 0; i < 4; ++i) {
+        const SerialAction a = TableItem(i);
+        ASSERT_GT(ZORV_USB_SetSerialAction(uint16_t(i), &a), 0);
+    }
+
+    // Per thread: calls that worked, calls refused as closed, anything else.
+    struct Tally {
+        std::atomic<int> worked{0}, closed{0}, other{0};
+        void Count(int result) {
+            if (result == 1)
+                ++worked;
+            else if (result == -1)
+                ++closed;
+            else
+                ++other;
+        }
+    };
+    Tally polls, dummies, items;
+    std::atomic<int> presenceChecks{0};
+    std::atomic<bool> done{false};
+
+    std::thread poller([&] {
+        DevStatus s;
+        while (!done) {
+            polls.Count(ZORV_USB_GetAllStatus(&s));
+            std::this_thread::yield();
+        }
+    });
+    std::thread watcher([&] {
+        while (!done) {
+            (void)ZORV_USB_GetStatus();   // a bus scan: either answer is right
+            ++presenceChecks;
+            dummies.Count(ZORV_USB_SendDummy());
+            std::this_thread::yield();
+        }
+    });
+    std::thread reader([&] {
+        uint16_t i = 0;
+        while (!done) {
+            SerialAction got;
+            std::memset(&got, 0, sizeof got);
+            const int r = ZORV_USB_GetSerActItem(i, &got);
+            items.Count(r);
+            const SerialAction want = TableItem(i);
+            if (r == 1 && std::memcmp(&got, &want, sizeof got) != 0)
+                ++items.other;   // a reply that is not this item's
+            i = uint16_t((i + 1) % 4);
+            std::this_thread::yield();
+        }
+    });
+
+    bool progressed = true;
+    for (int round = 0; round < 20 && progressed; ++round) {
+        // Open: wait until each thread has had a call work, then close.
+        const int p = polls.worked, d = dummies.worked, it = items.worked;
+        progressed = SpinUntil([&] { return polls.worked > p && dummies.worked > d && items.worked > it; });
+        EXPECT_EQ(ZORV_USB_CloseDevice(), 1) << "round " << round;
+        // Closed: wait until each has had a call refused, then reopen.
+        const int pc = polls.closed, dc = dummies.closed, ic = items.closed;
+        progressed = progressed
+                     && SpinUntil([&] { return polls.closed > pc && dummies.closed > dc && items.closed > ic; });
+        EXPECT_EQ(ZORV_USB_OpenDevice(), 1) << "round " << round;
+        EXPECT_EQ(zorvsim_open_handles(), 1) << "round " << round;
+    }
+    EXPECT_TRUE(progressed) << "a thread made no progress for a minute";
+    done = true;
+    poller.join();
+    watcher.join();
+    reader.join();
+
+    EXPECT_EQ(polls.other, 0);
+    EXPECT_EQ(dummies.other, 0);
+    EXPECT_EQ(items.other, 0);
+    EXPECT_GE(polls.closed, 20);
+    EXPECT_GT(presenceChecks, 0);
+    EXPECT_EQ(ZORV_USB_CloseDevice(), 1);
+    EXPECT_EQ(zorvsim_open_handles(), 0);
+}
+
 }  // namespace
