@@ -1,5 +1,5 @@
 // The firmware update engine against a scripted link: frames, checksum,
-// progress, waits and the three outcomes.
+// progress, waits, and how an update ends by the stage and the fault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
