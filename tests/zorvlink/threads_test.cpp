@@ -206,7 +206,11 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
 // answer with a different error. Run under ThreadSanitizer as well.
 TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
     zorvsim_reset();
-    zorvsim_set_latency_us(0);
+    // Each transfer spends a little while in the simulated controller before
+    // the handle is looked at, so a close that did not wait for transfers
+    // under way would often overtake one (it then gets -22 for a handle the
+    // simulator no longer knows). Nothing here depends on how long it takes.
+    zorvsim_set_latency_us(200);
     zorvsim_use_manual_clock(1);
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     for (int i = 0; i < 4; ++i) {
