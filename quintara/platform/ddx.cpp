@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -132,6 +133,60 @@ double LeadingDouble(const QString& text)
     int from = skipSpace(text, 0);
     int len = numberLength(text, from, true);
     return len == 0 ? 0.0 : doubleValue(text.mid(from, len));
+}
+
+quint16 LeadingUInt16(const QString& text)
+{
+    // Reduce while reading the digits, so that no width limits the result:
+    // the field keeps the value modulo 65536 whatever its size.
+    int i = skipSpace(text, 0);
+    const int len = numberLength(text, i, false);
+    if (len == 0)
+        return 0;
+    const bool negative = text[i] == QLatin1Char('-');
+    unsigned v = 0;
+    for (int k = i; k < i + len; ++k)
+        if (isDigit(text[k]))
+            v = (v * 10 + static_cast<unsigned>(text[k].unicode() - '0')) % 65536u;
+    if (negative)
+        v = (65536u - v) % 65536u;
+    return static_cast<quint16>(v);
+}
+
+quint8 LeadingUInt8(const QString& text)
+{
+    // 256 divides 65536, so the low byte of the 16-bit value is the value
+    // modulo 256.
+    return static_cast<quint8>(LeadingUInt16(text) & 0xFFu);
+}
+
+float LeadingFloat(const QString& text)
+{
+    const double v = LeadingDouble(text);
+    // Converting a double beyond the float range is undefined behaviour.
+    if (v > static_cast<double>(FLT_MAX))
+        return FLT_MAX;
+    if (v < -static_cast<double>(FLT_MAX))
+        return -FLT_MAX;
+    return static_cast<float>(v);
+}
+
+QString FloatToText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    // std::to_chars ignores the C library's locale (which the application
+    // object sets from the environment), and rounds as printf does.
+    char buf[400];  // DBL_MAX has 309 integer digits
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+}
+
+QString IntToText(long long value)
+{
+    return QString::number(value);
 }
 
 namespace detail {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -23,6 +24,33 @@ long long LeadingInt(const QString& text);
 // optional sign, digits, '.', exponent; "1.5mm" gives 1.5). '.' is the
 // decimal point whatever the locale. No number gives 0.
 double LeadingDouble(const QString& text);
+
+// Grid and edit-box conversions. They follow the C library's rules in the C
+// locale, whatever the operator's locale: '.' is the decimal point, and the
+// leading numeric part of a text counts (blanks skipped; "12abc" gives 12).
+
+// Returns the leading integer of text modulo 65536, exactly as stored in an
+// unsigned 16-bit field: "70000" gives 4464, "-1" gives 65535, "12abc" 12,
+// a text without a number 0. Digits beyond any integer width still count
+// ("99999999999999999999" gives 65535).
+quint16 LeadingUInt16(const QString& text);
+
+// Returns the leading integer of text modulo 256 ("300" gives 44, "-1" 255,
+// no number 0), for unsigned 8-bit fields.
+quint8 LeadingUInt8(const QString& text);
+
+// Returns LeadingDouble(text) as a 32-bit float (the nearest float).
+// Values beyond the float range saturate at -FLT_MAX or FLT_MAX.
+float LeadingFloat(const QString& text);
+
+// Returns value with three decimals, as "%.03f" does in the C locale:
+// 1.23456 gives "1.235", 0 gives "0.000", -0.5 gives "-0.500". A float
+// argument is promoted to double first, as printf does. Infinities and NaN
+// give "inf", "-inf" and "nan".
+QString FloatToText(double value);
+
+// Returns value as "%d" does: decimal digits with a leading '-' when negative.
+QString IntToText(long long value);
 
 // Parses text as a whole integer (surrounding blanks allowed). On a text that
 // is no integer shows DdxNumberPrompt(), on a value outside [min, max] shows

@@ -1,0 +1,213 @@
+#include "drvparamfile.h"
+
+#include <cstring>
+#include <limits>
+
+#include "drvderive.h"
+#include "platform/appfolder.h"
+#include "platform/ddx.h"
+#include "platform/profile.h"
+
+static_assert(CDrvParamRecords::kBytes == 168, "seven 24-byte records");
+
+CDrvParamRecords::CDrvParamRecords()
+{
+    for (DriverParam& p : m_records)
+        p = DefaultRecord();
+}
+
+DriverParam CDrvParamRecords::DefaultRecord()
+{
+    DriverParam p;
+    std::memset(&p, 0, sizeof p);
+    p.driveEnable = 0;
+    p.microstepMode = 5;
+    p.maxTravel = 1800.0f;
+    p.spareValue = 0.0f;
+    p.travelPerRev = 100.0f;
+    p.resetSpeed = 100;
+    p.resetBuffer = 2;
+    p.dirReversed = 0;
+    p.stopAtNegLimit = 1;
+    p.stopAtPosLimit = 1;
+    p.negLimitInverted = 0;
+    p.posLimitInverted = 0;
+    p.autoResetOnPower = 0;
+    p.autoRepeatTable = 0;
+    return p;
+}
+
+void CDrvParamRecords::NormaliseCodes()
+{
+    for (DriverParam& p : m_records) {
+        if (p.microstepMode >= ZORV_MICROSTEP_MODES)
+            p.microstepMode = kFallbackMicrostep;
+    }
+}
+
+void CDrvParamRecords::DeriveAll(CDrvDerive& derive) const
+{
+    for (int r = 0; r < kRecordCount; ++r)
+        derive.Derive(r, m_records[r]);
+}
+
+bool CDrvParamRecords::operator==(const CDrvParamRecords& other) const
+{
+    // Byte for byte, as the files and the controller see the records (a
+    // float NaN read from a file then still equals itself).
+    return std::memcmp(m_records, other.m_records, sizeof m_records) == 0;
+}
+
+// ---- files ------------------------------------------------------------------
+
+QString DrvParamSection()
+{
+    return QStringLiteral("MotionInfo");
+}
+
+QString DrvParamKey()
+{
+    return QStringLiteral("DrviverParam");
+}
+
+QString DriverInfoFile()
+{
+    return plat::AppInfoPath(QStringLiteral("DriverInfo.ini"));
+}
+
+bool IsDrvParamFileName(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return false;
+    return path.mid(dot + 1) == QLatin1String("zqddp");
+}
+
+bool ReadDrvParamFile(const QString& path, CDrvParamRecords* records)
+{
+    if (!records)
+        return false;
+    // Read into a copy so a damaged value can never leave half a set.
+    CDrvParamRecords read = *records;
+    if (!plat::GetPrivateProfileStruct(DrvParamSection(), DrvParamKey(), read.data(),
+                                       CDrvParamRecords::kBytes, path))
+        return false;
+    *records = read;
+    return true;
+}
+
+bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records)
+{
+    return plat::WritePrivateProfileStruct(DrvParamSection(), DrvParamKey(), records.data(),
+                                           CDrvParamRecords::kBytes, path);
+}
+
+bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive* derive)
+{
+    if (!ReadDrvParamFile(path, records))
+        return false;
+    records->NormaliseCodes();
+    if (derive)
+        records->DeriveAll(*derive);
+    return true;
+}
+
+// ---- grid texts ---------------------------------------------------------------
+
+QStringList DrvParamHeaders()
+{
+    return {QStringLiteral("轴序号"),           QStringLiteral("驱动开启"),
+            QStringLiteral("控制方向相反"),     QStringLiteral("到达反向限位停止"),
+            QStringLiteral("到达正向限位停止"), QStringLiteral("反向限位极性反转"),
+            QStringLiteral("正向限位极性反转"), QStringLiteral("细分模式"),
+            QStringLiteral("最大行程"),         QStringLiteral("转一圈行程"),
+            QStringLiteral("开机复位速度"),     QStringLiteral("复位缓冲")};
+}
+
+int DrvParamColumnWidth(int column)
+{
+    static const int kWidths[kDrvParamColumnCount] = {116, 115, 160, 210, 210, 210,
+                                                      210, 115, 160, 160, 160, 115};
+    return column >= 0 && column < kDrvParamColumnCount ? kWidths[column] : 0;
+}
+
+QString DrvParamAxisButtonText(int axisNumber)
+{
+    return QStringLiteral("轴%1设置").arg(axisNumber);
+}
+
+QStringList MicrostepChoices()
+{
+    QStringList texts;
+    for (unsigned code = 0; code < 7; ++code)
+        texts << QString::number(CDrvDerive::PulsesPerRev(code));
+    return texts;
+}
+
+QString MicrostepCellText(uint8_t code)
+{
+    if (code < ZORV_MICROSTEP_MODES)
+        return QString::number(CDrvDerive::PulsesPerRev(code));
+    return QStringLiteral("代码%1").arg(code);
+}
+
+namespace {
+
+QString FloatText(float v)
+{
+    return QString::asprintf("%.03f", static_cast<double>(v));
+}
+
+// The float nearest to a typed number; beyond the float range that is an
+// infinity (a plain conversion would be undefined there).
+float ToFloat(double v)
+{
+    if (v > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+DrvParamRow DrvParamRowFromRecord(const DriverParam& p)
+{
+    DrvParamRow row;
+    row.checks[0] = p.driveEnable != 0;
+    row.checks[1] = p.dirReversed != 0;
+    row.checks[2] = p.stopAtNegLimit != 0;
+    row.checks[3] = p.stopAtPosLimit != 0;
+    row.checks[4] = p.negLimitInverted != 0;
+    row.checks[5] = p.posLimitInverted != 0;
+    row.microstep = MicrostepCellText(p.microstepMode);
+    row.maxTravel = FloatText(p.maxTravel);
+    row.travelPerRev = FloatText(p.travelPerRev);
+    row.resetSpeed = QString::number(p.resetSpeed);
+    row.resetBuffer = QString::number(p.resetBuffer);
+    return row;
+}
+
+void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable,
+                         DriverParam* p)
+{
+    if (!p)
+        return;
+    p->driveEnable = row.checks[0] ? 1 : 0;
+    p->dirReversed = row.checks[1] ? 1 : 0;
+    p->stopAtNegLimit = row.checks[2] ? 1 : 0;
+    p->stopAtPosLimit = row.checks[3] ? 1 : 0;
+    p->negLimitInverted = row.checks[4] ? 1 : 0;
+    p->posLimitInverted = row.checks[5] ? 1 : 0;
+    const int choice = MicrostepChoices().indexOf(row.microstep);
+    if (choice >= 0)
+        p->microstepMode = static_cast<uint8_t>(choice);
+    p->maxTravel = ToFloat(plat::LeadingDouble(row.maxTravel));
+    p->travelPerRev = ToFloat(plat::LeadingDouble(row.travelPerRev));
+    // Conversions to an unsigned type keep the value modulo 2^16 / 2^8.
+    p->resetSpeed = static_cast<uint16_t>(plat::LeadingInt(row.resetSpeed));
+    p->resetBuffer = static_cast<uint8_t>(plat::LeadingInt(row.resetBuffer));
+    p->autoResetOnPower = autoResetOnPower ? 1 : 0;
+    p->autoRepeatTable = autoRepeatTable ? 1 : 0;
+}
