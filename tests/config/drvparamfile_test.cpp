@@ -14,6 +14,9 @@
 #include "platform/appfolder.h"
 #include "platform/profile.h"
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
+
 namespace {
 
 // One default record as stored: off, code 5, 1800.0, 0, 100.0, 100, 2,
@@ -206,7 +209,7 @@ TEST(DrvParamFileName, SettingsLiveInAppInfo)
     ASSERT_TRUE(dir.isValid());
     plat::SetAppFolderForTesting(dir.path());
     EXPECT_EQ(DriverInfoFile(), dir.path() + QStringLiteral("/AppInfo/DriverInfo.ini"));
-    plat::SetAppFolderForTesting(QString());
+    plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
 }
 
 // ---- grid texts -----------------------------------------------------------------
