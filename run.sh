@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target quintara zorvsim
+cmake --build build -j"$(nproc)" --target quintara zorvsim zorvsim_tool
 exec build/quintara/quintara "$@"

@@ -28,5 +28,5 @@ function(zorv_add_gtest target)
   set_tests_properties(${target} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "LD_LIBRARY_PATH=${ZORV_SIM_LIBDIR};QT_QPA_PLATFORM=offscreen;ZORVSIM_LATENCY_US=0;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1;${ARG_ENV}")
+    ENVIRONMENT "LD_LIBRARY_PATH=${ZORV_SIM_LIBDIR};QT_QPA_PLATFORM=offscreen;ZORVSIM_INPROCESS=1;ZORVSIM_LATENCY_US=0;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1;${ARG_ENV}")
 endfunction()

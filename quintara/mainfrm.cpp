@@ -34,6 +34,7 @@
 #include "realtimeopdlg.h"
 #include "resource.h"
 #include "sermotstatpane.h"
+#include "softupgradedlg.h"
 #include "statustext.h"
 #include "trigsettingdlg.h"
 
@@ -375,7 +376,7 @@ void CMainFrame::OnCommand(int commandId)
         ReadSerMotInfo();
         break;
     case res::ID_SOFT_UPDATE:
-        // The firmware update dialog is not part of the program yet.
+        RunSoftUpgradeDlg();
         break;
     case res::ID_APP_ABOUT:
         ShowAbout();
@@ -492,6 +493,14 @@ void CMainFrame::ShowCentred(QWidget* window)
     window->move(topLeft);
     window->raise();
     window->activateWindow();
+}
+
+void CMainFrame::RunSoftUpgradeDlg()
+{
+    // Made anew for each opening; it stops and restarts the polling threads
+    // around an update itself.
+    CSoftUpgradeDlg dlg(this);
+    dlg.exec();
 }
 
 void CMainFrame::ShowAbout()

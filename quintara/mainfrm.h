@@ -115,6 +115,7 @@ private:
     void ReadSerMotInfo();
     void ShowDevStatus();
     void ShowAbout();
+    void RunSoftUpgradeDlg();
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();

@@ -10,11 +10,20 @@ constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDR_MAINFRAME = 128;            // menu, icon and accelerators
 constexpr int IDD_REALTIMEOP = 319;           // jog panel
 constexpr int IDD_DEVSTATUS = 322;            // device status view
+constexpr int IDD_DOWNLOAD_PROGRESS = 326;    // table download progress
 constexpr int IDC_SERMOT_STATUS_LIST = 331;   // sequence motion list
 constexpr int IDD_TRIGSETTING = 335;          // input trigger editor
+constexpr int IDD_SOFTUPGRADE = 336;          // firmware update dialog
+constexpr int IDR_SOFTUPGRADE_TOOLBAR = 337;  // its tool bar "MainToolBar"
 constexpr int IDD_DRVPARAM = 345;             // driver parameter editor
 constexpr int IDD_ACTIONOP = 347;             // action operation window
 constexpr int ID_STATUSBAR = 59393;
+
+// ---- controls -------------------------------------------------------------------
+constexpr int IDC_DOWNLOAD_PROGRESS = 1053;   // dialog 326: progress bar
+constexpr int IDC_SOFTUPD_HEXGRID = 1101;     // dialog 336: hex dump
+constexpr int IDC_SOFTUPD_PROGRESS = 1102;    // dialog 336: progress bar
+constexpr int IDC_SOFTUPD_STATUS = 1104;      // dialog 336: status text
 
 // ---- status bar panes ---------------------------------------------------------
 constexpr int ID_INDICATOR_STATUS = 296;      // "状态"
@@ -39,6 +48,9 @@ constexpr int ID_SOFT_UPDATE = 33020;
 constexpr int ID_ACTION_OP = 33021;
 constexpr int ID_SAVE_SERMOT_INFO = 33144;    // sequence list context menu
 constexpr int ID_CLEAR_SERMOT_INFO = 33145;
+constexpr int ID_SOFTUPD_OPEN_FILE = 33151;   // "打开文件" (firmware dialog)
+constexpr int ID_SOFTUPD_UPDATE = 33152;      // "更新软件"
+constexpr int ID_SOFTUPD_CONNECT_USB = 33153; // "连接USB"
 constexpr int ID_SET_DRIVER_PARAM = 33154;
 // Images without a control of their own in the ribbon.
 constexpr int ID_IMAGE_32787 = 32787;
@@ -59,5 +71,10 @@ constexpr int ID_ALWAYS_LAST = 33139;
 // ---- window messages posted to the main frame ----------------------------------
 constexpr int WM_DEVSTATUS_UPDATED = 0x1001;
 constexpr int WM_DEV_DISCONNECTED = 0x1002;
+
+// ---- window messages posted by SoftUpdateThread to the firmware dialog --------
+constexpr int WM_SOFTUPD_ABORTED = 4500;      // a stage refused, or no controller after stage 1
+constexpr int WM_SOFTUPD_DONE = 4501;
+constexpr int WM_SOFTUPD_DONE_NOUSB = 4502;   // image taken, link not reopened after stage 5
 
 }  // namespace res

@@ -79,7 +79,154 @@ void Controller::factoryReset()
     fwCompleted_ = 0;
     ignored_ = 0;
     lastIgnored_.clear();
+    pulses_.clear();
+    ++flashRev_;
     powerOnMotion();
+}
+
+/* ---------------------------------------------------------------- flash */
+
+namespace {
+
+constexpr size_t kFlashFixed = 9 + Controller::kAxes * Controller::kPackedParam + 16 + 2 + Controller::kAdvTriggers * 8;
+
+bool validItemLength(size_t n) { return n == 1 || n == 3 || n == 15 || n == Controller::kPackedItem; }
+
+} // namespace
+
+std::vector<uint8_t> Controller::flashImage() const
+{
+    // versions (9), driver parameters (6 x 17), standard triggers (16),
+    // mask of the stored extended triggers (uint16) and the ten of them
+    // (8 each), then per table: item count (uint16) and per item its
+    // packed length (byte) and bytes.
+    std::vector<uint8_t> out;
+    out.reserve(kFlashFixed + 4 + (tables_[0].items.size() + tables_[1].items.size()) * (1 + kPackedItem));
+    const auto *v = reinterpret_cast<const uint8_t *>(&version_);
+    out.insert(out.end(), v, v + sizeof version_);
+    for (const auto &p : params_)
+        out.insert(out.end(), p.begin(), p.end());
+    const auto *tn = reinterpret_cast<const uint8_t *>(&trigNor_);
+    out.insert(out.end(), tn, tn + sizeof trigNor_);
+    uint16_t advMask = 0;
+    for (int i = 0; i < kAdvTriggers; ++i)
+        if (trigAdvSet_[i])
+            advMask = static_cast<uint16_t>(advMask | (1u << i));
+    out.push_back(static_cast<uint8_t>(advMask));
+    out.push_back(static_cast<uint8_t>(advMask >> 8));
+    for (const PortInTrigAdv &t : trigAdv_) {
+        const auto *b = reinterpret_cast<const uint8_t *>(&t);
+        out.insert(out.end(), b, b + sizeof t);
+    }
+    for (const Table &tb : tables_) {
+        const size_t n = tb.items.size();
+        out.push_back(static_cast<uint8_t>(n));
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        for (size_t i = 0; i < n; ++i) {
+            out.push_back(tb.itemLen[i]);
+            out.insert(out.end(), tb.items[i].begin(), tb.items[i].begin() + tb.itemLen[i]);
+        }
+    }
+    return out;
+}
+
+bool Controller::loadFlash(const uint8_t *d, size_t len, std::string *why)
+{
+    auto fail = [why](const char *text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (len < kFlashFixed + 4)
+        return fail("too short");
+    size_t at = 0;
+    DevVersion version;
+    std::memcpy(&version, d, sizeof version);
+    at += sizeof version;
+    std::array<std::array<uint8_t, kPackedParam>, kAxes> params{};
+    for (auto &p : params) {
+        std::memcpy(p.data(), d + at, kPackedParam);
+        at += kPackedParam;
+    }
+    PortInTrigNor nor;
+    std::memcpy(&nor, d + at, sizeof nor);
+    at += sizeof nor;
+    const uint16_t advMask = rd16(d + at);
+    at += 2;
+    if (advMask >> kAdvTriggers)
+        return fail("extended trigger mask out of range");
+    std::array<PortInTrigAdv, kAdvTriggers> adv{};
+    std::array<bool, kAdvTriggers> advSet{};
+    for (int i = 0; i < kAdvTriggers; ++i) {
+        std::memcpy(&adv[i], d + at, sizeof adv[i]);
+        at += sizeof adv[i];
+        advSet[i] = (advMask >> i) & 1;
+    }
+    std::array<Table, 2> tables;
+    for (Table &tb : tables) {
+        if (len - at < 2)
+            return fail("table count missing");
+        const size_t n = rd16(d + at);
+        at += 2;
+        if (n > kTableCapacity)
+            return fail("table longer than the controller holds");
+        tb.items.resize(n);
+        tb.itemLen.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (len - at < 1)
+                return fail("table item missing");
+            const size_t il = d[at++];
+            if (!validItemLength(il) || len - at < il)
+                return fail("table item of a wrong length");
+            tb.items[i].fill(0);
+            std::memcpy(tb.items[i].data(), d + at, il);
+            tb.itemLen[i] = static_cast<uint8_t>(il);
+            at += il;
+        }
+    }
+    if (at != len)
+        return fail("trailing bytes");
+    version_ = version;
+    params_ = params;
+    trigNor_ = nor;
+    trigAdv_ = adv;
+    trigAdvSet_ = advSet;
+    tables_ = std::move(tables);
+    if (run_.active)
+        terminateRun();
+    holdDisabledAxes();
+    ++flashRev_;
+    return true;
+}
+
+void Controller::eraseFlash()
+{
+    terminateRun();
+    for (auto &p : params_)
+        p = defaultParam();
+    version_ = DevVersion{2015, 1000, 1000, 1000, 0};
+    trigNor_ = PortInTrigNor{};
+    trigAdv_ = {};
+    trigAdvSet_ = {};
+    for (auto &t : tables_)
+        t = Table{};
+    ++flashRev_;
+}
+
+void Controller::powerCycle()
+{
+    fw_ = Fw::Idle;
+    fwImage_.clear();
+    fwSize_ = 0;
+    fwSum_ = 0;
+    pulses_.clear();
+    depart();
+}
+
+void Controller::setVersions(const DevVersion &v)
+{
+    version_ = v;
+    ++flashRev_;
 }
 
 void Controller::powerOnMotion()
@@ -146,6 +293,24 @@ void Controller::handleEvents()
         depart();
     if (fwAway_ && now_ >= returnAt_)
         fwAway_ = false;
+    while (!pulses_.empty() && pulses_.front().at <= now_) {
+        const uint16_t bit = pulses_.front().bit;
+        pulses_.erase(pulses_.begin());
+        setInputs(static_cast<uint16_t>(inputs_ ^ bit));
+    }
+}
+
+bool Controller::pulseInput(int port, unsigned widthMs)
+{
+    if (port < 0 || port >= ZORV_PORT_COUNT)
+        return false;
+    const uint16_t bit = static_cast<uint16_t>(1u << port);
+    setInputs(static_cast<uint16_t>(inputs_ ^ bit));
+    Pulse p{now_ + std::max(1u, widthMs), bit};
+    auto at = std::upper_bound(pulses_.begin(), pulses_.end(), p.at,
+                               [](int64_t t, const Pulse &q) { return t < q.at; });
+    pulses_.insert(at, p);
+    return true;
 }
 
 void Controller::depart()
@@ -176,6 +341,8 @@ void Controller::advanceTo(int64_t ms)
             next = std::min(next, departAt_);
         if (fwAway_)
             next = std::min(next, returnAt_);
+        if (!pulses_.empty())
+            next = std::min(next, pulses_.front().at);
         now_ = std::max(next, now_ + 1);
         handleEvents();
     }
@@ -250,7 +417,11 @@ void Controller::softStop(int a)
         return;
     }
     if (ax.lead >= 0) {
-        ax.lead = -1;
+        // A line brakes as one: the lead brakes and its followers keep
+        // their share of its progress, so the ratio holds and all stop
+        // together on the line.
+        softStop(ax.lead);
+        return;
     }
     ax.stopping = true;
     if (ax.dec <= 0.0)
@@ -402,6 +573,12 @@ bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
     if (op == Bad) {
         uint8_t b[2] = {static_cast<uint8_t>(a), m.mode};
         ignore("unknown motion mode", b, 2);
+        return false;
+    }
+    if (!driveEnabled(a)) {
+        // The drive is off: the axis holds where it is.
+        uint8_t b[2] = {static_cast<uint8_t>(a), m.mode};
+        ignore("motion of an axis whose drive is off", b, 2);
         return false;
     }
     uint16_t speed = m.speed;
@@ -748,6 +925,12 @@ void Controller::receive(const uint8_t *d, size_t n)
         ignore("empty packet", d, n);
         return;
     }
+    if (loaderRuns() && d[0] != 0x80) {
+        // The loader runs between the update's stages 1 and 5: it knows
+        // firmware frames only.
+        ignore("not a firmware frame while the loader runs", d, n);
+        return;
+    }
     auto lengthIs = [&](size_t want) {
         if (n == want)
             return true;
@@ -766,10 +949,10 @@ void Controller::receive(const uint8_t *d, size_t n)
         if (!lengthIs(19))
             break;
         if (d[1] == ZORV_AXIS_ALL) {
-            for (auto &p : params_)
-                std::memcpy(p.data(), d + 2, kPackedParam);
+            for (int a = 0; a < kAxes; ++a)
+                setParamBytes(a, d + 2);
         } else if (d[1] < kAxes) {
-            std::memcpy(params_[d[1]].data(), d + 2, kPackedParam);
+            setParamBytes(d[1], d + 2);
         } else {
             ignore("driver parameters for no axis", d, n);
         }
@@ -835,8 +1018,10 @@ void Controller::receive(const uint8_t *d, size_t n)
         }
         break;
     case 0x5F:
-        if (lengthIs(17))
+        if (lengthIs(17)) {
             std::memcpy(&trigNor_, d + 1, 16);
+            ++flashRev_;
+        }
         break;
     case 0x61:
         if (!lengthIs(3))
@@ -873,6 +1058,7 @@ void Controller::receive(const uint8_t *d, size_t n)
         if (d[1] < kAdvTriggers) {
             std::memcpy(&trigAdv_[d[1]], d + 2, 8);
             trigAdvSet_[d[1]] = true;
+            ++flashRev_;
         } else {
             ignore("extended trigger index out of range", d, n);
         }
@@ -1031,6 +1217,7 @@ void Controller::storeItem(int t, uint16_t index, const uint8_t *packed, size_t 
     tb.items[index].fill(0);
     std::memcpy(tb.items[index].data(), packed, len);
     tb.itemLen[index] = static_cast<uint8_t>(len);
+    ++flashRev_;
 }
 
 void Controller::cmdTableRead(int t, const uint8_t *d, size_t n)
@@ -1302,7 +1489,7 @@ void Controller::setInputs(uint16_t in)
     in &= 0x3FF;
     const uint16_t before = inputs_;
     inputs_ = in;
-    if (before == in || !present())
+    if (before == in || !present() || loaderRuns())
         return;
     if (ruleFires(trigNor_.stopMask, trigNor_.stopLevel, before, in))
         terminateRun();
@@ -1500,11 +1687,26 @@ void Controller::driverParam(int axis, DriverParam *out) const
     *out = r;
 }
 
+void Controller::setParamBytes(int a, const uint8_t *p17)
+{
+    std::memcpy(params_[a].data(), p17, kPackedParam);
+    ++flashRev_;
+    holdDisabledAxes();
+}
+
+void Controller::holdDisabledAxes()
+{
+    // An axis whose drive is switched off stops at once and holds.
+    for (int a = 0; a < kAxes; ++a)
+        if (!driveEnabled(a) && axes_[a].kind != Kind::Idle)
+            hardStop(a);
+}
+
 void Controller::setDriverParam(int axis, const DriverParam &in)
 {
     if (axis < 0 || axis >= kAxes)
         return;
-    uint8_t *p = params_[axis].data();
+    uint8_t p[kPackedParam];
     p[0] = in.microstepMode;
     wrf(p + 1, in.maxTravel);
     wrf(p + 5, in.spareValue);
@@ -1515,6 +1717,7 @@ void Controller::setDriverParam(int axis, const DriverParam &in)
                                  ((in.stopAtPosLimit & 1) << 3) | ((in.negLimitInverted & 1) << 4) |
                                  ((in.posLimitInverted & 1) << 5) | ((in.autoResetOnPower & 1) << 6) |
                                  ((in.autoRepeatTable & 1) << 7));
+    setParamBytes(axis, p);
 }
 
 } // namespace zorvsim

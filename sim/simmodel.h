@@ -48,6 +48,21 @@ public:
      * parameters and versions, no triggers, plugged in, time kept. */
     void factoryReset();
 
+    /* ---- flash: tables, driver parameters, triggers, versions ---- */
+    /* Counts every change of the flash contents (never goes back). */
+    uint64_t flashRevision() const { return flashRev_; }
+    /* The flash contents in the state file's payload form. */
+    std::vector<uint8_t> flashImage() const;
+    /* Replaces the flash contents from flashImage() bytes; on malformed
+     * bytes changes nothing, says why and returns false. */
+    bool loadFlash(const uint8_t *data, size_t len, std::string *why);
+    /* Flash back to the power-on defaults; a running sequence ends. */
+    void eraseFlash();
+    /* Power off and on: the device leaves the bus for the re-enumeration
+     * delay and comes back with its flash only (no motion, outputs, runs,
+     * positions; the loader, if it ran, is left). */
+    void powerCycle();
+
     /* Runs the model forward to model time `ms` (never backwards). */
     void advanceTo(int64_t ms);
     int64_t now() const { return now_; }
@@ -67,16 +82,29 @@ public:
      * earlier generation no longer reach the device. */
     uint64_t generation() const { return generation_; }
     void setReenumerateMs(unsigned ms) { reenumMs_ = ms; }
+    unsigned reenumerateMs() const { return reenumMs_; }
+    /* Between firmware stage 1 and the restart after stage 5 the loader
+     * runs: it answers firmware frames (0x80) only. */
+    bool loaderRuns() const { return fw_ != Fw::Idle; }
+    /* True while the device is away from the bus after a restart. */
+    bool restarting() const { return fwAway_ || departPending_; }
+    /* True while anything moves or waits for model time (the owner may
+     * then advance the model in small steps). */
+    bool wantsTime() const { return busy() || departPending_ || fwAway_ || !pulses_.empty(); }
 
     /* ---- ports ---- */
     void setInputs(uint16_t inputs);
+    /* Toggles input port `port` (0-9) now and back after widthMs of model
+     * time: one edge and the opposite one, for triggers. */
+    bool pulseInput(int port, unsigned widthMs);
     uint16_t inputs() const { return inputs_; }
     uint16_t outputs() const { return outputs_; }
 
     /* ---- state for the control API ---- */
     DevStatus devStatus() const;
     void statusReply(uint8_t out[63]) const;
-    void setVersions(const DevVersion &v) { version_ = v; }
+    void setVersions(const DevVersion &v);
+    DevVersion versions() const { return version_; }
     size_t tableCount(int resetTable) const;
     /* Packed bytes of stored item i (88, zero-padded), or empty. */
     std::vector<uint8_t> tableItem(int resetTable, size_t i) const;
@@ -86,6 +114,8 @@ public:
     bool trigAdv(int index, PortInTrigAdv *out) const;
     SerMotStatus serMotStatus() const;
     int sequenceRunning() const;
+    bool sequencePaused() const { return run_.active && run_.paused; }
+    bool driveEnabled(int axis) const { return axis >= 0 && axis < kAxes && (params_[axis][16] & 1) != 0; }
     void rejectFwStage(int stage) { fwReject_ = stage; }
     const std::vector<uint8_t> &fwImage() const { return fwLastImage_; }
     int fwUpdatesCompleted() const { return fwCompleted_; }
@@ -190,6 +220,8 @@ private:
     void detach(int a);
     void softStop(int a);
     void hardStop(int a);
+    void holdDisabledAxes();
+    void setParamBytes(int a, const uint8_t *p17);
     void tickAxis(int a, double dt);
     void tickFollower(int a);
     bool buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn);
@@ -263,6 +295,13 @@ private:
 
     uint64_t ignored_ = 0;
     std::string lastIgnored_;
+
+    uint64_t flashRev_ = 0;
+    struct Pulse {
+        int64_t at;
+        uint16_t bit;
+    };
+    std::vector<Pulse> pulses_; // pending second edges, by time
 };
 
 } // namespace zorvsim

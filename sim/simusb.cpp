@@ -1,19 +1,25 @@
 /*
  * The libusb 0.1 interface of the simulated controller, and its control API.
  *
- * One bus with one device (0x4152:0x0120). Every call takes the one mutex,
- * first brings the model up to "now" (wall clock or the manual clock), then
- * acts. There is no background thread: time only moves when someone looks.
- * The per-transfer latency is slept before the mutex is taken, so several
- * threads can be in a transfer at once, as on a real bus.
+ * One bus with one device (0x4152:0x0120). Where the device lives is
+ * decided at the first call (see zorvsim.h): in a `zorvsim serve` daemon,
+ * shared by every process, or in a model of the process's own. Either way
+ * every call becomes one request of simproto.h, answered by a Device:
+ * over the daemon's socket, or directly. There is no background thread:
+ * time only moves when someone looks. The per-transfer latency, and a read's
+ * time-out when nothing was pending, are slept after the answer, outside
+ * every lock, so several threads can be in a transfer at once, as on a real
+ * bus.
  */
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,55 +33,35 @@
 #include "zorvsim.h"
 #pragma GCC visibility pop
 
-#include "simmodel.h"
+#include "simclient.h"
+#include "simdevice.h"
+#include "simpath.h"
+#include "simproto.h"
 
 struct usb_bus *usb_busses = nullptr;
 
 /* What usb_open hands out. The caller only ever holds the pointer. */
 struct usb_dev_handle {
-    uint64_t generation = 0; // device generation when opened
-    bool orphan = false;     // left over from before zorvsim_reset
-    bool claimed = false;
+    int32_t id = 0;        // the device's handle
+    uint64_t backend = 0;  // which controller it was opened on
+    uint64_t epoch = 0;    // the daemon connection it was opened over
+    bool remote = false;
 };
 
 namespace {
+
+using zorvsim::Client;
+using zorvsim::Device;
+namespace proto = zorvsim::proto;
 
 constexpr uint16_t kVendor = 0x4152;
 constexpr uint16_t kProduct = 0x0120;
 constexpr int kEpOut = 0x02;
 constexpr int kEpIn = 0x82;
-constexpr size_t kLogCap = 65536;
 constexpr int kErrNoDev = -19;     // -ENODEV
-constexpr int kErrTimeout = -110;  // -ETIMEDOUT
 constexpr int kErrInval = -22;     // -EINVAL
-constexpr int kErrBusy = -16;      // -EBUSY
-constexpr int kErrIo = -5;         // -EIO
 constexpr int kErrNoSys = -38;     // -ENOSYS
 constexpr int kErrNoData = -61;    // -ENODATA
-
-unsigned defaultLatencyUs()
-{
-    const char *e = std::getenv("ZORVSIM_LATENCY_US");
-    if (e && *e) {
-        char *end = nullptr;
-        unsigned long v = std::strtoul(e, &end, 10);
-        if (end && *end == '\0' && v <= 10000000ul)
-            return static_cast<unsigned>(v);
-    }
-    return 1000;
-}
-
-bool debugOn()
-{
-    const char *e = std::getenv("ZORVSIM_DEBUG");
-    return e && *e && std::strcmp(e, "0") != 0;
-}
-
-int64_t steadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct Descriptors {
     usb_endpoint_descriptor endpoints[2]{};
@@ -130,93 +116,179 @@ struct Descriptors {
     }
 };
 
-struct Counter {
-    int n = 0;
-    int value = 0;
-    bool take()
-    {
-        if (n <= 0)
-            return false;
-        --n;
-        return true;
-    }
-};
 
-struct Sim {
+enum class Mode { Undecided, Local, Remote };
+
+struct Lib {
     std::mutex mu;
-    zorvsim::Controller model;
+    Mode mode = Mode::Undecided;
+    uint64_t backend = 1; // changes with every switch of the controller
+    Device *local = nullptr;
+    Client client;
     Descriptors desc;
     bool listed = false;
-    bool manual = false;
-    int64_t manualMs = 0;
-    int64_t wallOffsetMs = 0;
     std::set<usb_dev_handle *> handles;
-    int openCount = 0;
-    Counter failOpen, failConfig, failClaim, failClose;
-    Counter failWrites, shortWrites, failReads, shortReads;
-    bool overrideReply = false;
-    std::vector<uint8_t> overrideBytes;
-    std::atomic<unsigned> latencyUs{defaultLatencyUs()};
-    bool logOn = true;
-    std::deque<ZorvSimTransfer> log;
-    uint64_t seq = 0;
-    bool debug = debugOn();
-
-    Sim() { wallOffsetMs = -steadyMs(); }
-
-    int64_t nowMs() const { return manual ? manualMs : steadyMs() + wallOffsetMs; }
-
-    /* Brings the model to now. Call with the mutex held. */
-    void sync() { model.advanceTo(nowMs()); }
-
-    void record(int ep, const char *bytes, int size, int timeout, int result, int carried)
-    {
-        if (!logOn)
-            return;
-        ZorvSimTransfer t{};
-        t.seq = seq++;
-        t.endpoint = ep;
-        t.requested = size;
-        t.timeoutMs = timeout;
-        t.result = result;
-        t.length = std::max(0, std::min(carried, ZORVSIM_MAX_PACKET));
-        if (bytes && t.length > 0)
-            std::memcpy(t.bytes, bytes, static_cast<size_t>(t.length));
-        if (log.size() >= kLogCap)
-            log.pop_front();
-        log.push_back(t);
-    }
-
-    /* 0 when the handle reaches the device, else the error to return. */
-    int check(usb_dev_handle *h) const
-    {
-        if (!h || handles.count(h) == 0)
-            return kErrInval;
-        if (h->orphan || h->generation != model.generation() || !model.present())
-            return kErrNoDev;
-        return 0;
-    }
-
-    void receive(const uint8_t *d, size_t n)
-    {
-        uint64_t before = model.ignoredCount();
-        model.receive(d, n);
-        if (debug && model.ignoredCount() != before)
-            std::fprintf(stderr, "zorvsim: ignored %s\n", model.lastIgnored().c_str());
-    }
 };
 
-Sim &sim()
+void forkPrepare();
+void forkParent();
+void forkChild();
+
+Lib &lib()
 {
-    static Sim *s = new Sim; // never destroyed: callers may run during exit
-    return *s;
+    static Lib *l = [] {
+        Lib *x = new Lib; // never destroyed: callers may run during exit
+        pthread_atfork(forkPrepare, forkParent, forkChild);
+        return x;
+    }();
+    return *l;
 }
 
-void sleepLatency()
+void forkPrepare() { lib().client.forkPrepare(); }
+void forkParent() { lib().client.forkParent(); }
+void forkChild() { lib().client.forkChild(); }
+
+bool debugOn()
 {
-    unsigned us = sim().latencyUs.load(std::memory_order_relaxed);
+    const char *e = std::getenv("ZORVSIM_DEBUG");
+    return e && *e && std::strcmp(e, "0") != 0;
+}
+
+Device &localDevice(Lib &l)
+{
+    if (!l.local) {
+        l.local = new Device;
+        l.local->addClient(0, static_cast<int>(::getpid()));
+    }
+    return *l.local;
+}
+
+/* Decides where the controller lives, once. Call with l.mu held. */
+Mode modeLocked(Lib &l)
+{
+    if (l.mode != Mode::Undecided)
+        return l.mode;
+    if (zorvsim::inProcessRequested()) {
+        l.mode = Mode::Local;
+    } else {
+        bool explicitPath = false;
+        l.client.setPath(zorvsim::socketPath(&explicitPath));
+        // A socket named on purpose is the controller, listening or not;
+        // the default one only when a daemon is there.
+        l.mode = explicitPath || l.client.connect() ? Mode::Remote : Mode::Local;
+    }
+    if (l.mode == Mode::Local)
+        localDevice(l);
+    if (debugOn())
+        std::fprintf(stderr, "zorvsim: %s\n",
+                     l.mode == Mode::Remote ? ("daemon at " + l.client.path()).c_str() : "in-process model");
+    return l.mode;
+}
+
+Mode mode()
+{
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    return modeLocked(l);
+}
+
+thread_local std::vector<uint8_t> t_scratch;
+
+/* One request to the controller. False when the daemon cannot be reached
+ * (or, with needEpoch, the handle belongs to an earlier connection). */
+bool call(const proto::Request &rq, const void *payload, size_t n, proto::Reply &rp, std::vector<uint8_t> *out,
+          uint64_t needEpoch = 0)
+{
+    Lib &l = lib();
+    if (mode() == Mode::Local) {
+        std::vector<uint8_t> &o = out ? *out : t_scratch;
+        l.local->handle(0, rq, static_cast<const uint8_t *>(payload), payload ? n : 0, rp, o);
+        return true;
+    }
+    rp = proto::Reply{};
+    if (out)
+        out->clear();
+    return l.client.call(rq, payload, n, rp, out, needEpoch == 0, needEpoch) == Client::Done;
+}
+
+proto::Request req(uint16_t op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0, int64_t e = 0)
+{
+    proto::Request r{};
+    r.op = op;
+    r.a = a;
+    r.b = b;
+    r.c = c;
+    r.d = d;
+    r.e = e;
+    return r;
+}
+
+/* A control call whose answer is its result (0 when nobody answers). */
+int32_t ctl(uint16_t op, int32_t a = 0, int32_t b = 0)
+{
+    proto::Reply rp{};
+    return call(req(op, a, b), nullptr, 0, rp, nullptr) ? rp.result : 0;
+}
+
+int64_t ctlValue(uint16_t op, int64_t e = 0)
+{
+    proto::Reply rp{};
+    return call(req(op, 0, 0, 0, 0, e), nullptr, 0, rp, nullptr) ? rp.value : 0;
+}
+
+/* A control call that answers with a record: copied to out when whole. */
+template <typename T> bool ctlRecord(uint16_t op, T *out, int32_t a = 0)
+{
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    if (!out || !call(req(op, a), nullptr, 0, rp, &bytes) || bytes.size() != sizeof(T))
+        return false;
+    std::memcpy(out, bytes.data(), sizeof(T));
+    return true;
+}
+
+void sleepUs(uint32_t us)
+{
     if (us)
         std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+/* A handle's coordinates, when it is one of ours. */
+bool lookup(usb_dev_handle *h, usb_dev_handle *copy)
+{
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    if (!h || l.handles.count(h) == 0)
+        return false;
+    *copy = *h;
+    return true;
+}
+
+/* Error for a handle that no longer reaches its controller, or 0. */
+int staleHandle(const usb_dev_handle &h)
+{
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    return h.backend != l.backend ? kErrNoDev : 0;
+}
+
+/* A request on a handle: the daemon's answer, or -19 when the handle's
+ * connection is gone (the device left the bus as far as it can tell). */
+int handleCall(usb_dev_handle *h, proto::Request rq, const void *payload, size_t n, std::vector<uint8_t> *out,
+               uint32_t *sleep)
+{
+    usb_dev_handle c;
+    if (!lookup(h, &c))
+        return kErrInval;
+    if (int e = staleHandle(c))
+        return e;
+    rq.a = c.id;
+    proto::Reply rp{};
+    if (!call(rq, payload, n, rp, out, c.remote ? c.epoch : 0))
+        return kErrNoDev;
+    if (sleep)
+        *sleep = rp.sleepUs;
+    return rp.result;
 }
 
 thread_local char g_error[128] = "no error";
@@ -227,10 +299,7 @@ thread_local char g_error[128] = "no error";
 
 extern "C" {
 
-void usb_init(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-}
+void usb_init(void) { mode(); }
 
 void usb_set_debug(int) {}
 
@@ -238,12 +307,13 @@ char *usb_strerror(void) { return g_error; }
 
 int usb_find_busses(void)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    modeLocked(l);
     // Written only when it changes, so concurrent scans that merely read the
     // list never race with this store.
-    if (usb_busses != &s.desc.bus) {
-        usb_busses = &s.desc.bus;
+    if (usb_busses != &l.desc.bus) {
+        usb_busses = &l.desc.bus;
         return 1;
     }
     return 0;
@@ -251,163 +321,116 @@ int usb_find_busses(void)
 
 int usb_find_devices(void)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    bool want = s.model.present();
-    if (want == s.listed)
+    proto::Reply rp{};
+    // A daemon that went away is looked for again: it may be back.
+    const bool want = call(req(proto::FindDevices), nullptr, 0, rp, nullptr) && rp.result == 1;
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    if (want == l.listed)
         return 0;
-    s.listed = want;
-    s.desc.bus.devices = want ? &s.desc.device : nullptr;
+    l.listed = want;
+    l.desc.bus.devices = want ? &l.desc.device : nullptr;
     return 1;
 }
 
 struct usb_bus *usb_get_busses(void)
 {
-    std::lock_guard<std::mutex> lk(sim().mu);
+    std::lock_guard<std::mutex> lk(lib().mu);
     return usb_busses;
 }
 
 usb_dev_handle *usb_open(struct usb_device *dev)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (dev != &s.desc.device || !s.model.present()) {
+    Lib &l = lib();
+    if (dev != &l.desc.device) {
         std::snprintf(g_error, sizeof g_error, "device not present");
         return nullptr;
     }
-    if (s.failOpen.take()) {
-        std::snprintf(g_error, sizeof g_error, "open failed (injected)");
+    const bool remote = mode() == Mode::Remote;
+    proto::Reply rp{};
+    uint64_t epoch = 0, backend;
+    {
+        std::lock_guard<std::mutex> lk(l.mu);
+        backend = l.backend;
+    }
+    if (!call(req(proto::Open), nullptr, 0, rp, nullptr) || rp.result <= 0) {
+        std::snprintf(g_error, sizeof g_error, "device not present or open failed");
+        // An injected failure may carry the errno libusb leaves behind
+        // (EACCES for a device node without permission).
+        if (rp.result < 0)
+            errno = -rp.result;
         return nullptr;
     }
+    if (remote)
+        epoch = l.client.epoch();
     auto *h = new usb_dev_handle;
-    h->generation = s.model.generation();
-    s.handles.insert(h);
-    ++s.openCount;
+    h->id = rp.result;
+    h->backend = backend;
+    h->epoch = epoch;
+    h->remote = remote;
+    std::lock_guard<std::mutex> lk(l.mu);
+    l.handles.insert(h);
     return h;
 }
 
 int usb_close(usb_dev_handle *h)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    if (!h || s.handles.count(h) == 0)
+    Lib &l = lib();
+    usb_dev_handle c;
+    if (!lookup(h, &c))
         return kErrInval;
-    if (s.failClose.take())
-        return kErrIo;
-    s.handles.erase(h);
-    delete h;
-    return 0;
+    int result = 0;
+    if (!staleHandle(c)) {
+        proto::Request rq = req(proto::Close, c.id);
+        proto::Reply rp{};
+        // A connection that is gone took the handle with it: closed.
+        if (call(rq, nullptr, 0, rp, nullptr, c.remote ? c.epoch : 0))
+            result = rp.result;
+    }
+    if (result == 0) {
+        std::lock_guard<std::mutex> lk(l.mu);
+        l.handles.erase(h);
+        delete h;
+    }
+    return result;
 }
 
 int usb_set_configuration(usb_dev_handle *h, int configuration)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (int e = s.check(h))
-        return e;
-    if (s.failConfig.take())
-        return kErrBusy;
-    return configuration == 1 ? 0 : kErrInval;
+    return handleCall(h, req(proto::SetConfiguration, 0, configuration), nullptr, 0, nullptr, nullptr);
 }
 
 int usb_claim_interface(usb_dev_handle *h, int interface)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (int e = s.check(h))
-        return e;
-    if (s.failClaim.take())
-        return kErrBusy;
-    if (interface != 0)
-        return kErrInval;
-    h->claimed = true;
-    return 0;
+    return handleCall(h, req(proto::Claim, 0, interface), nullptr, 0, nullptr, nullptr);
 }
 
 int usb_release_interface(usb_dev_handle *h, int interface)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (int e = s.check(h))
-        return e;
-    if (interface != 0)
-        return kErrInval;
-    h->claimed = false;
-    return 0;
+    return handleCall(h, req(proto::Release, 0, interface), nullptr, 0, nullptr, nullptr);
 }
 
 int usb_bulk_write(usb_dev_handle *h, int ep, const char *bytes, int size, int timeout)
 {
-    sleepLatency();
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    int result;
-    if (int e = s.check(h)) {
-        result = e;
-    } else if ((ep & 0xFF) != kEpOut || size < 0 || (!bytes && size > 0)) {
-        result = kErrInval;
-    } else if (s.failWrites.take()) {
-        result = s.failWrites.value;
-    } else {
-        int n = size;
-        if (s.shortWrites.take())
-            n = std::max(0, std::min(size, s.shortWrites.value));
-        const uint64_t gen = s.model.generation();
-        const auto *d = reinterpret_cast<const uint8_t *>(bytes);
-        // Longer writes reach the device as several 64-byte packets.
-        int off = 0;
-        do {
-            int chunk = std::min(n - off, ZORVSIM_MAX_PACKET);
-            s.receive(d + off, static_cast<size_t>(chunk));
-            off += chunk;
-        } while (off < n);
-        result = s.model.generation() == gen ? n : kErrNoDev;
-    }
-    s.record(ep, bytes, size, timeout, result, size);
+    if (size < 0 || (!bytes && size > 0) || static_cast<size_t>(size) > proto::kMaxPayload)
+        return kErrInval;
+    uint32_t sleep = 0;
+    const int result =
+        handleCall(h, req(proto::BulkWrite, 0, ep, size, timeout), bytes, static_cast<size_t>(size), nullptr, &sleep);
+    sleepUs(sleep);
     return result;
 }
 
 int usb_bulk_read(usb_dev_handle *h, int ep, char *bytes, int size, int timeout)
 {
-    sleepLatency();
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    int result;
-    if (int e = s.check(h)) {
-        result = e;
-    } else if ((ep & 0xFF) != kEpIn || size < 0 || (!bytes && size > 0)) {
-        result = kErrInval;
-    } else if (s.overrideReply) {
-        s.overrideReply = false;
-        s.model.takeReply();
-        int n = std::min(size, static_cast<int>(s.overrideBytes.size()));
-        if (n > 0)
-            std::memcpy(bytes, s.overrideBytes.data(), static_cast<size_t>(n));
-        result = n;
-    } else if (s.failReads.take()) {
-        s.model.takeReply(); // the answer is lost with the failed transfer
-        result = s.failReads.value;
-    } else if (!s.model.hasReply()) {
-        // Nothing to send: a real read would wait out its time-out. The
-        // simulator answers at once, so tests never sleep.
-        result = kErrTimeout;
-    } else {
-        std::vector<uint8_t> r = s.model.takeReply();
-        int n = std::min(size, static_cast<int>(r.size()));
-        if (s.shortReads.take())
-            n = std::max(0, n - s.shortReads.value);
-        if (n > 0)
-            std::memcpy(bytes, r.data(), static_cast<size_t>(n));
-        result = n;
-    }
-    s.record(ep, bytes, size, timeout, result, result);
+    if (size < 0 || (!bytes && size > 0))
+        return kErrInval;
+    uint32_t sleep = 0;
+    std::vector<uint8_t> &data = t_scratch;
+    const int result = handleCall(h, req(proto::BulkRead, 0, ep, size, timeout), nullptr, 0, &data, &sleep);
+    if (result > 0)
+        std::memcpy(bytes, data.data(), std::min(data.size(), static_cast<size_t>(result)));
+    sleepUs(sleep);
     return result;
 }
 
@@ -420,13 +443,8 @@ int usb_get_string(usb_dev_handle *, int, int, char *, size_t) { return kErrNoSy
 int usb_get_string_simple(usb_dev_handle *h, int index, char *buf, size_t buflen)
 {
     const char *text = index == 1 ? "Velmora" : index == 2 ? "Six-axis controller (simulated)" : nullptr;
-    {
-        Sim &s = sim();
-        std::lock_guard<std::mutex> lk(s.mu);
-        s.sync();
-        if (int e = s.check(h))
-            return e;
-    }
+    if (int e = handleCall(h, req(proto::CheckHandle), nullptr, 0, nullptr, nullptr))
+        return e;
     if (!text || !buf || buflen == 0)
         return kErrInval;
     std::snprintf(buf, buflen, "%s", text);
@@ -444,335 +462,209 @@ int usb_detach_kernel_driver_np(usb_dev_handle *, int) { return kErrNoData; }
 
 struct usb_device *usb_device(usb_dev_handle *h)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    return h && s.handles.count(h) ? &s.desc.device : nullptr;
+    Lib &l = lib();
+    std::lock_guard<std::mutex> lk(l.mu);
+    return h && l.handles.count(h) ? &l.desc.device : nullptr;
 }
 
 /* =========================================================== control API */
 
-void zorvsim_reset(void)
+int zorvsim_use_daemon(const char *socketPath)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    const int64_t t = s.model.now();
-    s.model.factoryReset();
-    s.model.advanceTo(t);
-    s.manual = false;
-    s.wallOffsetMs = t - steadyMs();
-    for (usb_dev_handle *h : s.handles)
-        h->orphan = true;
-    s.openCount = 0;
-    s.failOpen = s.failConfig = s.failClaim = s.failClose = Counter{};
-    s.failWrites = s.shortWrites = s.failReads = s.shortReads = Counter{};
-    s.overrideReply = false;
-    s.overrideBytes.clear();
-    s.latencyUs.store(defaultLatencyUs());
-    s.logOn = true;
-    s.log.clear();
-    s.seq = 0;
+    Lib &l = lib();
+    {
+        std::lock_guard<std::mutex> lk(l.mu);
+        ++l.backend;
+        if (socketPath) {
+            l.client.setPath(socketPath);
+            l.mode = Mode::Remote;
+        } else {
+            l.client.disconnect();
+            l.mode = Mode::Local;
+            localDevice(l);
+        }
+    }
+    return ctl(proto::Hello, proto::kVersion) == proto::kVersion ? 1 : 0;
 }
 
-void zorvsim_set_plugged(int plugged)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    s.model.setPlugged(plugged != 0);
-}
+int zorvsim_daemon_mode(void) { return mode() == Mode::Remote ? 1 : 0; }
 
-int zorvsim_is_plugged(void)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    return s.model.plugged() ? 1 : 0;
-}
+void zorvsim_reset(void) { ctl(proto::Reset); }
 
-void zorvsim_fail_open(int n)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failOpen.n = n;
-}
+void zorvsim_set_plugged(int plugged) { ctl(proto::SetPlugged, plugged != 0); }
 
-void zorvsim_fail_set_configuration(int n)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failConfig.n = n;
-}
+int zorvsim_is_plugged(void) { return ctl(proto::IsPlugged); }
 
-void zorvsim_fail_claim(int n)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failClaim.n = n;
-}
+void zorvsim_fail_open(int n) { ctl(proto::FailOpen, n, 0); }
+void zorvsim_fail_open_errno(int n, int err) { ctl(proto::FailOpen, n, err); }
+void zorvsim_fail_set_configuration(int n) { ctl(proto::FailConfig, n); }
+void zorvsim_fail_claim(int n) { ctl(proto::FailClaim, n); }
+void zorvsim_fail_close(int n) { ctl(proto::FailClose, n); }
+int zorvsim_open_count(void) { return ctl(proto::OpenCount); }
+int zorvsim_open_handles(void) { return ctl(proto::OpenHandles); }
+int zorvsim_claim_holder(void) { return ctl(proto::ClaimHolder); }
+void zorvsim_power_cycle(void) { ctl(proto::PowerCycle); }
+void zorvsim_erase_flash(void) { ctl(proto::Erase); }
 
-void zorvsim_fail_close(int n)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failClose.n = n;
-}
-
-int zorvsim_open_count(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().openCount;
-}
-
-int zorvsim_open_handles(void)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    int n = 0;
-    for (usb_dev_handle *h : s.handles)
-        n += h->orphan ? 0 : 1;
-    return n;
-}
-
-void zorvsim_set_latency_us(unsigned us) { sim().latencyUs.store(us); }
-
-void zorvsim_fail_writes(int n, int result)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failWrites = Counter{n, result > 0 ? 0 : result};
-}
-
-void zorvsim_short_writes(int n, int bytes)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().shortWrites = Counter{n, bytes};
-}
-
-void zorvsim_fail_reads(int n, int result)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().failReads = Counter{n, result > 0 ? 0 : result};
-}
-
-void zorvsim_short_reads(int n, int drop)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().shortReads = Counter{n, drop};
-}
+void zorvsim_set_latency_us(unsigned us) { ctl(proto::SetLatency, static_cast<int32_t>(std::min(us, 10000000u))); }
+void zorvsim_fail_writes(int n, int result) { ctl(proto::FailWrites, n, result); }
+void zorvsim_short_writes(int n, int bytes) { ctl(proto::ShortWrites, n, bytes); }
+void zorvsim_fail_reads(int n, int result) { ctl(proto::FailReads, n, result); }
+void zorvsim_short_reads(int n, int drop) { ctl(proto::ShortReads, n, drop); }
 
 void zorvsim_override_next_reply(const uint8_t *bytes, size_t len)
 {
-    std::lock_guard<std::mutex> lk(sim().mu);
-    len = std::min<size_t>(len, ZORVSIM_MAX_PACKET);
-    sim().overrideBytes.assign(bytes, bytes + (bytes ? len : 0));
-    sim().overrideReply = true;
+    proto::Reply rp{};
+    len = bytes ? std::min<size_t>(len, ZORVSIM_MAX_PACKET) : 0;
+    static const uint8_t none = 0;
+    call(req(proto::OverrideReply), bytes ? bytes : &none, len, rp, nullptr);
 }
 
-void zorvsim_log_enable(int on)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().logOn = on != 0;
-}
-
-void zorvsim_log_clear(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().log.clear();
-}
-
-size_t zorvsim_log_count(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().log.size();
-}
+void zorvsim_log_enable(int on) { ctl(proto::LogEnable, on != 0); }
+void zorvsim_log_clear(void) { ctl(proto::LogClear); }
+size_t zorvsim_log_count(void) { return static_cast<size_t>(ctlValue(proto::LogCount)); }
 
 int zorvsim_log_get(size_t i, ZorvSimTransfer *out)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    if (!out || i >= s.log.size())
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    if (!out || !call(req(proto::LogGet, 0, 0, 0, 0, static_cast<int64_t>(i)), nullptr, 0, rp, &bytes) ||
+        rp.result != 1 || bytes.size() != sizeof *out)
         return 0;
-    *out = s.log[i];
+    std::memcpy(out, bytes.data(), sizeof *out);
     return 1;
 }
 
-void zorvsim_use_manual_clock(int manual)
+size_t zorvsim_log_since(uint64_t seq, ZorvSimTransfer *out, size_t max)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    const int64_t t = s.model.now();
-    if (manual) {
-        s.manual = true;
-        s.manualMs = t;
-    } else {
-        s.manual = false;
-        s.wallOffsetMs = t - steadyMs();
+    size_t got = 0;
+    std::vector<uint8_t> bytes;
+    while (out && got < max) {
+        proto::Reply rp{};
+        const int32_t want = static_cast<int32_t>(std::min<size_t>(max - got, 100000));
+        if (!call(req(proto::LogSince, want, 0, 0, 0, static_cast<int64_t>(seq)), nullptr, 0, rp, &bytes) ||
+            rp.result <= 0)
+            break;
+        const size_t n = std::min(bytes.size() / sizeof *out, static_cast<size_t>(rp.result));
+        std::memcpy(out + got, bytes.data(), n * sizeof *out);
+        got += n;
+        if (n == 0)
+            break;
+        seq = out[got - 1].seq + 1;
     }
+    return got;
 }
 
-void zorvsim_advance_ms(unsigned ms)
+void zorvsim_use_manual_clock(int manual) { ctl(proto::ManualClock, manual != 0); }
+void zorvsim_advance_ms(unsigned ms) { ctl(proto::AdvanceMs, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu))); }
+int64_t zorvsim_now_ms(void) { return ctlValue(proto::NowMs); }
+
+void zorvsim_set_inputs(uint16_t inputs) { ctl(proto::SetInputs, inputs); }
+uint16_t zorvsim_get_inputs(void) { return static_cast<uint16_t>(ctl(proto::GetInputs)); }
+uint16_t zorvsim_get_outputs(void) { return static_cast<uint16_t>(ctl(proto::GetOutputs)); }
+
+int zorvsim_pulse_input(int port, unsigned widthMs)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    if (s.manual)
-        s.manualMs += ms;
-    else
-        s.wallOffsetMs += ms;
-    s.sync();
+    if (port < 1 || port > ZORV_PORT_COUNT)
+        return 0;
+    return ctl(proto::PulseInput, port - 1, static_cast<int32_t>(std::min(widthMs, 3600000u)));
 }
 
-int64_t zorvsim_now_ms(void)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    return s.model.now();
-}
-
-void zorvsim_set_inputs(uint16_t inputs)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    s.model.setInputs(inputs);
-}
-
-uint16_t zorvsim_get_inputs(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().model.inputs();
-}
-
-uint16_t zorvsim_get_outputs(void)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    return s.model.outputs();
-}
-
-void zorvsim_get_dev_status(DevStatus *out)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (out)
-        *out = s.model.devStatus();
-}
+void zorvsim_get_dev_status(DevStatus *out) { ctlRecord(proto::GetDevStatus, out); }
 
 void zorvsim_set_versions(const DevVersion *v)
 {
     if (!v)
         return;
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().model.setVersions(*v);
+    proto::Reply rp{};
+    call(req(proto::SetVersions), v, sizeof *v, rp, nullptr);
 }
 
-int zorvsim_table_count(int resetTable)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return static_cast<int>(sim().model.tableCount(resetTable));
-}
+void zorvsim_get_versions(DevVersion *out) { ctlRecord(proto::GetVersions, out); }
+
+int zorvsim_table_count(int resetTable) { return ctl(proto::TableCount, resetTable != 0); }
 
 int zorvsim_table_item(int resetTable, int i, uint8_t *packed, int cap)
 {
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
     if (i < 0)
         return 0;
-    std::vector<uint8_t> item = s.model.tableItem(resetTable, static_cast<size_t>(i));
-    if (item.empty())
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    if (!call(req(proto::TableItem, resetTable != 0, i), nullptr, 0, rp, &bytes) || bytes.empty())
         return 0;
     if (packed && cap > 0)
-        std::memcpy(packed, item.data(), std::min(item.size(), static_cast<size_t>(cap)));
-    return static_cast<int>(item.size());
+        std::memcpy(packed, bytes.data(), std::min(bytes.size(), static_cast<size_t>(cap)));
+    return static_cast<int>(bytes.size());
 }
 
 void zorvsim_get_driver_param(int axis, DriverParam *out)
 {
-    if (!out)
-        return;
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().model.driverParam(axis, out);
+    DriverParam p;
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    if (out && call(req(proto::GetDriverParam, axis), nullptr, 0, rp, &bytes) && rp.result == 1 &&
+        bytes.size() == sizeof p)
+        std::memcpy(out, bytes.data(), sizeof p);
 }
 
 void zorvsim_set_driver_param(int axis, const DriverParam *in)
 {
     if (!in)
         return;
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().model.setDriverParam(axis, *in);
+    proto::Reply rp{};
+    call(req(proto::SetDriverParam, axis), in, sizeof *in, rp, nullptr);
 }
 
-void zorvsim_get_trig_nor(PortInTrigNor *out)
-{
-    if (!out)
-        return;
-    std::lock_guard<std::mutex> lk(sim().mu);
-    *out = sim().model.trigNor();
-}
+void zorvsim_get_trig_nor(PortInTrigNor *out) { ctlRecord(proto::GetTrigNor, out); }
 
 int zorvsim_get_trig_adv(int index, PortInTrigAdv *out)
 {
-    if (!out)
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    if (!out || !call(req(proto::GetTrigAdv, index), nullptr, 0, rp, &bytes) || rp.result != 1 ||
+        bytes.size() != sizeof *out)
         return 0;
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().model.trigAdv(index, out) ? 1 : 0;
+    std::memcpy(out, bytes.data(), sizeof *out);
+    return 1;
 }
 
-void zorvsim_get_sermot_status(SerMotStatus *out)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    if (out)
-        *out = s.model.serMotStatus();
-}
-
-int zorvsim_sequence_running(void)
-{
-    Sim &s = sim();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.sync();
-    return s.model.sequenceRunning();
-}
-
-uint64_t zorvsim_ignored_count(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().model.ignoredCount();
-}
+void zorvsim_get_sermot_status(SerMotStatus *out) { ctlRecord(proto::GetSerMotStatus, out); }
+int zorvsim_sequence_running(void) { return ctl(proto::SequenceRunning); }
+uint64_t zorvsim_ignored_count(void) { return static_cast<uint64_t>(ctlValue(proto::IgnoredCount)); }
 
 size_t zorvsim_last_ignored(char *buf, size_t cap)
 {
-    std::lock_guard<std::mutex> lk(sim().mu);
-    const std::string &t = sim().model.lastIgnored();
+    proto::Reply rp{};
+    std::vector<uint8_t> bytes;
+    call(req(proto::LastIgnored), nullptr, 0, rp, &bytes);
+    const std::string t(bytes.begin(), bytes.end());
     if (buf && cap > 0)
         std::snprintf(buf, cap, "%s", t.c_str());
     return t.size();
 }
 
-void zorvsim_reject_fw_stage(int stage)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().model.rejectFwStage(stage);
-}
-
-void zorvsim_set_fw_reenumerate_ms(unsigned ms)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    sim().model.setReenumerateMs(ms);
-}
+void zorvsim_reject_fw_stage(int stage) { ctl(proto::RejectFwStage, stage); }
+void zorvsim_set_fw_reenumerate_ms(unsigned ms) { ctl(proto::SetFwReenumerate, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu))); }
 
 size_t zorvsim_fw_image(uint8_t *out, size_t cap)
 {
-    std::lock_guard<std::mutex> lk(sim().mu);
-    const std::vector<uint8_t> &img = sim().model.fwImage();
-    if (out && cap > 0 && !img.empty())
-        std::memcpy(out, img.data(), std::min(cap, img.size()));
-    return img.size();
+    size_t size = 0, off = 0;
+    std::vector<uint8_t> bytes;
+    do {
+        proto::Reply rp{};
+        const int32_t want = static_cast<int32_t>(std::min<size_t>(cap - std::min(cap, off), proto::kMaxPayload));
+        if (!call(req(proto::FwImage, want, 0, 0, 0, static_cast<int64_t>(off)), nullptr, 0, rp, &bytes))
+            return size;
+        size = static_cast<size_t>(rp.value);
+        if (out && !bytes.empty())
+            std::memcpy(out + off, bytes.data(), bytes.size());
+        off += bytes.size();
+        if (bytes.empty())
+            break;
+    } while (out && off < std::min(cap, size));
+    return size;
 }
 
-int zorvsim_fw_updates_completed(void)
-{
-    std::lock_guard<std::mutex> lk(sim().mu);
-    return sim().model.fwUpdatesCompleted();
-}
+int zorvsim_fw_updates_completed(void) { return ctl(proto::FwUpdatesCompleted); }
 
 } // extern "C"

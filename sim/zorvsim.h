@@ -9,6 +9,15 @@
  * All functions are thread-safe. Time in the model runs on the wall clock by
  * default; zorvsim_use_manual_clock(1) freezes it so that tests advance it
  * explicitly with zorvsim_advance_ms() and never depend on real timing.
+ *
+ * Where the controller lives: with ZORVSIM_INPROCESS=1 the library keeps a
+ * model of its own in the process. Otherwise it talks to a `zorvsim serve`
+ * daemon over a Unix socket (ZORVSIM_SOCKET, default
+ * $XDG_RUNTIME_DIR/zorvsim.sock): always when ZORVSIM_SOCKET is set (no
+ * daemon then means no device on the bus), and with the default socket when
+ * a daemon listens there at the first call (else the process keeps a model
+ * of its own). Every function below then acts on the daemon's controller,
+ * which all processes share.
  */
 #ifndef ZORVSIM_H
 #define ZORVSIM_H
@@ -36,7 +45,17 @@ typedef struct ZorvSimTransfer {
                                 cut short; see result), for a read the bytes
                                 delivered */
     uint8_t bytes[ZORVSIM_MAX_PACKET];
+    int64_t timeMs;          /* model time of the transfer */
+    int32_t pid;             /* process that made it */
 } ZorvSimTransfer;
+
+/* ---- where the controller lives ---- */
+/* Talks to the daemon at socketPath from now on, or with NULL to the
+ * process's own model. Handles opened before no longer reach the device.
+ * Returns 1 when the controller answers. */
+int zorvsim_use_daemon(const char *socketPath);
+/* 1 when this process talks to a daemon, 0 when it has its own model. */
+int zorvsim_daemon_mode(void);
 
 /* Back to power-on state: plugged in, claimed by nobody, empty tables,
  * default parameters and versions, no faults armed, log cleared and
@@ -53,9 +72,22 @@ void zorvsim_fail_open(int n);
 void zorvsim_fail_set_configuration(int n);
 void zorvsim_fail_claim(int n);
 void zorvsim_fail_close(int n);
+/* As zorvsim_fail_open, and each failed usb_open leaves errno at err, as
+ * libusb does for a device node it may not open (EACCES, EPERM). */
+void zorvsim_fail_open_errno(int n, int err);
 /* Number of usb_open calls that returned a handle, and handles currently open. */
 int zorvsim_open_count(void);
 int zorvsim_open_handles(void);
+/* Process id of the process that holds the claimed interface, 0 when none
+ * does. A second process's claim fails with -16 (busy) meanwhile; a process
+ * that ends, however, releases it. */
+int zorvsim_claim_holder(void);
+/* Power off and on: the device leaves the bus for the re-enumeration delay
+ * (300 ms of model time by default) and comes back with its flash only. */
+void zorvsim_power_cycle(void);
+/* Flash (tables, driver parameters, triggers, versions) back to the
+ * power-on defaults; a running sequence ends. */
+void zorvsim_erase_flash(void);
 
 /* ---- transfer faults and timing ---- */
 void zorvsim_set_latency_us(unsigned us);   /* added to every bulk transfer */
@@ -79,6 +111,9 @@ void zorvsim_log_clear(void);
 size_t zorvsim_log_count(void);
 /* Copies entry i; returns 1, or 0 when i is out of range. */
 int zorvsim_log_get(size_t i, ZorvSimTransfer *out);
+/* Copies up to max entries whose seq is at least `seq`, oldest first;
+ * returns how many. */
+size_t zorvsim_log_since(uint64_t seq, ZorvSimTransfer *out, size_t max);
 
 /* ---- clock ---- */
 void zorvsim_use_manual_clock(int manual);
@@ -86,12 +121,16 @@ void zorvsim_advance_ms(unsigned ms);       /* runs the model forward */
 
 /* ---- ports ---- */
 void zorvsim_set_inputs(uint16_t inputs);   /* edges fire the stored triggers */
+/* Input port `port` (1-10) makes one edge now and the opposite edge after
+ * widthMs of model time. Returns 0 for a port out of range. */
+int zorvsim_pulse_input(int port, unsigned widthMs);
 uint16_t zorvsim_get_inputs(void);
 uint16_t zorvsim_get_outputs(void);
 
 /* ---- model state ---- */
 void zorvsim_get_dev_status(DevStatus *out);
 void zorvsim_set_versions(const DevVersion *v);
+void zorvsim_get_versions(DevVersion *out);
 int zorvsim_table_count(int resetTable);                 /* stored length */
 /* Copies stored item i as its packed wire bytes (up to 88); returns the
  * packed length, or 0 when i is not stored. */

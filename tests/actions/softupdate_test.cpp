@@ -157,7 +157,7 @@ TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
     EXPECT_EQ(std::memcmp(h.link.frames[3].data, img.constData() + 56, 44), 0);
     EXPECT_EQ(V(h.link.frames[4].value), 20550u);
     EXPECT_EQ(h.engine.Checksum(), 20550u);
-    EXPECT_EQ(V(h.link.frames[5].value), 20550u); // stage 5 still carries it
+    EXPECT_EQ(V(h.link.frames[5].value), 0u); // stage 5 carries zeros after its stage byte
     // 1 after the size; 56 * 99 / 100 + 1 = 56 after the first frame.
     EXPECT_EQ(h.progress, (std::vector<int>{1, 56, 100, 100}));
     EXPECT_EQ(h.texts, (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"),

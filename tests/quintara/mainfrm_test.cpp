@@ -4,8 +4,11 @@
 // the sequence motion list and the shape of the window.
 #include "frametest.h"
 
+#include <csignal>
+
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "aboutdlg.h"
@@ -620,3 +624,32 @@ TEST_F(MainFrameTest, DroppedAndCommandLineDocumentsAreOpened)
 }
 
 }  // namespace
+
+// SIGTERM while a modal window runs its own loop (the firmware dialog, a
+// message box): the window is dismissed and the frame closes, so the program
+// ends instead of waiting for someone to close the window.
+TEST(QuintaraAppSignals, TermDismissesAModalWindowAndClosesTheFrame)
+{
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+
+    bool returned = false;
+    bool timedOut = false;
+    int result = -1;
+    QTimer::singleShot(0, frame, [&] {
+        QDialog modal(frame);
+        modal.setModal(true);
+        QTimer::singleShot(0, &modal, [] { ::raise(SIGTERM); });
+        // Never a hung test: without the fix the dialog goes after a while.
+        QTimer::singleShot(30000, &modal, [&] { timedOut = true; modal.accept(); });
+        result = modal.exec();
+        returned = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return returned; }));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(frame->isVisible());
+    app.ExitInstance();
+}

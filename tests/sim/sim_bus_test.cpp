@@ -2,6 +2,7 @@
 // errors, fault switches and the transfer log.
 #include "simtestutil.h"
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -95,6 +96,28 @@ TEST(SimBus, OpenConfigurationClaimAndCloseFailOnRequestOnce)
             EXPECT_EQ(usb_close(h), 0);
         }
     }
+    zorvsim_reset();
+}
+
+TEST(SimBus, AnOpenRefusedForPermissionLeavesItsErrno)
+{
+    zorvsim_reset();
+    struct usb_device *dev = findController();
+    ASSERT_NE(dev, nullptr);
+    zorvsim_fail_open_errno(2, EACCES);
+    for (int i = 0; i < 2; ++i) {
+        errno = 0;
+        EXPECT_EQ(usb_open(dev), nullptr);
+        EXPECT_EQ(errno, EACCES);
+    }
+    // The plain switch does not pretend a cause.
+    zorvsim_fail_open(1);
+    errno = 0;
+    EXPECT_EQ(usb_open(dev), nullptr);
+    EXPECT_EQ(errno, 0);
+    usb_dev_handle *h = usb_open(dev);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(usb_close(h), 0);
     zorvsim_reset();
 }
 

@@ -1,103 +1,209 @@
 #include "zorvctl.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "ctlformat.h"
+#include "drvderive.h"
+#include "drvparamfile.h"
+#include "packets.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 #include "softupdate.h"
+#include "usbdiag.h"
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
 
 namespace {
 
-// ---- help ------------------------------------------------------------------------
+// ---- commands and their help -------------------------------------------------------
+
+struct CommandSpec {
+    const char* name;
+    size_t minArgs, maxArgs;  // positional arguments
+    const char* flags;        // options without a value, blank-separated
+    const char* valued;       // options that take the next argument as their value
+    const char* help;
+};
+
+const CommandSpec kCommands[] = {
+    {"status", 0, 0, "--watch --json", "",
+     "usage: zorvctl status [--watch] [--json]\n"
+     "Reads the controller's status once and prints each axis's state, direction, speed,\n"
+     "position and step position, the input ports PI1-PI10 and the three status bits.\n"
+     "--watch  read and print 10 times a second until Ctrl+C, SIGTERM or SIGHUP.\n"
+     "--json   one JSON object per line (per sample with --watch), with a \"time\" stamp.\n"},
+    {"version", 0, 0, "--json", "",
+     "usage: zorvctl version [--json]\n"
+     "Prints the software, main board, driver board and communication board versions.\n"},
+    {"progress", 0, 0, "--watch --json", "",
+     "usage: zorvctl progress [--watch] [--json]\n"
+     "Prints the progress of the running sequence: whether one runs, the current item, and\n"
+     "per axis the step position at the item's start and the steps moved since.\n"
+     "--watch and --json as for status.\n"},
+    {"wait", 0, 0, "--idle --run-done", "--timeout",
+     "usage: zorvctl wait [--idle] [--run-done] [--timeout SECONDS]\n"
+     "Returns when every axis stopped (--idle) and/or no sequence runs any more (--run-done);\n"
+     "without either option, when both hold. It polls 10 times a second.\n"
+     "--timeout  give up after SECONDS (decimals allowed) with exit code 8.\n"
+     "Ctrl+C, SIGTERM or SIGHUP end the wait (exit 128 + the signal); the controller goes on.\n"},
+    {"download", 1, 1, "--reset --partial --verify", "--params",
+     "usage: zorvctl download FILE.csv [--reset] [--partial] [--verify] [--params FILE.zqddp]\n"
+     "Reads the table file (the program's CSV layout) and writes its items to the\n"
+     "controller's action table, item i at index i. A file without items is refused:\n"
+     "the controller's table is left as it is.\n"
+     "--params   FILE.csv has the old layout (step counts, no value types): its targets\n"
+     "           become millimetres with the steps per millimetre that the driver\n"
+     "           parameter file gives each axis.\n"
+     "--reset    write the reset table instead (items of kinds 0-3 only).\n"
+     "--partial  when the file has a malformed line, download the items before it;\n"
+     "           without it nothing is downloaded and the line is reported.\n"
+     "--verify   read the table back afterwards and compare it with the file byte for byte\n"
+     "           (exit code 9 when they differ).\n"},
+    {"read-back", 1, 1, "--reset", "",
+     "usage: zorvctl read-back FILE.csv [--reset]\n"
+     "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
+     "table file. Items are named as the program's editors name them: 单轴运动0, 多轴运动0,\n"
+     "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind. The file is replaced only\n"
+     "when the whole table was read and written.\n"},
+    {"run", 0, 0, "--wait", "--from --timeout",
+     "usage: zorvctl run [--from N] [--wait [--timeout SECONDS]]\n"
+     "Runs the action table from item N (0-65535, default 0).\n"
+     "--wait  return only when the sequence has finished (see wait --run-done).\n"},
+    {"pause", 0, 0, "", "", "usage: zorvctl pause\nPauses the running action table.\n"},
+    {"continue", 0, 0, "", "", "usage: zorvctl continue\nContinues the paused action table.\n"},
+    {"terminate", 0, 0, "", "", "usage: zorvctl terminate\nTerminates the running action table.\n"},
+    {"run-reset", 0, 0, "--wait", "--timeout",
+     "usage: zorvctl run-reset [--wait [--timeout SECONDS]]\n"
+     "Runs the reset table from its first item.\n"
+     "--wait  return only when it has finished.\n"},
+    {"move", 1, 1, "--wait", "--by --to --speed --acc --dec --timeout",
+     "usage: zorvctl move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N]\n"
+     "                    [--wait [--timeout SECONDS]]\n"
+     "Moves axis AXIS (1-6) by a distance or to a position in millimetres.\n"
+     "--speed N  speed, 1-65535 (default 100); above 500 it must not exceed the axis's\n"
+     "           ceiling from its driver parameters (exit code 12).\n"
+     "--acc N, --dec N  acceleration and deceleration, 0-65535 (default 100).\n"
+     "--wait     return only when the axis has stopped.\n"},
+    {"home", 1, 1, "--wait", "--speed --timeout",
+     "usage: zorvctl home AXIS|all [--speed N] [--wait [--timeout SECONDS]]\n"
+     "Returns axis AXIS (1-6), or every axis, to its reference position (the reset mode),\n"
+     "at the power-on reset speed of its driver parameters unless --speed is given\n"
+     "(checked against the ceiling as for move).\n"
+     "--wait  return only when the axes have stopped.\n"},
+    {"jog", 2, 2, "--hard", "--speed",
+     "usage: zorvctl jog AXIS + | - [--speed N] [--hard]\n"
+     "Moves axis AXIS (1-6) forward (+) or in reverse (-) until Ctrl+C, SIGTERM, SIGHUP,\n"
+     "SIGQUIT or the end of standard input (Ctrl+D, a closed pipe), then stops it: a\n"
+     "killed terminal never leaves the axis running. Standard input from /dev/null stops\n"
+     "it at once; hold a pipe open instead (sleep 2 | zorvctl jog 1 +). SIGKILL cannot be\n"
+     "caught.\n"
+     "--speed N  jog speed, 1-8192 (default 500); above 500 it must not exceed the axis's\n"
+     "           ceiling from its driver parameters (exit code 12).\n"
+     "--hard     stop at once instead of braking (the soft stop).\n"},
+    {"stop", 0, 1, "--soft", "",
+     "usage: zorvctl stop [AXIS] [--soft]\n"
+     "Stops axis AXIS (1-6), or all axes without an argument (which also ends a running\n"
+     "sequence). --soft brakes with the axis's deceleration instead of stopping at once.\n"},
+    {"reset", 0, 0, "", "",
+     "usage: zorvctl reset\n"
+     "Resets the controller: every motion and sequence ends, the outputs and positions are\n"
+     "cleared. Tables, driver parameters and triggers stay.\n"},
+    {"outputs", 1, 1, "", "",
+     "usage: zorvctl outputs WORD\n"
+     "Sends the output-port word: bits 0-9 ports PO1-PO10, bits 10-12 the operation\n"
+     "(1 set, 2 or, 3 and, 4 xor, 5 invert, 6 clear). WORD is hexadecimal (0x...),\n"
+     "binary (0b...) or decimal, 0-65535. 0x400 switches all outputs off.\n"},
+    {"params", 1, 2, "--json", "-o",
+     "usage: zorvctl params get [-o FILE.zqddp] [--json]\n"
+     "       zorvctl params set FILE.zqddp\n"
+     "get  reads the six drivers' parameters from the controller and prints them with the\n"
+     "     speed ceiling and steps per millimetre each gives; -o also saves them as a driver\n"
+     "     parameter file (the program's .zqddp format; the seventh record, which no\n"
+     "     controller holds, is saved with its defaults). The file is written only when\n"
+     "     all six were read.\n"
+     "set  writes the six axes' parameters of a driver parameter file to the controller\n"
+     "     (a subdivision code above 14 in the file is taken as 5, as the program does).\n"},
+    {"firmware", 1, 1, "", "",
+     "usage: zorvctl firmware IMAGE.bin\n"
+     "Replaces the controller's firmware with the image, in five stages: prepare and\n"
+     "reconnect, announce the size, the data in 56-byte frames, the checksum, finish and\n"
+     "reconnect. Ctrl+C stops it between two steps. Exit code 6 when the controller refuses\n"
+     "a stage, does not come back after the prepare stage or the update was interrupted;\n"
+     "7 when the image was accepted but the controller did not come back on USB.\n"},
+};
 
 const char* const kUsage =
     "usage: zorvctl COMMAND [OPTIONS] [ARGS]\n"
+    "       zorvctl --version\n"
     "\n"
     "Commands:\n"
-    "  status [--watch]             show axes, input ports and status bits (--watch: 10 times a second until Ctrl+C)\n"
-    "  version                      show the board versions\n"
-    "  download FILE.csv [--reset] [--partial]\n"
+    "  status [--watch] [--json]    show axes, input ports and status bits\n"
+    "  version [--json]             show the board versions\n"
+    "  progress [--watch] [--json]  show the progress of the running sequence\n"
+    "  wait [--idle] [--run-done] [--timeout S]\n"
+    "                               wait until every axis stopped and/or the sequence finished\n"
+    "  download FILE.csv [--reset] [--partial] [--verify]\n"
     "                               write a table file into the action table (--reset: the reset table)\n"
+    "  download OLD.csv --params FILE.zqddp\n"
+    "                               convert an old-layout table file with those driver parameters\n"
     "  read-back FILE.csv [--reset] read the action table (--reset: the reset table) into a table file\n"
-    "  run [--from N]               run the action table from item N (default 0)\n"
-    "  pause                        pause the running action table\n"
-    "  continue                     continue the paused action table\n"
-    "  terminate                    terminate the running action table\n"
-    "  run-reset                    run the reset table\n"
-    "  stop [AXIS]                  stop axis 1-6, or all axes\n"
+    "  run [--from N] [--wait]      run the action table from item N (default 0)\n"
+    "  pause | continue | terminate pause, continue or terminate the running action table\n"
+    "  run-reset [--wait]           run the reset table\n"
+    "  move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N] [--wait]\n"
+    "                               move one axis by or to millimetres\n"
+    "  home AXIS|all [--speed N] [--wait]\n"
+    "                               return axes to their reference position\n"
+    "  jog AXIS +|- [--speed N] [--hard]\n"
+    "                               move an axis until Ctrl+C or the end of standard input\n"
+    "  stop [AXIS] [--soft]         stop axis 1-6, or all axes\n"
+    "  reset                        reset the controller\n"
     "  outputs WORD                 send an output-port word (0x..., 0b... or decimal, 0-65535)\n"
+    "  params get [-o FILE.zqddp] [--json] | params set FILE.zqddp\n"
+    "                               read (and save) or write the six drivers' parameters\n"
     "  firmware IMAGE.bin           replace the controller's firmware\n"
     "\n"
     "zorvctl COMMAND --help shows the help of one command.\n"
     "\n"
-    "Exit codes: 0 done, 2 usage error, 3 no controller, 4 controller lost,\n"
-    "5 unreadable, malformed or unwritable file, 6 firmware update failed,\n"
-    "7 firmware written but the controller did not come back on USB.\n";
+    "Exit codes: 0 done, 2 usage error, 3 no controller on the bus (or it cannot be opened),\n"
+    "4 controller lost, 5 unreadable, malformed, empty or unwritable file, 6 firmware update\n"
+    "failed, 7 firmware written but the controller did not come back on USB, 8 time-out,\n"
+    "9 verify found a difference, 10 no permission on the device node, 11 held by another\n"
+    "program, 12 speed above the axis's ceiling, 128+N ended by signal N.\n";
 
-struct CommandHelp {
-    const char* name;
-    const char* text;
-};
-
-const CommandHelp kHelp[] = {
-    {"status", "usage: zorvctl status [--watch]\n"
-               "Reads the controller's status once and prints each axis's state, direction, speed,\n"
-               "position and step position, the input ports PI1-PI10 and the three status bits.\n"
-               "--watch  read and print 10 times a second until interrupted (Ctrl+C or SIGTERM).\n"},
-    {"version", "usage: zorvctl version\n"
-                "Prints the software, main board, driver board and communication board versions.\n"},
-    {"download", "usage: zorvctl download FILE.csv [--reset] [--partial]\n"
-                 "Reads the table file (the program's CSV layout) and writes its items to the\n"
-                 "controller's action table, item i at index i.\n"
-                 "--reset    write the reset table instead (items of kinds 0-3 only).\n"
-                 "--partial  when the file has a malformed line, download the items before it;\n"
-                 "           without it nothing is downloaded and the line is reported.\n"},
-    {"read-back", "usage: zorvctl read-back FILE.csv [--reset]\n"
-                  "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
-                  "table file. Items are named as the program's editors name them: 单轴运动0, 多轴运动0,\n"
-                  "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind.\n"},
-    {"run", "usage: zorvctl run [--from N]\n"
-            "Runs the action table from item N (0-65535, default 0).\n"},
-    {"pause", "usage: zorvctl pause\nPauses the running action table.\n"},
-    {"continue", "usage: zorvctl continue\nContinues the paused action table.\n"},
-    {"terminate", "usage: zorvctl terminate\nTerminates the running action table.\n"},
-    {"run-reset", "usage: zorvctl run-reset\nRuns the reset table from its first item.\n"},
-    {"stop", "usage: zorvctl stop [AXIS]\nStops axis AXIS (1-6), or all axes without an argument.\n"},
-    {"outputs", "usage: zorvctl outputs WORD\n"
-                "Sends the output-port word: bits 0-9 ports PO1-PO10, bits 10-12 the operation\n"
-                "(1 set, 2 or, 3 and, 4 xor, 5 invert, 6 clear). WORD is hexadecimal (0x...),\n"
-                "binary (0b...) or decimal, 0-65535. 0x400 switches all outputs off.\n"},
-    {"firmware", "usage: zorvctl firmware IMAGE.bin\n"
-                 "Replaces the controller's firmware with the image, in five stages: prepare and\n"
-                 "reconnect, announce the size, the data in 56-byte frames, the checksum, finish and\n"
-                 "reconnect. Exit code 6 when the controller refuses a stage, 7 when the image was\n"
-                 "accepted but the controller did not come back on USB.\n"},
-};
-
-const char* HelpOf(const std::string& cmd)
+const CommandSpec* FindCommand(const std::string& name)
 {
-    for (const CommandHelp& h : kHelp)
-        if (cmd == h.name)
-            return h.text;
+    for (const CommandSpec& c : kCommands)
+        if (name == c.name)
+            return &c;
     return nullptr;
+}
+
+bool InList(const char* list, const std::string& word)
+{
+    const std::string l = std::string(" ") + list + " ";
+    return !word.empty() && l.find(" " + word + " ") != std::string::npos;
 }
 
 // ---- small helpers -------------------------------------------------------------
@@ -127,9 +233,15 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     return true;
 }
 
-std::string Version(uint16_t v)
+// A decimal number with '.' as the decimal point, whatever the locale.
+bool ParseDecimal(const std::string& text, double& value)
 {
-    return "V" + std::to_string(v / 1000) + "." + std::to_string((v % 1000) / 10) + "." + std::to_string(v % 10);
+    bool ok = false;
+    const double v = QString::fromStdString(text).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
 }
 
 std::string Str(const QString& s)
@@ -137,37 +249,129 @@ std::string Str(const QString& s)
     return s.toStdString();
 }
 
-std::atomic<bool> g_interrupted{false};
-
-void OnSignal(int)
+std::string Num(long long v)
 {
-    g_interrupted.store(true);
+    return std::to_string(v);
 }
 
-// Installs SIGINT/SIGTERM handlers for as long as it lives.
+std::string NowIso()
+{
+    return Str(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+}
+
+// "2.5" for 2500 ms.
+std::string Seconds(long long ms)
+{
+    return Str(QString::number(static_cast<double>(ms) / 1000.0));
+}
+
+// ---- signals ---------------------------------------------------------------------
+
+std::atomic<int> g_signal{0};
+std::atomic<int> g_wakeFd{-1};
+
+void OnSignal(int sig)
+{
+    const int saved = errno;
+    g_signal.store(sig);
+    const int fd = g_wakeFd.load();
+    if (fd >= 0) {
+        const char c = 0;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
+    }
+    errno = saved;
+}
+
+// Catches SIGINT, SIGTERM and SIGHUP (and SIGQUIT, with SIGPIPE ignored, for
+// the dead-man jog) for as long as it lives; a signal only sets g_signal and
+// wakes WakeFd(). The handlers found are put back at the end, whatever they
+// were (also SIG_IGN: an operator's Ctrl+C must still end a watch or a jog).
 class SignalGuard
 {
 public:
-    SignalGuard()
+    explicit SignalGuard(bool deadMan = false)
     {
-        g_interrupted.store(false);
+        g_signal.store(0);
+        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) == 0)
+            g_wakeFd.store(m_pipe[1]);
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &m_oldInt);
-        sigaction(SIGTERM, &sa, &m_oldTerm);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            Install(sig, sa);
+        if (deadMan) {
+            Install(SIGQUIT, sa);
+            // A reader that goes away must not kill us before the stop.
+            struct sigaction ign;
+            std::memset(&ign, 0, sizeof ign);
+            ign.sa_handler = SIG_IGN;
+            sigemptyset(&ign.sa_mask);
+            Install(SIGPIPE, ign);
+        }
     }
     ~SignalGuard()
     {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        for (size_t i = m_count; i-- > 0;)
+            sigaction(m_saved[i].sig, &m_saved[i].old, nullptr);
+        g_wakeFd.store(-1);
+        if (m_pipe[0] >= 0) {
+            ::close(m_pipe[0]);
+            ::close(m_pipe[1]);
+        }
     }
+    SignalGuard(const SignalGuard&) = delete;
+    SignalGuard& operator=(const SignalGuard&) = delete;
+
+    int WakeFd() const { return m_pipe[0]; }
 
 private:
-    struct sigaction m_oldInt;
-    struct sigaction m_oldTerm;
+    void Install(int sig, const struct sigaction& sa)
+    {
+        m_saved[m_count].sig = sig;
+        sigaction(sig, &sa, &m_saved[m_count].old);
+        ++m_count;
+    }
+
+    struct Saved {
+        int sig;
+        struct sigaction old;
+    };
+    Saved m_saved[5];
+    size_t m_count = 0;
+    int m_pipe[2] = {-1, -1};
 };
+
+const char* SignalName(int sig)
+{
+    switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "a signal";
+    }
+}
+
+// Polling period of wait and --watch: the program's status polling rate.
+constexpr int kPollMs = 100;
+
+// The speed ceiling the jog panel applies, from an axis's driver parameters:
+// the derived value for a known subdivision code, the initial 500 otherwise.
+uint16_t CeilingOf(const DriverParam& p)
+{
+    return p.microstepMode < ZORV_MICROSTEP_MODES ? CDrvDerive::SpeedCeilingForCode(p.microstepMode)
+                                                   : CDrvDerive::kInitialSpeedCeiling;
+}
+
+// What the controller's table holds, read item by item.
+struct TableRead {
+    int count = 0;                    // items the controller reported
+    std::vector<SerialAction> items;  // those read, in order
+    int failedAt = -2;                // -2 all read, -1 the count query failed, else the index
+};
+
+// ---- the tool ------------------------------------------------------------------
 
 class Ctl
 {
@@ -177,8 +381,14 @@ public:
     {
         if (!m_hooks.sleep)
             m_hooks.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        if (!m_hooks.nowMs)
+            m_hooks.nowMs = [] {
+                using namespace std::chrono;
+                return static_cast<int64_t>(
+                    duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+            };
         // Progress lines only where an operator watches them.
-        m_progress = (&err == &std::cerr) && ::isatty(STDERR_FILENO);
+        m_tty = (&err == &std::cerr) && ::isatty(STDERR_FILENO);
     }
 
     ~Ctl()
@@ -197,100 +407,317 @@ private:
     }
     int Lost(const std::string& what)
     {
+        EndProgressLine();
         m_err << "zorvctl: controller lost: " << what << " failed\n";
         return kZorvctlLost;
     }
-    bool Open()
-    {
-        if (ZORV_USB_OpenDevice() == 0) {
-            m_err << "zorvctl: no controller found (USB 4152:0120); is it connected and accessible?\n";
-            return false;
-        }
-        m_open = true;
-        return true;
-    }
+    int Open();
     void Progress(const std::string& what, int done, int total)
     {
-        if (!m_progress)
+        if (m_hooks.progress) {
+            m_hooks.progress(what, done, total);
             return;
-        const int pct = total > 0 ? done * 100 / total : 100;
-        m_err << "\r" << what << " " << std::setw(3) << pct << "% (" << done << "/" << total << ")" << std::flush;
+        }
+        if (!m_tty)
+            return;
+        if (what == "firmware") {
+            const int width = 40;
+            const int fill = done * width / 100;
+            char pct[8];
+            std::snprintf(pct, sizeof pct, "%3d%%", done);
+            m_err << "\r[" << std::string(static_cast<size_t>(fill), '#')
+                  << std::string(static_cast<size_t>(width - fill), ' ') << "] " << pct << std::flush;
+            m_midLine = true;
+            return;
+        }
+        const int pct = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 100;
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d%% (%d/%d)", pct, done, total);
+        m_err << "\r" << what << " " << line << std::flush;
+        m_midLine = done != total;
         if (done == total)
             m_err << "\n";
     }
-    void Bar(int pct)
+    void EndProgressLine()
     {
-        if (!m_progress)
-            return;
-        const int width = 40;
-        const int fill = pct * width / 100;
-        m_err << "\r[" << std::string(static_cast<size_t>(fill), '#') << std::string(static_cast<size_t>(width - fill), ' ')
-              << "] " << std::setw(3) << pct << "%" << std::flush;
+        if (m_midLine)
+            m_err << "\n";
+        m_midLine = false;
     }
+    // Options of the command line.
+    bool Flag(const char* name) const { return m_opts.count(name) != 0; }
+    const std::string& Opt(const char* name) const { return m_opts.at(name); }
+    bool ParseTimeout(long long& ms);
+    bool ParseAxis(const std::string& text, int& axis);
+    // Reads the driver parameters of axis (0-5) and refuses a speed above 500
+    // that exceeds its ceiling. Returns kZorvctlOk or the exit code.
+    int CheckSpeed(int axis, unsigned speed, DriverParam* param = nullptr);
+    // Polls until the axes of `mask` stopped and, with runDone, no sequence
+    // runs; timeoutMs < 0 waits without end. After a command that started
+    // something, `settle` gives the controller one poll period to take it
+    // up before the first look: a status read at once may still say
+    // "stopped".
+    int WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle = false);
 
-    int Status(bool watch);
-    int VersionCmd();
-    int Download(const std::string& file, bool reset, bool partial);
+    int Watch(bool watch, const std::function<int()>& sample);
+    int Status(bool watch, bool json);
+    int VersionCmd(bool json);
+    int ProgressCmd(bool watch, bool json);
+    int WaitCmd();
+    int Download(const std::string& file);
+    bool ReadTable(bool reset, TableRead& out, const char* what);
     int ReadBack(const std::string& file, bool reset);
+    int Verify(const CSerialActionModel& model, bool reset);
     int Simple(const std::string& what, int result);
+    int RunTable(bool reset, uint16_t from);
+    int Move(const std::string& axisText);
+    int Home(const std::string& axisText);
+    int Jog(const std::string& axisText, const std::string& dirText);
+    int Params(const std::vector<std::string>& pos);
     int Firmware(const std::string& file);
 
     std::ostream& m_out;
     std::ostream& m_err;
     ZorvctlHooks m_hooks;
-    bool m_progress = false;
+    std::map<std::string, std::string> m_opts;
+    bool m_tty = false;
+    bool m_midLine = false;
     bool m_open = false;
 };
 
-int Ctl::Status(bool watch)
+int Ctl::Open()
 {
-    static const char* const kState[] = {"stopped", "accelerating", "decelerating", "constant"};
-    SignalGuard guard;
-    for (bool first = true; first || (watch && !g_interrupted.load()); first = false) {
-        DevStatus st;
-        if (ZORV_USB_GetAllStatus(&st) < 1)
-            return Lost("status query");
-        if (!first)
-            m_out << "\n";
-        m_out << "axis  state         direction  speed  position      steps\n";
-        for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
-            const AxisStatus& x = st.axis[a];
-            char line[128];
-            std::snprintf(line, sizeof line, "%-5d %-13s %-10s %-6u ", a + 1, kState[x.motionState & 3],
-                          x.direction ? "forward" : "reverse", static_cast<unsigned>(x.speed));
-            // Positions carry '.' whatever the locale.
-            m_out << line << Str(QString::number(static_cast<double>(x.position), 'f', 3)).append(14, ' ').substr(0, 14)
-                  << x.stepPosition << "\n";
+    if (ZORV_USB_OpenDevice() != 0) {
+        m_open = true;
+        return kZorvctlOk;
+    }
+    // zorvlink only says "no"; look at the bus to say why.
+    const UsbDiagResult d = DiagnoseUsbOpen();
+    switch (d.what) {
+    case UsbDiagnosis::NotOnBus:
+        m_err << "zorvctl: no controller on the bus (USB 4152:0120); is it plugged in and switched on?\n";
+        return kZorvctlNoController;
+    case UsbDiagnosis::NoPermission:
+        m_err << "zorvctl: no permission on the device node " << d.node
+              << " (install the udev rule: see README)\n";
+        return kZorvctlNoPermission;
+    case UsbDiagnosis::Busy:
+        m_err << "zorvctl: the controller (" << d.node
+              << ") is held by another program; disconnect it there (Quintara: 断开设备) and try again\n";
+        return kZorvctlBusy;
+    case UsbDiagnosis::Opens:
+        // The first failure has passed; one more try.
+        if (ZORV_USB_OpenDevice() != 0) {
+            m_open = true;
+            return kZorvctlOk;
         }
-        std::string ports;
-        for (int p = 0; p < 10; ++p)
-            ports += (st.inputPorts >> p) & 1 ? '1' : '0';
-        m_out << "inputs PI1-PI10: " << ports << "\n";
-        m_out << "status bits: " << static_cast<unsigned>(st.extraStatus & 7) << "\n" << std::flush;
-        if (watch) {
-            // 10 Hz; a signal ends the wait at the next 100 ms step.
-            m_hooks.sleep(100);
-        }
+        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened\n";
+        return kZorvctlNoController;
+    case UsbDiagnosis::OtherError:
+    default:
+        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened: "
+              << std::strerror(d.error) << "\n";
+        return kZorvctlNoController;
+    }
+}
+
+bool Ctl::ParseTimeout(long long& ms)
+{
+    ms = -1;
+    if (!Flag("--timeout"))
+        return true;
+    double s = 0;
+    // Up to about eleven days.
+    if (!ParseDecimal(Opt("--timeout"), s) || s < 0 || s > 1e6)
+        return false;
+    ms = std::llround(s * 1000.0);
+    return true;
+}
+
+bool Ctl::ParseAxis(const std::string& text, int& axis)
+{
+    unsigned long n = 0;
+    if (text.size() != 1 || !ParseNumber(text, 6, n) || n < 1)
+        return false;
+    axis = static_cast<int>(n) - 1;
+    return true;
+}
+
+int Ctl::CheckSpeed(int axis, unsigned speed, DriverParam* param)
+{
+    DriverParam p;
+    std::memset(&p, 0, sizeof p);
+    if (ZORV_USB_GetDriverParam(static_cast<uint8_t>(axis), &p) < 1)
+        return Lost("reading the driver parameters of axis " + Num(axis + 1));
+    if (param)
+        *param = p;
+    const unsigned ceiling = CeilingOf(p);
+    if (speed > 500 && speed > ceiling) {
+        m_err << "zorvctl: speed " << Num(speed) << " is above the ceiling of axis " << Num(axis + 1) << ": "
+              << Num(ceiling);
+        if (p.microstepMode < ZORV_MICROSTEP_MODES)
+            m_err << " for " << Num(CDrvDerive::PulsesPerRev(p.microstepMode)) << " steps per revolution";
+        m_err << "; use at most " << Num(ceiling > 500 ? ceiling : 500) << "\n";
+        return kZorvctlSpeedRefused;
     }
     return kZorvctlOk;
 }
 
-int Ctl::VersionCmd()
+int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle)
+{
+    SignalGuard guard;
+    const int64_t start = m_hooks.nowMs();
+    if (settle)
+        m_hooks.sleep(static_cast<int>(timeoutMs >= 0 && timeoutMs < kPollMs ? timeoutMs : kPollMs));
+    for (;;) {
+        std::string moving;
+        if (mask) {
+            DevStatus st;
+            if (ZORV_USB_GetAllStatus(&st) < 1)
+                return Lost("status query");
+            for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+                if ((mask >> a) & 1 && st.axis[a].motionState != 0)
+                    moving += (moving.empty() ? "" : ", ") + Num(a + 1);
+        }
+        SerMotStatus seq;
+        std::memset(&seq, 0, sizeof seq);
+        if (runDone && ZORV_USB_GetCurSerMotStatus(&seq) < 1)
+            return Lost("sequence progress query");
+        const bool running = runDone && seq.running != 0;
+        if (moving.empty() && !running) {
+            if (mask == 0x3F) {
+                m_out << "every axis stopped";
+            } else if (mask) {
+                std::string axes;
+                for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+                    if ((mask >> a) & 1)
+                        axes += (axes.empty() ? "" : ", ") + Num(a + 1);
+                m_out << "axis " << axes << " stopped";
+            }
+            if (runDone)
+                m_out << (mask ? "; " : "") << "no sequence running";
+            m_out << "\n" << std::flush;
+            return kZorvctlOk;
+        }
+        auto still = [&] {
+            std::string s;
+            if (!moving.empty())
+                s = "still moving: axis " + moving;
+            if (running)
+                s += (s.empty() ? "" : "; ") + std::string("the sequence still runs (item ") + Num(seq.currentItem) +
+                     ")";
+            return s;
+        };
+        if (const int sig = g_signal.load()) {
+            m_err << "zorvctl: wait interrupted by " << SignalName(sig) << "; " << still()
+                  << " (the controller goes on)\n";
+            return 128 + sig;
+        }
+        const int64_t elapsed = m_hooks.nowMs() - start;
+        if (timeoutMs >= 0 && elapsed >= timeoutMs) {
+            m_err << "zorvctl: timed out after " << Seconds(timeoutMs) << " s; " << still() << "\n";
+            return kZorvctlTimeout;
+        }
+        int64_t step = kPollMs;
+        if (timeoutMs >= 0 && timeoutMs - elapsed < step)
+            step = timeoutMs - elapsed;
+        m_hooks.sleep(static_cast<int>(step));
+    }
+}
+
+int Ctl::Watch(bool watch, const std::function<int()>& sample)
+{
+    SignalGuard guard;
+    for (bool first = true; first || (watch && !g_signal.load() && m_out.good()); first = false) {
+        if (const int rc = sample())
+            return rc;
+        m_out << std::flush;
+        if (watch)
+            m_hooks.sleep(kPollMs); // a signal ends the loop at the next step
+    }
+    return kZorvctlOk;
+}
+
+int Ctl::Status(bool watch, bool json)
+{
+    bool first = true;
+    return Watch(watch, [&] {
+        DevStatus st;
+        if (ZORV_USB_GetAllStatus(&st) < 1)
+            return Lost("status query");
+        if (json) {
+            m_out << StatusJson(st, NowIso()) << "\n";
+        } else {
+            if (!first)
+                m_out << "\n";
+            m_out << StatusText(st);
+        }
+        first = false;
+        return int(kZorvctlOk);
+    });
+}
+
+int Ctl::ProgressCmd(bool watch, bool json)
+{
+    bool first = true;
+    return Watch(watch, [&] {
+        SerMotStatus s;
+        if (ZORV_USB_GetCurSerMotStatus(&s) < 1)
+            return Lost("sequence progress query");
+        if (json) {
+            m_out << ProgressJson(s, NowIso()) << "\n";
+        } else {
+            if (!first)
+                m_out << "\n";
+            m_out << ProgressText(s);
+        }
+        first = false;
+        return int(kZorvctlOk);
+    });
+}
+
+int Ctl::VersionCmd(bool json)
 {
     DevVersion v;
     if (ZORV_USB_GetDevVersion(&v) < 1)
         return Lost("version query");
-    m_out << "software:            " << Version(v.software) << "\n"
-          << "main board:          " << Version(v.mainBoard) << "\n"
-          << "driver board:        " << Version(v.driverBoard) << "\n"
-          << "communication board: " << Version(v.commBoard) << "\n";
+    m_out << (json ? VersionJson(v) + "\n" : VersionTextTable(v));
     return kZorvctlOk;
 }
 
-int Ctl::Download(const std::string& file, bool reset, bool partial)
+int Ctl::WaitCmd()
 {
+    long long timeoutMs = -1;
+    if (!ParseTimeout(timeoutMs))
+        return Usage("--timeout needs a number of seconds, 0-1000000");
+    bool idle = Flag("--idle"), runDone = Flag("--run-done");
+    if (!idle && !runDone)
+        idle = runDone = true;
+    if (const int rc = Open())
+        return rc;
+    return WaitUntil(idle ? 0x3Fu : 0u, runDone, timeoutMs);
+}
+
+int Ctl::Download(const std::string& file)
+{
+    const bool reset = Flag("--reset"), partial = Flag("--partial");
     CSerialActionModel model;
-    const CsvLoadResult r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
+    CsvLoadResult r;
+    if (Flag("--params")) {
+        // The old layout holds step counts; the parameter file says how many
+        // steps make a millimetre on each axis.
+        const std::string& paramFile = Opt("--params");
+        CDrvParamRecords records;
+        CDrvDerive derive;
+        if (!LoadDrvParamFile(QString::fromLocal8Bit(paramFile.c_str()), &records, &derive)) {
+            m_err << "zorvctl: " << paramFile << " is not a readable driver parameter file (no valid "
+                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            return kZorvctlBadFile;
+        }
+        r = LoadOldActionsCsv(model, QString::fromLocal8Bit(file.c_str()), derive);
+    } else {
+        r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
+    }
     if (!r.opened) {
         m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
@@ -300,62 +727,142 @@ int Ctl::Download(const std::string& file, bool reset, bool partial)
         return kZorvctlBadFile;
     }
     if (r.stopLine) {
-        m_err << file << ":" << r.stopLine << ": malformed line: " << Str(r.stopReason) << "\n";
+        m_err << file << ":" << Num(r.stopLine) << ": malformed line: " << Str(r.stopReason) << "\n";
         if (!partial) {
-            m_err << "zorvctl: nothing was downloaded (--partial downloads the " << r.items << " item(s) read before it)\n";
+            m_err << "zorvctl: nothing was downloaded (--partial downloads the " << Num(r.items)
+                  << " item(s) read before it)\n";
             return kZorvctlBadFile;
         }
-        m_err << "zorvctl: downloading the " << r.items << " item(s) read before it\n";
+        if (model.GetCount() > 0)
+            m_err << "zorvctl: downloading the " << Num(model.GetCount()) << " item(s) read before it\n";
     }
     const int n = model.GetCount();
+    const char* table = reset ? "reset table" : "action table";
+    if (n == 0) {
+        // A download cannot empty a table: the controller takes the length
+        // from the items written, and zero items write nothing.
+        m_err << "zorvctl: " << file << " holds no items; nothing was downloaded and the controller's " << table
+              << " was left as it is\n";
+        return kZorvctlBadFile;
+    }
     if (n > 65536) {
-        m_err << "zorvctl: " << file << " holds " << n << " items; a table has at most 65536\n";
+        m_err << "zorvctl: " << file << " holds " << Num(n) << " items; a table has at most 65536\n";
         return kZorvctlBadFile;
     }
     if (reset) {
         for (int i = 0; i < n; ++i)
             if (model.GetAt(i).kind > ZORV_ITEM_DELAY) {
-                m_err << "zorvctl: item " << i << " (\"" << Str(model.GetName(i)) << "\") is of kind "
-                      << static_cast<unsigned>(model.GetAt(i).kind)
+                m_err << "zorvctl: item " << Num(i) << " (\"" << Str(model.GetName(i)) << "\") is of kind "
+                      << Num(model.GetAt(i).kind)
                       << "; the reset table holds kinds 0-3 only; nothing was downloaded\n";
                 return kZorvctlBadFile;
             }
     }
-    if (!Open())
-        return kZorvctlNoController;
-    const char* table = reset ? "reset table" : "action table";
+    if (const int rc = Open())
+        return rc;
     for (int i = 0; i < n; ++i) {
         const uint16_t index = static_cast<uint16_t>(i);
         const int res = reset ? ZORV_USB_SetResetSerial(index, &model.GetAt(i))
                               : ZORV_USB_SetSerialAction(index, &model.GetAt(i));
         if (res <= 0) {
-            if (m_progress)
-                m_err << "\n";
-            return Lost("writing item " + std::to_string(i));
+            EndProgressLine();
+            m_err << "zorvctl: controller lost: writing item " << Num(i) << " of " << Num(n) << " failed; " << Num(i)
+                  << " item(s)" << (i ? " (0-" + Num(i - 1) + ")" : std::string()) << " reached the controller's "
+                  << table << "\n";
+            return kZorvctlLost;
         }
         Progress("downloading", i + 1, n);
     }
-    m_out << "downloaded " << n << " item(s) to the " << table << "\n";
+    m_out << "downloaded " << Num(n) << " item(s) to the " << table << "\n" << std::flush;
+    if (Flag("--verify"))
+        return Verify(model, reset);
     return kZorvctlOk;
 }
 
-int Ctl::ReadBack(const std::string& file, bool reset)
+// The one place that reads a table from the controller: the count, then
+// items 0 .. count-1, stopping at the first failed query.
+bool Ctl::ReadTable(bool reset, TableRead& out, const char* what)
 {
+    out = TableRead{};
     uint16_t count = 0;
-    if ((reset ? ZORV_USB_GetRstSerCnt(&count) : ZORV_USB_GetSerActCnt(&count)) < 1)
-        return Lost("item count query");
-    int counters[6] = {};
-    CSerialActionModel model;
+    if ((reset ? ZORV_USB_GetRstSerCnt(&count) : ZORV_USB_GetSerActCnt(&count)) < 1) {
+        out.failedAt = -1;
+        return false;
+    }
+    out.count = count;
+    out.items.reserve(count);
     for (int i = 0; i < count; ++i) {
         SerialAction a;
         std::memset(&a, 0, sizeof a);
         const uint16_t index = static_cast<uint16_t>(i);
         if ((reset ? ZORV_USB_GetRstSerItem(index, &a) : ZORV_USB_GetSerActItem(index, &a)) < 1) {
-            if (m_progress)
-                m_err << "\n";
-            return Lost("reading item " + std::to_string(i));
+            out.failedAt = i;
+            return false;
         }
-        Progress("reading", i + 1, count);
+        out.items.push_back(a);
+        Progress(what, i + 1, count);
+    }
+    return true;
+}
+
+int Ctl::Verify(const CSerialActionModel& model, bool reset)
+{
+    const char* table = reset ? "reset table" : "action table";
+    TableRead got;
+    if (!ReadTable(reset, got, "verifying"))
+        return Lost(got.failedAt < 0 ? std::string("verifying: the item count query")
+                                     : "verifying: reading item " + Num(got.failedAt));
+    const int n = model.GetCount();
+    if (got.count != n) {
+        m_err << "zorvctl: verify failed: the controller's " << table << " holds " << Num(got.count)
+              << " item(s), the file " << Num(n) << "\n";
+        return kZorvctlVerifyFailed;
+    }
+    // Compared as they travel on the wire: what the file's item packs to
+    // against what the controller sent back.
+    int differing = 0;
+    for (int i = 0; i < n; ++i) {
+        uint8_t want[zorv::kPackedItemMax] = {}, have[zorv::kPackedItemMax] = {};
+        const size_t wn = zorv::PackSerialItem(model.GetAt(i), want);
+        const size_t hn = zorv::PackSerialItem(got.items[static_cast<size_t>(i)], have);
+        if (wn == hn && std::memcmp(want, have, wn) == 0)
+            continue;
+        if (++differing <= 10) {
+            m_err << "zorvctl: verify failed: item " << Num(i) << " (\"" << Str(model.GetName(i)) << "\") differs";
+            size_t b = 0;
+            while (b < wn && b < hn && want[b] == have[b])
+                ++b;
+            char bytes[96];
+            if (b < wn && b < hn)
+                std::snprintf(bytes, sizeof bytes, ": byte %zu is 0x%02X on the controller, 0x%02X in the file", b,
+                              have[b], want[b]);
+            else
+                std::snprintf(bytes, sizeof bytes, ": %zu packed bytes on the controller, %zu in the file", hn, wn);
+            m_err << bytes << "\n";
+        }
+    }
+    if (differing) {
+        m_err << "zorvctl: " << Num(differing) << " of " << Num(n) << " item(s) differ\n";
+        return kZorvctlVerifyFailed;
+    }
+    m_out << "verified " << Num(n) << " item(s): the controller's " << table << " matches the file\n";
+    return kZorvctlOk;
+}
+
+int Ctl::ReadBack(const std::string& file, bool reset)
+{
+    TableRead got;
+    if (!ReadTable(reset, got, "reading")) {
+        if (got.failedAt < 0)
+            return Lost("item count query");
+        EndProgressLine();
+        m_err << "zorvctl: controller lost: reading item " << Num(got.failedAt) << " of " << Num(got.count)
+              << " failed; " << file << " was not written\n";
+        return kZorvctlLost;
+    }
+    int counters[6] = {};
+    CSerialActionModel model;
+    for (const SerialAction& a : got.items) {
         if (a.kind > ZORV_ITEM_PAUSE)
             continue; // no name for it, as in the editors
         model.AppendRaw(ReadBackName(a.kind, counters[a.kind]++), a);
@@ -370,7 +877,7 @@ int Ctl::ReadBack(const std::string& file, bool reset)
               << "; the old file is unchanged\n";
         return kZorvctlBadFile;
     }
-    m_out << "read " << model.GetCount() << " item(s) from the " << (reset ? "reset table" : "action table")
+    m_out << "read " << Num(model.GetCount()) << " item(s) from the " << (reset ? "reset table" : "action table")
           << " into " << file << "\n";
     return kZorvctlOk;
 }
@@ -379,8 +886,244 @@ int Ctl::Simple(const std::string& what, int result)
 {
     if (result <= 0)
         return Lost(what);
-    m_out << what << ": sent\n";
+    m_out << what << ": sent\n" << std::flush;
     return kZorvctlOk;
+}
+
+int Ctl::RunTable(bool reset, uint16_t from)
+{
+    long long timeoutMs = -1;
+    if (!ParseTimeout(timeoutMs))
+        return Usage("--timeout needs a number of seconds, 0-1000000");
+    if (Flag("--timeout") && !Flag("--wait"))
+        return Usage("--timeout goes with --wait");
+    if (const int rc = Open())
+        return rc;
+    const int rc = reset ? Simple("run reset table", ZORV_USB_ExcResetSerail(0))
+                         : Simple("run action table from item " + Num(from), ZORV_USB_ExcSerailAction(from));
+    if (rc || !Flag("--wait"))
+        return rc;
+    return WaitUntil(0, true, timeoutMs, true);
+}
+
+int Ctl::Move(const std::string& axisText)
+{
+    int axis = 0;
+    if (!ParseAxis(axisText, axis))
+        return Usage("AXIS must be 1-6");
+    if (Flag("--by") == Flag("--to"))
+        return Usage("move needs exactly one of --by MM and --to MM");
+    double mm = 0;
+    const bool by = Flag("--by");
+    if (!ParseDecimal(Opt(by ? "--by" : "--to"), mm) || std::fabs(mm) > 1e9)
+        return Usage(std::string(by ? "--by" : "--to") + " needs millimetres (a decimal number with '.')");
+    unsigned long speed = 100, acc = 100, dec = 100;
+    if (Flag("--speed") && (!ParseNumber(Opt("--speed"), 65535, speed) || speed < 1))
+        return Usage("--speed must be 1-65535");
+    if (Flag("--acc") && !ParseNumber(Opt("--acc"), 65535, acc))
+        return Usage("--acc must be 0-65535");
+    if (Flag("--dec") && !ParseNumber(Opt("--dec"), 65535, dec))
+        return Usage("--dec must be 0-65535");
+    long long timeoutMs = -1;
+    if (!ParseTimeout(timeoutMs))
+        return Usage("--timeout needs a number of seconds, 0-1000000");
+    if (Flag("--timeout") && !Flag("--wait"))
+        return Usage("--timeout goes with --wait");
+
+    if (const int rc = Open())
+        return rc;
+    if (speed > 500)
+        if (const int rc = CheckSpeed(axis, static_cast<unsigned>(speed)))
+            return rc;
+    SelfMotion m;
+    std::memset(&m, 0, sizeof m);
+    m.mode = by ? ZORV_SELF_MOVE_BY : ZORV_SELF_MOVE_TO;
+    m.valueType = 0; // millimetres
+    // "Move by" carries the distance; its sign is the direction.
+    m.targetPos = static_cast<float>(by ? std::fabs(mm) : mm);
+    m.direction = by && mm < 0 ? 0 : 1;
+    m.acc = static_cast<uint16_t>(acc);
+    m.dec = static_cast<uint16_t>(dec);
+    m.speed = static_cast<uint16_t>(speed);
+    const std::string what = "move axis " + Num(axis + 1) + (by ? " by " : " to ") + FixedText(mm, 3) + " mm";
+    if (const int rc = Simple(what, ZORV_USB_ExcSelfMotion(static_cast<uint8_t>(axis), &m)))
+        return rc;
+    return Flag("--wait") ? WaitUntil(1u << axis, false, timeoutMs, true) : kZorvctlOk;
+}
+
+int Ctl::Home(const std::string& axisText)
+{
+    int axis = 0;
+    const bool all = axisText == "all";
+    if (!all && !ParseAxis(axisText, axis))
+        return Usage("AXIS must be 1-6 or all");
+    unsigned long speed = 0;
+    if (Flag("--speed") && (!ParseNumber(Opt("--speed"), 65535, speed) || speed < 1))
+        return Usage("--speed must be 1-65535");
+    long long timeoutMs = -1;
+    if (!ParseTimeout(timeoutMs))
+        return Usage("--timeout needs a number of seconds, 0-1000000");
+    if (Flag("--timeout") && !Flag("--wait"))
+        return Usage("--timeout goes with --wait");
+
+    if (const int rc = Open())
+        return rc;
+    const int first = all ? 0 : axis, last = all ? ZORV_AXIS_COUNT - 1 : axis;
+    // Check every axis before the first one moves.
+    DriverParam params[ZORV_AXIS_COUNT];
+    for (int a = first; a <= last; ++a)
+        if (const int rc = CheckSpeed(a, static_cast<unsigned>(speed), &params[a]))
+            return rc;
+    unsigned mask = 0;
+    for (int a = first; a <= last; ++a) {
+        SelfMotion m;
+        std::memset(&m, 0, sizeof m);
+        m.mode = ZORV_SELF_RESET;
+        m.acc = 100;
+        m.dec = 100;
+        m.direction = 1;
+        // The power-on reset speed of the axis, unless given.
+        unsigned s = static_cast<unsigned>(speed);
+        if (s == 0)
+            s = params[a].resetSpeed ? params[a].resetSpeed : 100;
+        m.speed = static_cast<uint16_t>(s);
+        if (const int rc = Simple("home axis " + Num(a + 1) + " at speed " + Num(s),
+                                  ZORV_USB_ExcSelfMotion(static_cast<uint8_t>(a), &m)))
+            return rc;
+        mask |= 1u << a;
+    }
+    return Flag("--wait") ? WaitUntil(mask, false, timeoutMs, true) : kZorvctlOk;
+}
+
+int Ctl::Jog(const std::string& axisText, const std::string& dirText)
+{
+    int axis = 0;
+    if (!ParseAxis(axisText, axis))
+        return Usage("AXIS must be 1-6");
+    if (dirText != "+" && dirText != "-")
+        return Usage("the direction must be + or -");
+    unsigned long speed = 500;
+    if (Flag("--speed") && (!ParseNumber(Opt("--speed"), 8192, speed) || speed < 1))
+        return Usage("--speed must be 1-8192");
+    const bool hard = Flag("--hard");
+
+    if (const int rc = Open())
+        return rc;
+    if (speed > 500)
+        if (const int rc = CheckSpeed(axis, static_cast<unsigned>(speed)))
+            return rc;
+
+    // From here on every way out stops the axis: the handlers are in place
+    // before the motion starts, so a signal in between is not lost.
+    SignalGuard guard(true);
+    SelfMotion m;
+    std::memset(&m, 0, sizeof m);
+    m.mode = ZORV_SELF_MOVE;
+    m.acc = static_cast<uint16_t>(speed);
+    m.speed = static_cast<uint16_t>(speed);
+    m.direction = dirText == "+" ? 1 : 0;
+    const uint8_t a = static_cast<uint8_t>(axis);
+    std::string why;
+    int rc = kZorvctlOk;
+    if (ZORV_USB_ExcImmedMotion(a, &m) <= 0) {
+        why = "the motion command failed";
+        rc = kZorvctlLost;
+    } else {
+        m_out << "jogging axis " << Num(axis + 1) << (m.direction ? " forward" : " in reverse") << " at speed "
+              << Num(speed) << "; Ctrl+C or the end of standard input stops it\n"
+              << std::flush;
+        const int in = m_hooks.stdinFd;
+        while (why.empty()) {
+            if (const int sig = g_signal.load()) {
+                why = SignalName(sig);
+                break;
+            }
+            struct pollfd fds[2] = {{in, POLLIN, 0}, {guard.WakeFd(), POLLIN, 0}};
+            const int r = ::poll(fds, 2, -1);
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                why = "an error while waiting";
+                break;
+            }
+            if (fds[1].revents)
+                continue; // the signal is picked up at the top
+            if (fds[0].revents & (POLLNVAL | POLLERR)) {
+                why = "the end of standard input";
+            } else if (fds[0].revents & (POLLIN | POLLHUP)) {
+                char buf[256];
+                const ssize_t n = ::read(in, buf, sizeof buf);
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                    why = "the end of standard input";
+            }
+        }
+    }
+    int res = hard ? ZORV_USB_ImmedStop(a) : ZORV_USB_ImmedSoftStop(a);
+    if (res <= 0 && !hard)
+        res = ZORV_USB_ImmedStop(a); // the soft stop did not go out: try the hard one
+    if (res <= 0) {
+        m_err << "zorvctl: controller lost: the stop of axis " << Num(axis + 1)
+              << " failed; the axis may still be moving\n";
+        return kZorvctlLost;
+    }
+    if (rc) {
+        m_err << "zorvctl: controller lost: " << why << "; stop sent to axis " << Num(axis + 1) << "\n";
+        return rc;
+    }
+    m_out << "axis " << Num(axis + 1) << (hard ? " stopped" : " braking to a stop") << " after " << why << "\n";
+    return kZorvctlOk;
+}
+
+int Ctl::Params(const std::vector<std::string>& pos)
+{
+    const std::string& sub = pos[0];
+    if (sub == "get") {
+        if (pos.size() != 1)
+            return Usage("params get takes no file argument; -o FILE.zqddp saves");
+        const bool save = Flag("-o");
+        if (save && !IsDrvParamFileName(QString::fromLocal8Bit(Opt("-o").c_str())))
+            return Usage("a driver parameter file must end in .zqddp");
+        if (const int rc = Open())
+            return rc;
+        CDrvParamRecords records;
+        for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+            if (ZORV_USB_GetDriverParam(static_cast<uint8_t>(a), &records[a]) < 1)
+                return Lost("reading the driver parameters of axis " + Num(a + 1));
+        m_out << (Flag("--json") ? ParamsJson(records.data()) + "\n" : ParamsText(records.data()));
+        if (save) {
+            const std::string& file = Opt("-o");
+            if (!WriteDrvParamFile(QString::fromLocal8Bit(file.c_str()), records)) {
+                m_err << "zorvctl: cannot write " << file << "\n";
+                return kZorvctlBadFile;
+            }
+            if (!Flag("--json"))
+                m_out << "saved to " << file << "\n";
+        }
+        return kZorvctlOk;
+    }
+    if (sub == "set") {
+        if (pos.size() != 2 || Flag("-o") || Flag("--json"))
+            return Usage("params set takes one driver parameter file and no options");
+        const std::string& file = pos[1];
+        CDrvParamRecords records;
+        if (!LoadDrvParamFile(QString::fromLocal8Bit(file.c_str()), &records, nullptr)) {
+            m_err << "zorvctl: " << file << " is not a readable driver parameter file (no valid "
+                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            return kZorvctlBadFile;
+        }
+        if (const int rc = Open())
+            return rc;
+        for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
+            if (ZORV_USB_SetDriverParam(static_cast<uint8_t>(a), &records[a]) <= 0) {
+                m_err << "zorvctl: controller lost: writing the driver parameters of axis " << Num(a + 1)
+                      << " failed; " << (a ? "axes 1-" + Num(a) + " have the file's parameters" : "nothing was written")
+                      << "\n";
+                return kZorvctlLost;
+            }
+        m_out << "driver parameters of axes 1-6 written from " << file << "\n";
+        return kZorvctlOk;
+    }
+    return Usage("params needs get or set");
 }
 
 int Ctl::Firmware(const std::string& file)
@@ -403,26 +1146,32 @@ int Ctl::Firmware(const std::string& file)
         m_err << "zorvctl: " << file << " is larger than 4 GiB\n";
         return kZorvctlBadFile;
     }
-    if (!Open())
-        return kZorvctlNoController;
+    if (const int rc = Open())
+        return rc;
 
     CZorvFirmwareLink link;
     CSoftUpdateEngine engine(link);
     engine.SetImage(image);
-    engine.SetProgress([this](int p) { Bar(p); });
     SignalGuard guard;
-    // A signal only sets a flag; pass it on to the engine between its steps.
+    // A signal only sets a flag; pass it on to the engine between its steps:
+    // at its waits and after every data frame.
+    engine.SetProgress([&](int p) {
+        if (g_signal.load())
+            engine.RequestStop();
+        Progress("firmware", p, 100);
+    });
     engine.SetSleep([&](int ms) {
-        if (g_interrupted.load())
+        if (g_signal.load())
             engine.RequestStop();
         m_hooks.sleep(ms);
     });
-    m_out << "updating firmware with " << file << " (" << image.size() << " bytes, checksum 0x" << std::hex
-          << std::uppercase << CSoftUpdateEngine::ImageChecksum(image) << std::dec << std::nouppercase << ")\n"
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "0x%X", CSoftUpdateEngine::ImageChecksum(image));
+    m_out << "updating firmware with " << file << " (" << Num(image.size()) << " bytes, checksum " << sum << ")\n"
           << std::flush;
     const SoftUpdOutcome outcome = engine.Run();
-    if (m_progress)
-        m_err << "\n";
+    EndProgressLine();
+    const int sig = g_signal.load();
     // The engine closed and reopened the link itself; whatever is open now
     // is closed at the end as usual.
     switch (outcome) {
@@ -430,16 +1179,22 @@ int Ctl::Firmware(const std::string& file)
         m_out << "firmware updated\n";
         return kZorvctlOk;
     case SoftUpdOutcome::DoneNoUsb:
-        m_err << "zorvctl: firmware written, but the controller did not come back on USB\n";
+        if (sig)
+            m_err << "zorvctl: firmware written; interrupted by " << SignalName(sig)
+                  << " while waiting for the controller to come back on USB\n";
+        else
+            m_err << "zorvctl: firmware written, but the controller did not come back on USB\n";
         return kZorvctlFirmwareNoUsb;
     case SoftUpdOutcome::Aborted:
     default: {
-        static const char* const kStage[] = {"", "prepare (the controller did not come back)", "begin", "data",
-                                             "verify", "finish"};
+        static const char* const kStage[] = {"", "prepare", "begin", "data", "verify", "finish"};
         const int s = engine.EndStage();
-        m_err << "zorvctl: firmware update failed in stage " << s << " (" << kStage[s >= 1 && s <= 5 ? s : 0] << ")";
+        m_err << "zorvctl: firmware update " << (sig ? std::string("interrupted by ") + SignalName(sig) : "failed")
+              << " in stage " << Num(s) << " (" << kStage[s >= 1 && s <= 5 ? s : 0] << ")";
         if (s == 3)
-            m_err << " after " << engine.BytesSent() << " of " << image.size() << " bytes";
+            m_err << " after " << Num(engine.BytesSent()) << " of " << Num(image.size()) << " bytes";
+        if (s == 1 && !sig)
+            m_err << ": the controller did not come back on USB after the prepare stage";
         m_err << "\n";
         return kZorvctlFirmwareFailed;
     }
@@ -452,93 +1207,102 @@ int Ctl::Run(std::vector<std::string> args)
         return Usage("no command given");
     const std::string cmd = args[0];
     args.erase(args.begin());
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        if (!args.empty() && HelpOf(args[0])) {
-            m_out << HelpOf(args[0]);
-            return kZorvctlOk;
-        }
-        m_out << kUsage;
+    if (cmd == "--version") {
+        m_out << "zorvctl " << ZORVCTL_VERSION << "\n";
         return kZorvctlOk;
     }
-    if (!HelpOf(cmd))
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        const CommandSpec* c = args.empty() ? nullptr : FindCommand(args[0]);
+        m_out << (c ? c->help : kUsage);
+        return kZorvctlOk;
+    }
+    const CommandSpec* def = FindCommand(cmd);
+    if (!def)
         return Usage("unknown command '" + cmd + "'");
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
-            m_out << HelpOf(cmd);
+            m_out << def->help;
             return kZorvctlOk;
         }
 
-    // Options and positional arguments of the command.
+    // Options and positional arguments of the command. An option's value is
+    // the next argument whatever it looks like (--by -2.5).
     std::vector<std::string> pos;
-    bool watch = false, reset = false, partial = false;
-    std::string from;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--watch" && cmd == "status")
-            watch = true;
-        else if (a == "--reset" && (cmd == "download" || cmd == "read-back"))
-            reset = true;
-        else if (a == "--partial" && cmd == "download")
-            partial = true;
-        else if (a == "--from" && cmd == "run") {
+        if (InList(def->valued, a)) {
             if (i + 1 >= args.size())
-                return Usage("--from needs an item number");
-            from = args[++i];
-        } else if (a.size() > 1 && a[0] == '-' && !(cmd == "outputs" && a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1]))))
+                return Usage(a + " needs a value");
+            m_opts[a] = args[++i];
+        } else if (InList(def->flags, a)) {
+            m_opts[a] = "1";
+        } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
             return Usage("unknown option '" + a + "' for " + cmd);
-        else
+        } else {
             pos.push_back(a);
+        }
     }
-    auto wantArgs = [&](size_t min, size_t max) { return pos.size() >= min && pos.size() <= max; };
-
-    if (cmd == "status" || cmd == "version" || cmd == "pause" || cmd == "continue" || cmd == "terminate" ||
-        cmd == "run-reset" || cmd == "run") {
-        if (!wantArgs(0, 0))
+    if (pos.size() < def->minArgs || pos.size() > def->maxArgs) {
+        if (def->maxArgs == 0)
             return Usage(cmd + " takes no arguments");
-    } else if (cmd == "stop") {
-        if (!wantArgs(0, 1))
+        if (cmd == "stop")
             return Usage("stop takes at most one axis");
-    } else if (!wantArgs(1, 1)) {
-        return Usage(cmd + " needs exactly one argument");
+        return Usage(cmd + " needs " + (def->minArgs == 1 ? "exactly one argument" : "two arguments") +
+                     "; see zorvctl " + cmd + " --help");
     }
 
     if (cmd == "download")
-        return Download(pos[0], reset, partial);
+        return Download(pos[0]);
     if (cmd == "firmware")
         return Firmware(pos[0]);
+    if (cmd == "wait")
+        return WaitCmd();
+    if (cmd == "move")
+        return Move(pos[0]);
+    if (cmd == "home")
+        return Home(pos[0]);
+    if (cmd == "jog")
+        return Jog(pos[0], pos[1]);
+    if (cmd == "params")
+        return Params(pos);
 
     // Validate arguments before touching the controller.
     unsigned long number = 0;
-    if (cmd == "run" && !from.empty() && !ParseNumber(from, 65535, number))
+    if (cmd == "run" && Flag("--from") && !ParseNumber(Opt("--from"), 65535, number))
         return Usage("--from needs an item number 0-65535");
-    if (cmd == "stop" && !pos.empty() && (!ParseNumber(pos[0], 6, number) || number < 1))
+    int axis = -1;
+    if (cmd == "stop" && !pos.empty() && !ParseAxis(pos[0], axis))
         return Usage("AXIS must be 1-6");
     if (cmd == "outputs" && !ParseNumber(pos[0], 0xFFFF, number))
         return Usage("WORD must be 0-65535 (0x..., 0b... or decimal)");
+    if (cmd == "run" || cmd == "run-reset")
+        return RunTable(cmd == "run-reset", static_cast<uint16_t>(number));
 
-    if (!Open())
-        return kZorvctlNoController;
+    if (const int rc = Open())
+        return rc;
     if (cmd == "status")
-        return Status(watch);
+        return Status(Flag("--watch"), Flag("--json"));
     if (cmd == "version")
-        return VersionCmd();
+        return VersionCmd(Flag("--json"));
+    if (cmd == "progress")
+        return ProgressCmd(Flag("--watch"), Flag("--json"));
     if (cmd == "read-back")
-        return ReadBack(pos[0], reset);
-    if (cmd == "run")
-        return Simple("run action table from item " + std::to_string(number),
-                      ZORV_USB_ExcSerailAction(static_cast<uint16_t>(number)));
+        return ReadBack(pos[0], Flag("--reset"));
     if (cmd == "pause")
         return Simple("pause", ZORV_USB_SerailActionStop(0));
     if (cmd == "continue")
         return Simple("continue", ZORV_USB_SerailActionContinue());
     if (cmd == "terminate")
         return Simple("terminate", ZORV_USB_SerailActionStop(1));
-    if (cmd == "run-reset")
-        return Simple("run reset table", ZORV_USB_ExcResetSerail(0));
-    if (cmd == "stop")
-        return pos.empty() ? Simple("stop all axes", ZORV_USB_StopMotion(6))
-                           : Simple("stop axis " + std::to_string(number),
-                                    ZORV_USB_StopMotion(static_cast<uint8_t>(number - 1)));
+    if (cmd == "reset")
+        return Simple("controller reset", ZORV_USB_ResetDevice());
+    if (cmd == "stop") {
+        const bool soft = Flag("--soft");
+        const std::string what = std::string(soft ? "soft stop " : "stop ") +
+                                 (axis < 0 ? std::string("all axes") : "axis " + Num(axis + 1));
+        const uint8_t target = static_cast<uint8_t>(axis < 0 ? ZORV_AXIS_COUNT : axis);
+        return Simple(what, soft ? ZORV_USB_SoftStopMotion(target) : ZORV_USB_StopMotion(target));
+    }
     if (cmd == "outputs") {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04lX", number);

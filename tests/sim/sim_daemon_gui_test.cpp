@@ -1,0 +1,184 @@
+// The program against the shared simulated controller: the main frame in
+// this process holds it while other processes try to claim it, sees it
+// unplugged and plugged by the zorvsim tool; and "quintara --sim" as a
+// process uses a running daemon or runs one for its own lifetime.
+#include "daemontestutil.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include "../support/hermetic.h"
+#include "mainfrm.h"
+#include "platform/appfolder.h"
+#include "platform/statusbar.h"
+#include "platform/testhooks.h"
+#include "resource.h"
+
+#include "../support/qtprinters.h"
+
+namespace {
+
+using daemontest::DaemonTest;
+using daemontest::Outcome;
+
+template <typename Pred>
+bool PumpUntil(Pred done, int limitMs = 60000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class SimDaemonProgram : public DaemonTest {
+protected:
+    void SetUp() override
+    {
+        DaemonTest::SetUp();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("app/AppInfo")));
+        plat::SetAppFolderForTesting(m_dir.filePath(QStringLiteral("app")));
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
+        DaemonTest::TearDown();
+    }
+
+    Outcome Probe() const
+    {
+        return Exec(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim-probe"), QStringLiteral("try")});
+    }
+
+    QString StatusPane() const
+    {
+        return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
+    }
+
+    plat::MessageBoxSpy m_boxes;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(SimDaemonProgram, SecondClaimWhileTheProgramHoldsTheControllerIsBusy)
+{
+    StartDaemon();
+    m_frame = std::make_unique<CMainFrame>();
+    m_frame->ConnectDevice();
+    ASSERT_EQ(m_frame->m_bDevConnected, 1);
+    EXPECT_EQ(zorvsim_claim_holder(), ::getpid());
+    EXPECT_EQ(Probe().out, QByteArray("claim=-16\n"));
+    EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 11);  // held by another program
+
+    m_frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    ASSERT_EQ(m_frame->m_bDevConnected, 0);
+    EXPECT_EQ(zorvsim_claim_holder(), 0);
+    EXPECT_EQ(Probe().out, QByteArray("claim=0\n"));
+    EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 0);
+}
+
+TEST_F(SimDaemonProgram, UnplugIsSeenAsALostControllerAndPlugLetsItConnectAgain)
+{
+    StartDaemon();
+    m_frame = std::make_unique<CMainFrame>();
+    m_frame->show();
+    m_frame->ConnectDevice();
+    ASSERT_EQ(m_frame->m_bDevConnected, 1);
+
+    ASSERT_EQ(Zorvsim({QStringLiteral("unplug")}).code, 0);
+    ASSERT_TRUE(PumpUntil([this] { return m_frame->m_bDevConnected == 0; }));
+    EXPECT_EQ(StatusPane(), QStringLiteral("设备断开，重新连接"));
+
+    m_frame->ConnectDevice();
+    EXPECT_EQ(m_frame->m_bDevConnected, 0) << "nothing on the bus";
+    ASSERT_EQ(Zorvsim({QStringLiteral("plug")}).code, 0);
+    m_frame->ConnectDevice();
+    EXPECT_EQ(m_frame->m_bDevConnected, 1);
+    EXPECT_EQ(zorvsim_claim_holder(), ::getpid());
+}
+
+class SimDaemonQuintara : public DaemonTest {
+protected:
+    void SetUp() override
+    {
+        DaemonTest::SetUp();
+        // The program in a folder of its own with AppInfo/ and the
+        // simulator's folder beside it, as in the build tree.
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("bin/AppInfo")));
+        m_exe = m_dir.filePath(QStringLiteral("bin/quintara"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUINTARA_EXE), m_exe));
+        ASSERT_TRUE(QFile::link(QStringLiteral(ZORV_SIM_LIBDIR), m_dir.filePath(QStringLiteral("simlib"))));
+    }
+
+    // quintara --sim --connect until its window is shown.
+    void StartProgram(QProcess* p)
+    {
+        QProcessEnvironment env = Env();
+        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        env.remove(QStringLiteral("QUINTARA_SIMULATED_CONTROLLER"));
+        env.insert(QStringLiteral("QUINTARA_STARTUP_TRACE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        p->setProcessEnvironment(env);
+        p->setReadChannel(QProcess::StandardError);
+        p->start(m_exe, {QStringLiteral("--sim"), QStringLiteral("--connect")});
+        ASSERT_TRUE(p->waitForStarted(60000));
+        QByteArray err;
+        while (!err.contains("main window shown") && p->waitForReadyRead(60000))
+            err += p->readAllStandardError();
+        ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+    }
+
+    void Close(QProcess* p)
+    {
+        ::kill(pid_t(p->processId()), SIGTERM);
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    QString m_exe;
+};
+
+TEST_F(SimDaemonQuintara, StartsADaemonForItsOwnLifetimeWhenNoneListens)
+{
+    QProcess program;
+    StartProgram(&program);
+    // --connect: the program holds the daemon's controller it started.
+    ASSERT_TRUE(daemontest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
+    const Outcome status = Zorvsim({QStringLiteral("status")});
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(status.out.contains("state file:  " + QFile::encodeName(m_dir.filePath(
+                                                          QStringLiteral("xdgstate/zorvsim/controller.state")))))
+        << status.out.constData();
+    Close(&program);
+    EXPECT_EQ(Zorvsim({QStringLiteral("status")}).code, 3) << "the daemon ended with the program";
+}
+
+TEST_F(SimDaemonQuintara, UsesADaemonThatListensAndLeavesItRunning)
+{
+    StartDaemon();
+    QProcess program;
+    StartProgram(&program);
+    ASSERT_TRUE(daemontest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
+    Close(&program);
+    EXPECT_EQ(m_daemon->state(), QProcess::Running);
+    EXPECT_EQ(zorvsim_claim_holder(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--claim-probe") == 0)
+        return daemontest::ClaimProbeMain(argv[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
+    QApplication::setApplicationName(QStringLiteral("QuintaraTest"));
+    zorvtest::ProcessAppFolder appFolder;
+    return RUN_ALL_TESTS();
+}
