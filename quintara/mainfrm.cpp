@@ -105,15 +105,15 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
     // The windows of the panes and the modeless windows exist from the start
     // and stay hidden until a pane or a command shows them.
-    m_pRealTimeOpDlg = new CRealTimeOpDlg(this);
+    m_pRealTimeOpDlg = new CRealTimeOpDlg(m_link, [this] { return m_bDevConnected != 0; }, this);
     m_pRealTimeOpDlg->hide();
     m_pDevStatusDlg = new CDevStatusDlg(this);
     m_pDevStatusDlg->hide();
-    m_pTrigSettingDlg = new CTrigSettingDlg(this);
+    m_pTrigSettingDlg = new CTrigSettingDlg(m_link, this);
     m_pSerMotStatPane = new CSerMotStatPane(this);
     m_pSerMotStatPane->hide();
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
-    m_pDrvParamDlg = new CDrvParamDlg(this);
+    m_pDrvParamDlg = new CDrvParamDlg(m_link, this);
     m_pActionOpDlg = new CActionOpDlg(this);
     m_bAutoRead = storedAutoRead;
 
@@ -131,6 +131,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
     WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
@@ -419,6 +420,7 @@ void CMainFrame::DisconnectDevice()
 {
     if (!m_bDevConnected)
         return;
+    m_pRealTimeOpDlg->StopJogs();
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
     if (m_link.CloseDevice() == 0) {
@@ -434,6 +436,8 @@ void CMainFrame::OnDeviceLost()
 {
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QStringLiteral("设备断开，重新连接"));
     if (m_bDevConnected) {
+        // A held jog is stopped while the link may still carry the stop.
+        m_pRealTimeOpDlg->StopJogs();
         m_pPoller->StopReadStatusThread();
         m_pPoller->StopWatchDeviceThread();
         m_link.CloseDevice();
@@ -619,6 +623,8 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    m_pRealTimeOpDlg->StopJogs();
     SaveCommandBarsState();
+    m_pDrvParamDlg->SaveSettings();
     event->accept();
 }
