@@ -102,11 +102,13 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
         } while (!done);
     });
     // Halfway through each half of its work the loader waits until the other
-    // two threads have made two more round trips each, so the transfers of
-    // all three certainly mix, however the threads are scheduled.
+    // two threads have each made two whole rounds since it stopped, so the
+    // transfers of all three certainly mix, however the threads are
+    // scheduled. (A round counts when it ends; the one under way when the
+    // loader stops may have made its transfers before, hence three.)
     auto letOthersIn = [&] {
         const int p = pollRounds, w = watchRounds;
-        return SpinUntil([&] { return pollRounds >= p + 2 && watchRounds >= w + 2; });
+        return SpinUntil([&] { return pollRounds >= p + 3 && watchRounds >= w + 3; });
     };
     std::thread loader([&] {
         for (int i = 0; i < kItems; ++i) {
