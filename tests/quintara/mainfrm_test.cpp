@@ -175,12 +175,17 @@ TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
     ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 2; }));
 
     frame->m_bPauseReadStatus = 1;
+    // Once the read thread has begun a pause cycle, any read it had under
+    // way is over; from then on it must stay off the wire.
     const unsigned seen = frame->Poller().PauseCycles();
     ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() > seen; }));
     zorvsim_log_clear();
-    ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() >= seen + 8; }));
+    // The watcher goes on meanwhile: wait for two of its dummy writes and a
+    // few more pause cycles of the read thread, whatever their pace.
+    ASSERT_TRUE(WaitFor([&] {
+        return CountOutPackets(0xFF) >= 2 && frame->Poller().PauseCycles() >= seen + 4;
+    }));
     EXPECT_EQ(CountOutPackets(0x58), 0);
-    EXPECT_GT(CountOutPackets(0xFF), 0);   // the watcher goes on meanwhile
 
     frame->m_bPauseReadStatus = 0;
     ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 1; }));
