@@ -38,6 +38,14 @@ public:
     {
         return ZORV_USB_SetPortInTrigAdv(index, trig);
     }
+
+    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override
+    {
+        return ZORV_USB_ExcSelfMotion(axis, motion);
+    }
+    int SoftStopMotion(uint8_t axis) override { return ZORV_USB_SoftStopMotion(axis); }
+    int ExcSynMotion(const SynMotion* motion) override { return ZORV_USB_ExcSynMotion(motion); }
+    int SetPortOut(uint16_t portOut) override { return ZORV_USB_SetPortOut(portOut); }
 };
 
 }  // namespace

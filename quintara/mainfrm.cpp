@@ -115,6 +115,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
     m_pDrvParamDlg = new CDrvParamDlg(m_link, this);
     m_pActionOpDlg = new CActionOpDlg(this);
+    m_pDoc->SetData(m_pActionOpDlg);   // the document is the motion pages' state
     m_bAutoRead = storedAutoRead;
 
     // Docked panes get their windows now; the auto-hidden one when it is
@@ -131,6 +132,7 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    m_pDoc->SetData(nullptr);
     m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
     WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
     m_pPoller->StopReadStatusThread();
@@ -626,5 +628,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_pRealTimeOpDlg->StopJogs();
     SaveCommandBarsState();
     m_pDrvParamDlg->SaveSettings();
+    m_pActionOpDlg->SaveSettingsOnClose();
     event->accept();
 }

@@ -1,9 +1,7 @@
 #include "quintaradoc.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -27,10 +25,8 @@ bool CQuintaraDoc::OnNewDocument()
 
 bool CQuintaraDoc::OnOpenDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!m_pData || !m_pData->LoadDocument(path))
         return false;
-    // Nothing is read: the document stores no data.
     SetPathName(QFileInfo(path).absoluteFilePath());
     AddToRecentFiles(m_strPathName);
     return true;
@@ -38,8 +34,7 @@ bool CQuintaraDoc::OnOpenDocument(const QString& path)
 
 bool CQuintaraDoc::OnSaveDocument(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit())
+    if (!m_pData || !m_pData->SaveDocument(path))
         return false;
     SetPathName(QFileInfo(path).absoluteFilePath());
     AddToRecentFiles(m_strPathName);

@@ -17,6 +17,12 @@ constexpr int IDD_SOFTUPGRADE = 336;          // firmware update dialog
 constexpr int IDR_SOFTUPGRADE_TOOLBAR = 337;  // its tool bar "MainToolBar"
 constexpr int IDD_DRVPARAM = 345;             // driver parameter editor
 constexpr int IDD_ACTIONOP = 347;             // action operation window
+constexpr int IDD_SELFMOTOP = 348;            // its pages, in tab order
+constexpr int IDD_MULTMOTOP = 349;
+constexpr int IDD_PORTOUTOP = 350;
+constexpr int IDD_DELAYOP = 351;
+constexpr int IDD_SERACTION = 352;
+constexpr int IDD_RSTSERACT = 353;
 constexpr int ID_STATUSBAR = 59393;
 
 // ---- controls -------------------------------------------------------------------
@@ -67,6 +73,48 @@ constexpr int ID_CONNECTED_FIRST = 32781;     // 32781-32810: only while connect
 constexpr int ID_CONNECTED_LAST = 32810;
 constexpr int ID_ALWAYS_FIRST = 33100;        // 33100-33139: always
 constexpr int ID_ALWAYS_LAST = 33139;
+
+// ---- action operation window and its motion pages -------------------------------
+// Image strips (pure green transparent in the original bitmaps).
+constexpr int IDB_ACTIONOP_BUTTONS = 354;     // 32x32: 1075, 1076, 1078, 1079
+constexpr int IDB_SELFMOTOP = 355;            // 32x32: 1081
+constexpr int IDB_MULTMOTOP = 356;            // 32x32: 1084, 1081, 1080, 1082, 1083
+constexpr int IDB_PORTOUTOP = 357;            // 32x32: 1109, 1106, 1107
+constexpr int IDB_DELAYOP = 358;              // 32x32: 1104, 1105
+constexpr int IDB_ACTIONOP_TABS = 361;        // 16x16: one per tab
+
+// CActionOpDlg
+constexpr int IDC_AOP_STOP_ALL = 1075;        // "停止所有轴"
+constexpr int IDC_AOP_CLEAR_PORTS = 1076;     // "清除端口输出"
+constexpr int IDC_AOP_TAB = 1077;
+constexpr int IDC_AOP_SAVE_DATA = 1078;       // "保存数据"
+constexpr int IDC_AOP_LOAD_DATA = 1079;       // "导入数据"
+// CSelfMotOpDlg
+constexpr int IDC_SELF_GRID = 1078;
+constexpr int IDC_SELF_READ_POS = 1081;       // "获取读取的位置"
+// CMultMotOpDlg
+constexpr int IDC_MULT_GRID = 1079;
+constexpr int IDC_MULT_RESET_ALL = 1080;      // "所有轴复位"
+constexpr int IDC_MULT_EXEC = 1081;           // "执行多轴运动"
+constexpr int IDC_MULT_ADD_ACTION = 1082;     // "添加到动作表"
+constexpr int IDC_MULT_ADD_RESET = 1083;      // "添加到复位表"
+constexpr int IDC_MULT_READ_POS = 1084;       // "获取读取的位置" above the grid
+constexpr int IDC_MULT_READ_POINT = 1085;     // "获取读取的位置" of the third point
+constexpr int IDC_MULT_SYNC_X = 1109;         // "X轴"
+constexpr int IDC_MULT_SYNC_Y = 1110;         // "Y轴"
+constexpr int IDC_MULT_POINT_TYPE = 1111;     // "类型"
+constexpr int IDC_MULT_POINT_X = 1116;        // "X坐标"
+constexpr int IDC_MULT_POINT_Y = 1117;        // "Y坐标"
+// CPortOutOpDlg
+constexpr int IDC_PORT_LIST = 1084;           // PO1-PO10
+constexpr int IDC_PORT_ADD_ACTION = 1106;     // "添加到动作表"
+constexpr int IDC_PORT_ADD_RESET = 1107;      // "添加到复位表"
+constexpr int IDC_PORT_OPERATION = 1108;      // "输出操作"
+constexpr int IDC_PORT_OUT = 1109;            // "端口输出"
+// CDelayOpDlg
+constexpr int IDC_DELAY_EDIT = 1103;          // "延时时间(ms)"
+constexpr int IDC_DELAY_ADD_ACTION = 1104;    // "添加到动作表"
+constexpr int IDC_DELAY_ADD_RESET = 1105;     // "添加到复位表"
 
 // ---- window messages posted to the main frame ----------------------------------
 constexpr int WM_DEVSTATUS_UPDATED = 0x1001;

@@ -17,6 +17,9 @@
 #include "platform/appfolder.h"
 #include "platform/profile.h"
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
+
 namespace {
 
 // A field of a byte-packed record, copied: gtest binds what it compares to

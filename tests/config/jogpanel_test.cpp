@@ -204,9 +204,10 @@ TEST_F(JogPanelTest, SettingsAreStoredWhenTheProgramCloses)
     frame->close();
     m_frame.reset();
     // 2C 01, four times F4 01, 00 20, 00 00 00 00: sum 0x2D + 4 * 0xF5 + 0x20 = 0x421.
-    EXPECT_EQ(ReadFile(AppInfoFile(QStringLiteral("SetInfo.ini"))),
-              QByteArray("[MotionInfo]\r\nRTOPInfo=2C01F401F401F401F401002000000000"
-                         "21\r\n"));
+    // The motion pages keep their keys in the same section.
+    const QByteArray text = ReadFile(AppInfoFile(QStringLiteral("SetInfo.ini")));
+    EXPECT_TRUE(text.startsWith("[MotionInfo]\r\n"));
+    EXPECT_TRUE(text.contains("\r\nRTOPInfo=2C01F401F401F401F40100200000000021\r\n"));
 }
 
 TEST_F(JogPanelTest, NothingIsSentWhileTheFrameIsDisconnected)

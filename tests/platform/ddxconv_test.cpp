@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

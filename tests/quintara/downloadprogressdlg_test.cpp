@@ -12,6 +12,8 @@
 
 #include "downloadprogressdlg.h"
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 // Counts the paint events a widget receives.

@@ -47,6 +47,10 @@ public:
     int GetDriverParam(uint8_t, DriverParam*) override { ++otherCalls; return 0; }
     int SetPortInTrigNor(const PortInTrigNor*) override { ++otherCalls; return 17; }
     int SetPortInTrigAdv(uint8_t, const PortInTrigAdv*) override { ++otherCalls; return 10; }
+    int ExcSelfMotion(uint8_t, const SelfMotion*) override { return 15; }
+    int SoftStopMotion(uint8_t) override { return 2; }
+    int ExcSynMotion(const SynMotion*) override { return 27; }
+    int SetPortOut(uint16_t) override { return 3; }
 
     void SetStatus(const DevStatus& status)
     {

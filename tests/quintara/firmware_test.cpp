@@ -23,6 +23,8 @@
 #include "hexdumpmodel.h"
 #include "softupdate.h"
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 // Bytes 0, 1, 2, … (mod 256): every line's text can be written down by hand.
