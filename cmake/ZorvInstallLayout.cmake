@@ -14,6 +14,18 @@
 # zorv_install_manpage(<file> [<section>]) installs a manual page compressed
 # (gzip -9n, made at build time), as the man readers and Debian expect.
 include_guard(GLOBAL)
+
+# On Debian and its derivatives the libraries go to the multiarch folder
+# (lib/x86_64-linux-gnu, ...) under every prefix, as Debian's own builds put
+# them: that folder is on the loader's and pkg-config's paths for /usr and
+# /usr/local alike. GNUInstallDirs picks it only for the prefix /usr at
+# configure time, which would leave a package made later for /usr with a
+# plain lib/. A CMAKE_INSTALL_LIBDIR given by the caller wins.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT CMAKE_CROSSCOMPILING
+   AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS "/etc/debian_version")
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH
+    "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE} on Debian)")
+endif()
 include(GNUInstallDirs)
 
 set(ZORV_INSTALL_SIMDIR "${CMAKE_INSTALL_LIBDIR}/quintara/sim")

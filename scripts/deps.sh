@@ -12,9 +12,11 @@ PACKAGES=(
   locales
   xvfb xauth
   # the install tree, the desktop files and the Debian package (icons are
-  # rendered at build time; the install tests validate and lint)
+  # rendered at build time; the install tests validate, lint, install the
+  # package into a scratch root and look at the window under Xvfb)
   librsvg2-bin gzip binutils file dpkg-dev man-db
   desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin lintian
+  fakeroot x11-utils
 )
 
 missing=()

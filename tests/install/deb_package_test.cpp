@@ -1,6 +1,10 @@
 // The Debian package as cpack makes it from this build: its name, its
-// computed dependencies, its maintainer scripts and triggers, lintian's
-// verdict, and the programs unpacked from it (dpkg-deb -x) run as they are.
+// computed dependencies, its maintainer scripts and triggers, its files
+// (unpacked with dpkg-deb -x, and installed into a scratch root and purged
+// from it again with dpkg), the programs run from there, and lintian's
+// verdict.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,6 +70,17 @@ protected:
         return names;
     }
 
+    // The package's files, unpacked once (dpkg-deb -x) into the suite's folder.
+    static QString Unpacked()
+    {
+        const QString root = s_dir->path() + QStringLiteral("/unpacked");
+        if (!QFileInfo::exists(root)) {
+            const RunResult x = RunCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), *s_deb, root});
+            EXPECT_TRUE(x.Ok()) << x.Describe();
+        }
+        return root;
+    }
+
     static QTemporaryDir* s_dir;
     static QString* s_deb;
     static RunResult* s_cpack;
@@ -92,6 +107,23 @@ TEST_F(DebPackage, NamesItselfAndComputesItsDependenciesFromTheBinaries)
     EXPECT_FALSE(depends.contains(QStringLiteral("quintara")));
 }
 
+// The package manager would install it on this system (which has what the
+// build needs, and so what the package needs to run) without anything else.
+TEST_F(DebPackage, AptWouldInstallItWithNothingButWhatThisSystemHas)
+{
+    if (!HaveProgram("apt-get"))
+        GTEST_SKIP() << "apt-get is missing";
+    const RunResult apt = RunCommand(QStringLiteral("apt-get"), {QStringLiteral("--simulate"), QStringLiteral("install"), *s_deb});
+    ASSERT_TRUE(apt.Ok()) << apt.Describe();
+    QStringList installs;
+    for (const QByteArray& line : apt.out.split('\n')) {
+        if (line.startsWith("Inst "))
+            installs << QString::fromUtf8(line);
+    }
+    ASSERT_EQ(installs.size(), 1) << apt.Describe();
+    EXPECT_TRUE(installs.at(0).startsWith(QStringLiteral("Inst quintara (2.0.1 "))) << apt.Describe();
+}
+
 TEST_F(DebPackage, RefreshesTheLoaderCacheAndTheUdevRulesThroughItsScriptsAndTriggers)
 {
     const QString control = s_dir->path() + QStringLiteral("/control");
@@ -109,38 +141,59 @@ TEST_F(DebPackage, RefreshesTheLoaderCacheAndTheUdevRulesThroughItsScriptsAndTri
         const RunResult syntax = RunCommand(QStringLiteral("sh"), {QStringLiteral("-n"), path});
         EXPECT_TRUE(syntax.Ok()) << syntax.Describe();
     }
-    // Where udev does not run the scripts do nothing and succeed.
-    const RunResult postinst = RunCommand(control + QStringLiteral("/postinst"), {QStringLiteral("configure")});
-    EXPECT_TRUE(postinst.Ok()) << postinst.Describe();
+
+    // The scripts call udevadm only where udev runs, and never when the
+    // package goes into or leaves another root (dpkg --root sets DPKG_ROOT).
+    // A udevadm of the test's own notes each call.
+    const QString fakeBin = s_dir->path() + QStringLiteral("/fake-bin");
+    const QString calls = s_dir->path() + QStringLiteral("/udevadm-calls");
+    ASSERT_TRUE(QDir().mkpath(fakeBin));
+    ASSERT_TRUE(WriteFile(fakeBin + QStringLiteral("/udevadm"), "#!/bin/sh\necho \"$*\" >> \"$UDEVADM_CALLS\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(fakeBin + QStringLiteral("/udevadm"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const bool udevRuns = QFileInfo(QStringLiteral("/run/udev")).isDir();
+    const struct {
+        const char* script;
+        const char* action;
+        const char* dpkgRoot;   // nullptr: unset
+        bool calls;
+    } cases[] = {
+        {"postinst", "configure", "/srv/image", false},
+        {"postrm", "remove", "/srv/image", false},
+        {"postinst", "configure", nullptr, udevRuns},
+        {"postrm", "remove", nullptr, udevRuns},
+        {"postrm", "purge", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + c.action + (c.dpkgRoot ? " DPKG_ROOT" : ""));
+        QFile::remove(calls);
+        QProcessEnvironment env = CleanEnvironment();
+        env.insert(QStringLiteral("PATH"), fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("UDEVADM_CALLS"), calls);
+        if (c.dpkgRoot)
+            env.insert(QStringLiteral("DPKG_ROOT"), QLatin1String(c.dpkgRoot));
+        const RunResult r = RunCommand(control + QLatin1Char('/') + QLatin1String(c.script), {QLatin1String(c.action)}, env);
+        EXPECT_TRUE(r.Ok()) << r.Describe();
+        EXPECT_EQ(QFileInfo::exists(calls), c.calls);
+        if (c.calls) {
+            EXPECT_TRUE(ReadFile(calls).contains(
+                "trigger --action=change --subsystem-match=usb --attr-match=idVendor=4152\n"));
+        }
+    }
 }
 
 TEST_F(DebPackage, HoldsTheInstallTreeUnderUsr)
 {
-    const RunResult list = RunCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), *s_deb});
-    ASSERT_TRUE(list.Ok()) << list.Describe();
-    const QString text = QString::fromUtf8(list.out);
-    for (const char* path : {"./usr/bin/quintara", "./usr/bin/zorvctl", "./usr/bin/zorvsim",
-                             "./usr/lib/udev/rules.d/60-zorv-controller.rules",
-                             "./usr/share/applications/quintara.desktop",
-                             "./usr/share/mime/packages/quintara.xml",
-                             "./usr/share/metainfo/com.velmora.quintara.metainfo.xml",
-                             "./usr/share/icons/hicolor/scalable/apps/quintara.svg",
-                             "./usr/share/man/man1/quintara.1.gz",
-                             "./usr/share/doc/quintara/copyright"}) {
-        EXPECT_TRUE(text.contains(QLatin1Char(' ') + QLatin1String(path) + QLatin1Char('\n'))
-                    || text.contains(QLatin1Char(' ') + QLatin1String(path) + QStringLiteral(" ->")))
-            << path;
-    }
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(" \\./usr/lib/(\\S+/)?libzorvlink\\.so\\.2\\.0\\.1\\n")).match(text).hasMatch());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(" \\./usr/lib/(\\S+/)?quintara/sim/libusb-0\\.1\\.so\\.4\\.4\\.4\\n")).match(text).hasMatch());
-    EXPECT_FALSE(text.contains(QStringLiteral("AppInfo")));
+    // The same files as an install, under /usr, and nothing else.
+    const QString root = Unpacked();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("usr")});
+    EXPECT_EQ(TreeEntries(root + QStringLiteral("/usr")), ExpectedTree());
 }
 
 TEST_F(DebPackage, UnpackedProgramsRunFromTheUnpackedTree)
 {
-    const QString root = s_dir->path() + QStringLiteral("/root");
-    const RunResult x = RunCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), *s_deb, root});
-    ASSERT_TRUE(x.Ok()) << x.Describe();
+    const QString root = Unpacked();
 
     const RunResult ctl = RunCommand(root + QStringLiteral("/usr/bin/zorvctl"), {QStringLiteral("--version")});
     EXPECT_TRUE(ctl.Ok()) << ctl.Describe();
@@ -155,20 +208,96 @@ TEST_F(DebPackage, UnpackedProgramsRunFromTheUnpackedTree)
     EXPECT_TRUE(file.out.contains(", stripped")) << file.out.constData();
 }
 
-TEST_F(DebPackage, LintianFindsNoError)
+// dpkg installs the package into a scratch root of its own (under fakeroot
+// when this test does not run as root), lists exactly the install tree as
+// its files, the program installed there keeps its settings in the user's
+// folder, and a purge leaves nothing behind.
+TEST_F(DebPackage, InstallsIntoAScratchRootAndPurgesWithoutARemainder)
 {
-    const RunResult lintian = RunCommand(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), *s_deb},
-                                  CleanEnvironment(), QString(), 900000);
-    ASSERT_TRUE(lintian.started) << lintian.Describe();
-    ASSERT_TRUE(lintian.finished) << lintian.Describe();
-    QStringList errors;
-    for (const QByteArray& line : lintian.out.split('\n')) {
-        if (line.startsWith("E: "))
-            errors << QString::fromUtf8(line);
+    QStringList dpkg{QStringLiteral("dpkg")};
+    if (::geteuid() != 0) {
+        if (!HaveProgram("fakeroot"))
+            GTEST_SKIP() << "not root, and fakeroot is missing";
+        dpkg.prepend(QStringLiteral("fakeroot"));
     }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString root = s_dir->path() + QStringLiteral("/scratch-root");
+    for (const char* folder : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates"})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1String(folder)));
+    ASSERT_TRUE(WriteFile(root + QStringLiteral("/var/lib/dpkg/status"), QByteArray()));
+    // The maintainer scripts run outside the root (it has no shell) and see
+    // DPKG_ROOT; the libraries the package needs are this system's, which
+    // the scratch root's database does not know.
+    const QStringList common{QStringLiteral("--root=") + root, QStringLiteral("--log=/dev/null"),
+                             QStringLiteral("--force-script-chrootless")};
+    auto runDpkg = [&](const QStringList& arguments) {
+        return RunCommand(dpkg.at(0), dpkg.mid(1) + common + arguments);
+    };
+
+    const RunResult install = runDpkg({QStringLiteral("--force-depends"), QStringLiteral("--install"), *s_deb});
+    ASSERT_TRUE(install.Ok()) << install.Describe();
+    EXPECT_EQ(TreeEntries(root + QStringLiteral("/usr")), ExpectedTree());
+    const RunResult listed = runDpkg({QStringLiteral("--listfiles"), QStringLiteral("quintara")});
+    ASSERT_TRUE(listed.Ok()) << listed.Describe();
+    QStringList files;
+    for (const QByteArray& line : listed.out.split('\n')) {
+        const QFileInfo info(root + QString::fromUtf8(line));
+        if (line.startsWith("/usr/") && (!info.isDir() || info.isSymLink()))
+            files << QString::fromUtf8(line.mid(5));
+    }
+    files.sort();
+    EXPECT_EQ(files, ExpectedTree());
+
+    // Installed system-wide: nothing to write beside the program (here even
+    // a read-only AppInfo/ left over from an old install), so the settings
+    // go to the user's folder.
+    const QString bin = root + QStringLiteral("/usr/bin");
+    const RunResult version = RunCommand(bin + QStringLiteral("/zorvctl"), {QStringLiteral("--version")});
+    EXPECT_EQ(version.out, QByteArray("zorvctl 2.0.1\n")) << version.Describe();
+    ASSERT_TRUE(QDir().mkdir(bin + QStringLiteral("/AppInfo")));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString config = s_dir->path() + QStringLiteral("/scratch-config");
+    QProcessEnvironment env = CleanEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    {
+        WindowedRun run(bin + QStringLiteral("/quintara"), {}, env);
+        ASSERT_TRUE(run.Shown()) << run.Err().constData();
+        EXPECT_EQ(run.Close(), 0) << run.Err().constData();
+    }
+    EXPECT_EQ(ReadFile(config + QStringLiteral("/quintara/AppInfo/MainInfo.ini")),
+              QByteArray("[MainInfo]\r\nMainFrameInfo=0000\r\n"));
+    EXPECT_TRUE(QDir(bin + QStringLiteral("/AppInfo")).isEmpty());
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().rmdir(bin + QStringLiteral("/AppInfo")));
+
+    const RunResult purge = runDpkg({QStringLiteral("--purge"), QStringLiteral("quintara")});
+    ASSERT_TRUE(purge.Ok()) << purge.Describe();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("var")});
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/var/lib/dpkg/info/quintara.list")));
+}
+
+// Lintian finds no error and no warning: the two that a package of this
+// shape draws (the library in a package not named after it, its
+// development link beside it) are overridden in the package, with the
+// reason. The informational tags are printed for the log.
+TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning)
+{
+    if (!HaveProgram("lintian"))
+        GTEST_SKIP() << "lintian is missing (scripts/deps.sh installs it)";
+    const RunResult lintian = RunCommand(QStringLiteral("lintian"),
+                                         {QStringLiteral("--display-info"), QStringLiteral("--tag-display-limit"),
+                                          QStringLiteral("0"), *s_deb},
+                                         CleanEnvironment(), QString(), 900000);
+    ASSERT_TRUE(lintian.started && lintian.finished) << lintian.Describe();
+    QStringList findings;
+    for (const QByteArray& line : lintian.out.split('\n')) {
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            findings << QString::fromUtf8(line);
+    }
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lintian.exitCode, 0) << lintian.Describe();
-    // The remaining warnings, for the log.
     std::printf("%s", lintian.out.constData());
 }
 

@@ -7,74 +7,23 @@
 // folder.
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "installtest.h"
 
 using namespace installtest;
 
 namespace {
-
-QString Layout(QString path)
-{
-    path.replace(QStringLiteral("{bin}"), QStringLiteral(ZORV_INSTALL_BINDIR));
-    path.replace(QStringLiteral("{lib}"), QStringLiteral(ZORV_INSTALL_LIBDIR));
-    path.replace(QStringLiteral("{include}"), QStringLiteral(ZORV_INSTALL_INCLUDEDIR));
-    path.replace(QStringLiteral("{share}"), QStringLiteral(ZORV_INSTALL_DATADIR));
-    path.replace(QStringLiteral("{man}"), QStringLiteral(ZORV_INSTALL_MANDIR));
-    path.replace(QStringLiteral("{doc}"), QStringLiteral(ZORV_INSTALL_DOCDIR));
-    return path;
-}
-
-enum Kind { kProgram, kFile, kLink };
-
-struct Expected {
-    const char* path;
-    Kind kind;
-};
-
-// Every file the install must hold ({lib} etc.: the folders the build was
-// configured with; the tree itself is relocatable).
-const Expected kTree[] = {
-    {"{bin}/quintara", kProgram},
-    {"{bin}/zorvctl", kProgram},
-    {"{bin}/zorvsim", kProgram},
-    {"{lib}/libzorvlink.so.2.0.1", kFile},
-    {"{lib}/libzorvlink.so.2", kLink},
-    {"{lib}/libzorvlink.so", kLink},
-    {"{lib}/quintara/sim/libusb-0.1.so.4.4.4", kFile},
-    {"{lib}/quintara/sim/libusb-0.1.so.4", kLink},
-    {"{include}/zorvlink/zorvlink.h", kFile},
-    {"{include}/zorvlink/zorvrecords.h", kFile},
-    {"{lib}/cmake/zorvlink/zorvlinkConfig.cmake", kFile},
-    {"{lib}/cmake/zorvlink/zorvlinkConfigVersion.cmake", kFile},
-    {"{lib}/cmake/zorvlink/zorvlinkTargets.cmake", kFile},
-    {"{lib}/pkgconfig/zorvlink.pc", kFile},
-    {"lib/udev/rules.d/60-zorv-controller.rules", kFile},
-    {"{share}/applications/quintara.desktop", kFile},
-    {"{share}/icons/hicolor/scalable/apps/quintara.svg", kFile},
-    {"{share}/icons/hicolor/16x16/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/22x22/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/24x24/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/32x32/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/48x48/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/64x64/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/128x128/apps/quintara.png", kFile},
-    {"{share}/icons/hicolor/256x256/apps/quintara.png", kFile},
-    {"{share}/mime/packages/quintara.xml", kFile},
-    {"{share}/metainfo/com.velmora.quintara.metainfo.xml", kFile},
-    {"{man}/man1/quintara.1.gz", kFile},
-    {"{man}/man1/zorvctl.1.gz", kFile},
-    {"{man}/man1/zorvsim.1.gz", kFile},
-    {"{share}/bash-completion/completions/zorvctl", kFile},
-    {"{doc}/copyright", kFile},
-    {"{doc}/changelog.gz", kFile},
-};
 
 class InstallTree : public ::testing::Test {
 protected:
@@ -107,6 +56,28 @@ protected:
         return path;
     }
 
+    // The environment of a desktop of its own that knows only the installed
+    // data: a copy of the installed share/ (the install itself stays as it
+    // is) with the caches the system's triggers would build, the installed
+    // programs first on PATH.
+    static QProcessEnvironment DesktopEnvironment()
+    {
+        const QString data = s_dir->path() + QStringLiteral("/desktop-data");
+        if (!QFileInfo::exists(data)) {
+            const RunResult copy = RunCommand(QStringLiteral("cp"), {QStringLiteral("-a"), Installed(QStringLiteral("{share}")), data});
+            EXPECT_TRUE(copy.Ok()) << copy.Describe();
+            const RunResult mime = RunCommand(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
+            EXPECT_TRUE(mime.Ok()) << mime.Describe();
+            const RunResult apps = RunCommand(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+            EXPECT_TRUE(apps.Ok()) << apps.Describe();
+        }
+        QProcessEnvironment env = CleanEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), data);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), NewFolder(QStringLiteral("desktop-data-home")));
+        env.insert(QStringLiteral("PATH"), Installed(QStringLiteral("{bin}")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
     static QTemporaryDir* s_dir;
     static RunResult* s_install;
 };
@@ -135,6 +106,8 @@ TEST_F(InstallTree, HoldsEveryFileOfTheTable)
             break;
         }
     }
+    // And nothing else: no test, look or benchmark program, no AppInfo/.
+    EXPECT_EQ(TreeEntries(Prefix()), ExpectedTree());
     // The rule is the source's, byte for byte.
     EXPECT_EQ(ReadFile(Installed(QStringLiteral("lib/udev/rules.d/60-zorv-controller.rules"))),
               ReadFile(QStringLiteral(ZORV_SOURCE_DIR "/packaging/60-zorv-controller.rules")));
@@ -215,20 +188,9 @@ TEST_F(InstallTree, InstalledProgramKeepsItsSettingsInTheUsersConfigurationFolde
     QProcessEnvironment env = CleanEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUINTARA_STARTUP_TRACE"), QStringLiteral("1"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setReadChannel(QProcess::StandardError);
-    p.start(Installed(QStringLiteral("{bin}/quintara")), {});
-    ASSERT_TRUE(p.waitForStarted(60000));
-    QByteArray err;
-    while (!err.contains("main window shown") && p.waitForReadyRead(120000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
-    ::kill(pid_t(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    WindowedRun run(Installed(QStringLiteral("{bin}/quintara")), {}, env);
+    ASSERT_TRUE(run.Shown()) << run.Err().constData();
+    EXPECT_EQ(run.Close(), 0) << run.Err().constData();
 
     EXPECT_EQ(ReadFile(config + QStringLiteral("/quintara/AppInfo/MainInfo.ini")),
               QByteArray("[MainInfo]\r\nMainFrameInfo=0000\r\n"));
@@ -245,31 +207,20 @@ TEST_F(InstallTree, InstalledSimModeUsesTheInstalledSimulatorAndItsDaemon)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), NewFolder(QStringLiteral("sim-config")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), NewFolder(QStringLiteral("sim-state")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUINTARA_STARTUP_TRACE"), QStringLiteral("1"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setReadChannel(QProcess::StandardError);
-    p.start(Installed(QStringLiteral("{bin}/quintara")), {QStringLiteral("--sim")});
-    ASSERT_TRUE(p.waitForStarted(60000));
-    QByteArray err;
-    while (!err.contains("main window shown") && p.waitForReadyRead(120000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+    WindowedRun run(Installed(QStringLiteral("{bin}/quintara")), {QStringLiteral("--sim")}, env);
+    ASSERT_TRUE(run.Shown()) << run.Err().constData();
 
     // The re-executed program maps the installed simulator's libusb ...
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.ProcessId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString simLib = QFileInfo(Installed(QStringLiteral("{lib}/quintara/sim/libusb-0.1.so.4.4.4"))).canonicalFilePath();
     EXPECT_TRUE(QString::fromLocal8Bit(maps.readAll()).contains(simLib)) << simLib.toStdString();
     // ... and started the installed zorvsim, which answers on the socket.
     const RunResult status = RunCommand(Installed(QStringLiteral("{bin}/zorvsim")), {QStringLiteral("status")}, env);
-    EXPECT_TRUE(status.Ok()) << status.Describe() << err.constData();
+    EXPECT_TRUE(status.Ok()) << status.Describe() << run.Err().constData();
 
-    ::kill(pid_t(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0);
-    err += p.readAllStandardError();
-    EXPECT_FALSE(err.contains("使用进程内的模拟控制器")) << err.constData();
+    EXPECT_EQ(run.Close(), 0) << run.Err().constData();
+    EXPECT_FALSE(run.Err().contains("使用进程内的模拟控制器")) << run.Err().constData();
 }
 
 TEST_F(InstallTree, DesktopEntryAndAppStreamDataAreValidAndPointAtTheInstalledFiles)
@@ -305,23 +256,11 @@ TEST_F(InstallTree, DesktopEntryAndAppStreamDataAreValidAndPointAtTheInstalledFi
 
 TEST_F(InstallTree, ParameterFilesResolveToOurTypesAndOpenInQuintara)
 {
-    // A desktop of its own: only the installed data on XDG_DATA_DIRS, with
-    // the caches the system's triggers would build.
-    const QString share = Installed(QStringLiteral("{share}"));
-    const RunResult mime = RunCommand(QStringLiteral("update-mime-database"), {share + QStringLiteral("/mime")});
-    ASSERT_TRUE(mime.Ok()) << mime.Describe();
-    const RunResult apps = RunCommand(QStringLiteral("update-desktop-database"), {share + QStringLiteral("/applications")});
-    ASSERT_TRUE(apps.Ok()) << apps.Describe();
-
+    const QProcessEnvironment env = DesktopEnvironment();
     const QString files = NewFolder(QStringLiteral("mime-files"));
     const QByteArray ini("[MotionInfo]\r\n");
     for (const char* name : {"a.zqd", "b.zqddp", "C.ZQD", "d.ZQDDP", "e.zqd.txt"})
         ASSERT_TRUE(WriteFile(files + QLatin1Char('/') + QLatin1String(name), ini));
-
-    QProcessEnvironment env = CleanEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), share);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), NewFolder(QStringLiteral("mime-data-home")));
-    env.insert(QStringLiteral("PATH"), Installed(QStringLiteral("{bin}")) + QStringLiteral(":") + env.value(QStringLiteral("PATH")));
 
     const struct {
         const char* file;
@@ -353,6 +292,158 @@ TEST_F(InstallTree, ParameterFilesResolveToOurTypesAndOpenInQuintara)
         const RunResult registered = RunCommand(QStringLiteral("gio"), {QStringLiteral("mime"), QLatin1String(type)}, env);
         EXPECT_TRUE(registered.out.contains("quintara.desktop")) << type << "\n" << registered.Describe();
     }
+}
+
+// The record of one axis in a driver parameter file, written out by hand:
+// driver on, subdivision code 3, maximum travel 250.0, spare 0.0, 5.0 per
+// revolution, reset speed 1234, reset buffer 2, direction not reversed, both
+// limit stops on, no inversions, both switches off (24 bytes, sum 635).
+const char kAxisRecord[] = "0103" "00007A43" "00000000" "0000A040" "D204" "02000101" "00000000";
+
+// The child processes of this one, given as (process id, executable).
+QList<QPair<pid_t, QString>> ChildProcesses()
+{
+    QList<QPair<pid_t, QString>> children;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        // "pid (comm) state ppid ...": the fields after the last ')'.
+        const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            children << qMakePair(pid, QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath());
+    }
+    return children;
+}
+
+// Opening a file on the desktop, as a double click does: gio, knowing only
+// the installed data, runs the desktop entry's "quintara %f" on it. The
+// installed program takes the file's values, and keeps them in the user's
+// settings when it is closed.
+TEST_F(InstallTree, OpeningAParameterFileOnTheDesktopStartsQuintaraOnIt)
+{
+    // gio leaves the program it starts to run on its own; as a subreaper
+    // this test becomes its parent and can end it and collect its status.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const QString program = QFileInfo(Installed(QStringLiteral("{bin}/quintara"))).canonicalFilePath();
+    const QByteArray axes = QByteArray(kAxisRecord).repeated(7);
+    const struct {
+        const char* file;
+        QByteArray content;
+        const char* settings;
+        QByteArray kept;
+    } cases[] = {
+        // A delay of 1234 ms (D2 04, sum D6) for the delay page; the
+        // settings file keeps the whole 32-bit delay.
+        {"plan.zqd", "[MotionInfo]\r\nDelayInfo=D204D6\r\n", "SetInfo.ini", "\r\nDelayInfo=D2040000D6\r\n"},
+        // Seven axis records (sum 7 x 635 = 0x5D mod 256) for the driver
+        // parameter window; its settings file has the same layout.
+        {"axes.zqddp", "[MotionInfo]\r\nDrviverParam=" + axes + "5D\r\n", "DriverInfo.ini",
+         "[MotionInfo]\r\nDrviverParam=" + axes + "5D\r\n"},
+    };
+    const QString files = NewFolder(QStringLiteral("open-files"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = files + QLatin1Char('/') + QLatin1String(c.file);
+        ASSERT_TRUE(WriteFile(file, c.content));
+        const QString config = NewFolder(QStringLiteral("open-config-%1").arg(n));
+        const QString trace = s_dir->path() + QStringLiteral("/open-trace-%1.txt").arg(n++);
+        QProcessEnvironment env = DesktopEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUINTARA_STARTUP_TRACE"), QStringLiteral("1"));
+
+        // The program inherits gio's output, which goes to the trace file.
+        QProcess gio;
+        gio.setProcessEnvironment(env);
+        gio.setProcessChannelMode(QProcess::MergedChannels);
+        gio.setStandardOutputFile(trace);
+        gio.start(QStringLiteral("gio"), {QStringLiteral("open"), file});
+        ASSERT_TRUE(gio.waitForFinished(60000));
+        ASSERT_EQ(gio.exitCode(), 0) << ReadFile(trace).constData();
+
+        pid_t pid = 0;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && (pid == 0 || !ReadFile(trace).contains("main window shown"))) {
+            for (const auto& child : ChildProcesses()) {
+                if (child.second == program)
+                    pid = child.first;
+            }
+            QThread::msleep(20);
+        }
+        ASSERT_NE(pid, 0) << ReadFile(trace).constData();
+        const QByteArray shown = ReadFile(trace);
+        // The command line the desktop entry made: the program and the file.
+        const QByteArray commandLine = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        ::kill(pid, SIGTERM);
+        int status = -1;
+        deadline = QDeadlineTimer(60000);
+        while (::waitpid(pid, &status, WNOHANG) == 0 && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (deadline.hasExpired()) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(shown.contains("main window shown")) << shown.constData();
+        EXPECT_EQ(commandLine, QByteArray("quintara\0", 9) + QFile::encodeName(file) + '\0');
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadFile(trace).constData();
+        const QByteArray kept = ReadFile(config + QStringLiteral("/quintara/AppInfo/") + QLatin1String(c.settings));
+        EXPECT_TRUE(kept.contains(c.kept)) << kept.constData();
+    }
+}
+
+// On X11 the window names itself as the desktop expects: the title, an
+// icon, and the window class that the desktop entry's StartupWMClass names,
+// by which the desktop puts the window under the entry's name and icon.
+TEST_F(InstallTree, OnX11TheWindowCarriesItsTitleIconAndTheClassOfItsDesktopEntry)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "xprop", "xwininfo"}) {
+        if (!HaveProgram(tool))
+            GTEST_SKIP() << tool << " is missing (scripts/deps.sh installs it)";
+    }
+    // Waits (at most about two minutes) for the window, prints its
+    // properties, then closes the program.
+    const char script[] = R"sh(
+"$1" & pid=$!
+win= tries=0
+while [ -z "$win" ]; do
+  kill -0 "$pid" 2>/dev/null || { echo "program ended"; exit 3; }
+  tries=$((tries + 1)); [ $tries -le 1200 ] || { kill -KILL "$pid"; echo "no window"; exit 4; }
+  win=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Velmora——外部驱动器": .*/\1/p' | head -n 1)
+  [ -n "$win" ] || sleep 0.1
+done
+xprop -id "$win" WM_CLASS _NET_WM_NAME
+xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'
+kill -TERM "$pid"; wait "$pid"; echo "exit $?"
+)sh";
+    QProcessEnvironment env = DesktopEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), NewFolder(QStringLiteral("x11-config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const RunResult r = RunCommand(QStringLiteral("xvfb-run"),
+                                   {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"),
+                                    Installed(QStringLiteral("{bin}/quintara"))},
+                                   env);
+    ASSERT_TRUE(r.Ok()) << r.Describe();
+    const QString out = QString::fromUtf8(r.out);
+
+    const QRegularExpressionMatch wmClass =
+        QRegularExpression(QStringLiteral("WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"\n")).match(out);
+    ASSERT_TRUE(wmClass.hasMatch()) << r.Describe();
+    EXPECT_EQ(wmClass.captured(1), QStringLiteral("quintara"));   // the program's name
+    const QRegularExpressionMatch startupClass = QRegularExpression(QStringLiteral("\nStartupWMClass=(\\S+)\n"))
+        .match(QString::fromUtf8(ReadFile(Installed(QStringLiteral("{share}/applications/quintara.desktop")))));
+    ASSERT_TRUE(startupClass.hasMatch());
+    EXPECT_EQ(wmClass.captured(2), startupClass.captured(1));
+
+    EXPECT_TRUE(out.contains(QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Velmora——外部驱动器\"\n"))) << r.Describe();
+    EXPECT_TRUE(out.contains(QStringLiteral("Icon (32 x 32)"))) << r.Describe();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("exit 0\n"))) << r.Describe();
 }
 
 TEST_F(InstallTree, PkgConfigAndCMakePackagesBuildAProgramAgainstTheInstalledLibrary)

@@ -23,6 +23,7 @@
 
 #include "aboutdlg.h"
 #include "quintara.h"
+#include "delayopdlg.h"
 #include "devstatusdlg.h"
 #include "drvparamdlg.h"
 #include "actionopdlg.h"
@@ -605,9 +606,16 @@ TEST_F(MainFrameTest, DroppedAndCommandLineDocumentsAreOpened)
 {
     const QString dropped = m_dir.path() + QStringLiteral("/dropped.zqd");
     const QString given = m_dir.path() + QStringLiteral("/given.zqd");
-    for (const QString& path : {dropped, given}) {
-        QFile file(path);
+    {
+        QFile file(dropped);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        // What the desktop's "quintara %f" hands over: a delay of 1234 ms
+        // (D2 04, sum D6) for the delay page.
+        QFile file(given);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[MotionInfo]\r\nDelayInfo=D204D6\r\n");
     }
 
     CMainFrame* frame = NewFrame();
@@ -625,6 +633,7 @@ TEST_F(MainFrameTest, DroppedAndCommandLineDocumentsAreOpened)
     CQuintaraApp app;
     ASSERT_TRUE(app.InitInstance({given}));
     EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("given.zqd - Velmora——外部驱动器"));
+    EXPECT_EQ(app.MainFrame()->ActionOpDlg()->DelayOpDlg()->DelayEdit()->text(), QStringLiteral("1234"));
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.MainFrame(), nullptr);
 }
