@@ -28,6 +28,11 @@ if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND NOT CMAKE_CROSSCOMPILING
 endif()
 include(GNUInstallDirs)
 
+# Installing and packaging take what the build made: "make install" and
+# cpack do not walk the whole build again first (cmake --install never
+# does). Build, then install or package: cmake --build build && cpack.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(ZORV_INSTALL_SIMDIR "${CMAKE_INSTALL_LIBDIR}/quintara/sim")
 
 file(RELATIVE_PATH _zorv_bin_to_lib
