@@ -1,10 +1,11 @@
 // `cmake --install` into a temporary prefix, checked as a user and a
-// desktop would see it: every file where the table says, nothing but
-// programs in bin/, programs that find libzorvlink from any prefix, valid
-// desktop entry and AppStream data, file types that resolve to ours with
-// the installed shared-mime-info data, working pkg-config and CMake
-// packages, and an installed program that keeps its settings in the user's
-// folder.
+// desktop would see it: every file where the table says and nothing else,
+// nothing but programs in bin/, programs that find libzorvlink from any
+// prefix, valid desktop entry and AppStream data, file types that resolve to
+// ours with the installed shared-mime-info data and that open in the
+// installed program from the desktop, a window that names itself as its
+// desktop entry expects, working pkg-config and CMake packages, and an
+// installed program that keeps its settings in the user's folder.
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -424,6 +425,12 @@ kill -TERM "$pid"; wait "$pid"; echo "exit $?"
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), NewFolder(QStringLiteral("x11-config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // On X11 Qt looks for a session bus; libdbus keeps a buffer of that
+    // attempt to the end, which a sanitized build's leak check would count
+    // against the program. Only allocations made inside libdbus are spared.
+    const QString suppressions = s_dir->path() + QStringLiteral("/lsan-x11.supp");
+    ASSERT_TRUE(WriteFile(suppressions, "leak:libdbus-1.so\n"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     const RunResult r = RunCommand(QStringLiteral("xvfb-run"),
                                    {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
                                     QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"),

@@ -663,10 +663,16 @@ TEST_F(MainFrameTest, ACommandLineDriverParameterFileOpensInItsWindow)
     ASSERT_TRUE(app.InitInstance({given}));
     CDrvParamDlg* dlg = app.MainFrame()->DrvParamDlg();
     ASSERT_TRUE(WaitFor([dlg] { return dlg->isVisible(); }));
-    EXPECT_EQ(dlg->Records()[2].microstepMode, 3);
-    EXPECT_EQ(dlg->Records()[2].maxTravel, 250.5f);
-    EXPECT_EQ(dlg->Records()[4].resetSpeed, 1234);
-    EXPECT_EQ(dlg->Records()[5].microstepMode, 5);
+    // Copies of the packed records' fields (no reference to a misaligned one).
+    const DriverParam axis3 = dlg->Records()[2];
+    const DriverParam axis5 = dlg->Records()[4];
+    const DriverParam axis6 = dlg->Records()[5];
+    const float travel = axis3.maxTravel;
+    const uint16_t resetSpeed = axis5.resetSpeed;
+    EXPECT_EQ(axis3.microstepMode, 3);
+    EXPECT_EQ(travel, 250.5f);
+    EXPECT_EQ(resetSpeed, 1234);
+    EXPECT_EQ(axis6.microstepMode, 5);
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 
