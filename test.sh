@@ -43,8 +43,12 @@ pass() {
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
 }
 
+# The sanitizer passes compile at -O1 with line tables only: what the
+# sanitizers' reports need, at about a third less compile time than -O2 -g.
+san_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+
 pass build --
 if [ $quick -eq 0 ]; then
-  pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF
-  pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF
+  pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
+  pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
 fi

@@ -9,24 +9,10 @@
 #include "motionpages.h"
 #include "motionparamfile.h"
 #include "platform/ddx.h"
+#include "platform/iconbutton.h"
 #include "platform/msgbox.h"
 #include "resource.h"
 #include "serialactionlist.h"
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const char* icon)
-{
-    auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))),
-                                   text, parent);
-    button->setObjectName(QStringLiteral("ctl%1").arg(id));
-    button->setAccessibleName(text);
-    button->setIconSize(QSize(32, 32));
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 CDelayOpDlg::CDelayOpDlg(CActionOpDlg* owner, QWidget* parent)
     : QWidget(parent), m_pOwner(owner), m_nDelay(motionpage::kInitialDelay)
@@ -42,8 +28,8 @@ CDelayOpDlg::CDelayOpDlg(CActionOpDlg* owner, QWidget* parent)
     m_pEdit->setAccessibleName(QStringLiteral("延时时间(ms)"));
     m_pEdit->setFixedWidth(140);
     label->setBuddy(m_pEdit);
-    m_pAddAction = MakeButton(this, res::IDC_DELAY_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
-    m_pAddReset = MakeButton(this, res::IDC_DELAY_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
+    m_pAddAction = plat::NewIconButton(this, res::IDC_DELAY_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
+    m_pAddReset = plat::NewIconButton(this, res::IDC_DELAY_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
     connect(m_pAddAction, &QPushButton::clicked, this, &CDelayOpDlg::OnAddToActionTable);
     connect(m_pAddReset, &QPushButton::clicked, this, &CDelayOpDlg::OnAddToResetTable);
 

@@ -10,6 +10,7 @@
 #include "devlink.h"
 #include "drvderive.h"
 #include "platform/filedialog.h"
+#include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 const QString kFileFilter = QStringLiteral("多轴运动参数文件(*.zqddp)|*.zqddp||");
 const QString kFileSuffix = QStringLiteral("zqddp");
-
-QPushButton* NewButton(QWidget* parent, int id, const QString& text, const char* icon)
-{
-    auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))), text, parent);
-    button->setObjectName(QStringLiteral("ctl%1").arg(id));
-    button->setIconSize(QSize(32, 32));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QCheckBox* NewCheck(QWidget* parent, int id, const QString& text)
 {
@@ -48,10 +40,10 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
     setFont(font);
 
-    m_pRead = NewButton(this, IDC_READ, QStringLiteral("读取参数"), "readstatus");
-    m_pSetAll = NewButton(this, IDC_SET_ALL, QStringLiteral("设置所有参数"), "driverparam");
-    m_pSave = NewButton(this, IDC_SAVE, QStringLiteral("保存数据"), "filesave");
-    m_pImport = NewButton(this, IDC_IMPORT, QStringLiteral("导入数据"), "fileopen");
+    m_pRead = plat::NewIconButton(this, IDC_READ, QStringLiteral("读取参数"), "readstatus");
+    m_pSetAll = plat::NewIconButton(this, IDC_SET_ALL, QStringLiteral("设置所有参数"), "driverparam");
+    m_pSave = plat::NewIconButton(this, IDC_SAVE, QStringLiteral("保存数据"), "filesave");
+    m_pImport = plat::NewIconButton(this, IDC_IMPORT, QStringLiteral("导入数据"), "fileopen");
     m_pAutoReset = NewCheck(this, IDC_AUTO_RESET, QStringLiteral("开机自动复位"));
     m_pAutoRepeat = NewCheck(this, IDC_AUTO_REPEAT, QStringLiteral("自动重复执行动作表"));
     connect(m_pRead, &QPushButton::clicked, this, &CDrvParamDlg::OnReadParams);

@@ -15,6 +15,7 @@
 #include "devlink.h"
 #include "motionparamfile.h"
 #include "platform/ddx.h"
+#include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
 #include "serialactionlist.h"
@@ -49,7 +50,7 @@ CMultMotOpDlg::CMultMotOpDlg(CActionOpDlg* owner, QWidget* parent)
         {res::IDC_MULT_READ_POS, "获取读取的位置", "readpos"},
     };
     for (const auto& b : buttons)
-        m_topButtons << AddButton(b.id, QString::fromUtf8(b.text), b.icon, this);
+        m_topButtons << plat::NewIconButton(this, b.id, QString::fromUtf8(b.text), b.icon);
     connect(Button(res::IDC_MULT_EXEC), &QPushButton::clicked, this, &CMultMotOpDlg::OnExecute);
     connect(Button(res::IDC_MULT_ADD_ACTION), &QPushButton::clicked, this, [this] { OnAddTo(false); });
     connect(Button(res::IDC_MULT_ADD_RESET), &QPushButton::clicked, this, [this] { OnAddTo(true); });
@@ -132,17 +133,6 @@ CMultMotOpDlg::CMultMotOpDlg(CActionOpDlg* owner, QWidget* parent)
 }
 
 CMultMotOpDlg::~CMultMotOpDlg() = default;
-
-QPushButton* CMultMotOpDlg::AddButton(int id, const QString& text, const char* icon, QWidget* parent)
-{
-    auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))),
-                                   text, parent);
-    button->setObjectName(QStringLiteral("ctl%1").arg(id));
-    button->setAccessibleName(text);
-    button->setIconSize(QSize(32, 32));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QPushButton* CMultMotOpDlg::Button(int id) const
 {

@@ -81,7 +81,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPushButton* AddButton(int id, const QString& text, const char* icon, QWidget* parent);
     void FillRows();
     void ShowPoint();
     bool ReadPointBox(QLineEdit* edit, float* value);

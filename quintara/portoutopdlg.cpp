@@ -12,23 +12,9 @@
 #include "devlink.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
+#include "platform/iconbutton.h"
 #include "resource.h"
 #include "serialactionlist.h"
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const char* icon)
-{
-    auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))),
-                                   text, parent);
-    button->setObjectName(QStringLiteral("ctl%1").arg(id));
-    button->setAccessibleName(text);
-    button->setIconSize(QSize(32, 32));
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
     : QWidget(parent), m_pOwner(owner), m_wPortOut(motionpage::kInitialPortOut)
@@ -58,9 +44,9 @@ CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
     m_pOperation->setMinimumWidth(140);
     opLabel->setBuddy(m_pOperation);
 
-    m_pPortOut = MakeButton(this, res::IDC_PORT_OUT, QStringLiteral("端口输出"), "portout");
-    m_pAddAction = MakeButton(this, res::IDC_PORT_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
-    m_pAddReset = MakeButton(this, res::IDC_PORT_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
+    m_pPortOut = plat::NewIconButton(this, res::IDC_PORT_OUT, QStringLiteral("端口输出"), "portout");
+    m_pAddAction = plat::NewIconButton(this, res::IDC_PORT_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
+    m_pAddReset = plat::NewIconButton(this, res::IDC_PORT_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
     connect(m_pPortOut, &QPushButton::clicked, this, &CPortOutOpDlg::OnPortOut);
     connect(m_pAddAction, &QPushButton::clicked, this, [this] { AddTo(false); });
     connect(m_pAddReset, &QPushButton::clicked, this, [this] { AddTo(true); });

@@ -6,6 +6,7 @@
 #include "actionopdlg.h"
 #include "devlink.h"
 #include "motionparamfile.h"
+#include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
 #include "serialactionlist.h"
@@ -27,12 +28,7 @@ CSelfMotOpDlg::CSelfMotOpDlg(CActionOpDlg* owner, QWidget* parent)
     setProperty("dialogId", res::IDD_SELFMOTOP);
     setAccessibleName(QStringLiteral("单轴运动"));
 
-    m_pReadPos = new QPushButton(QIcon(QStringLiteral(":/icons/readpos.svg")),
-                                 QStringLiteral("获取读取的位置"), this);
-    m_pReadPos->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_SELF_READ_POS));
-    m_pReadPos->setAccessibleName(QStringLiteral("获取读取的位置"));
-    m_pReadPos->setIconSize(QSize(32, 32));
-    m_pReadPos->setAutoDefault(false);
+    m_pReadPos = plat::NewIconButton(this, res::IDC_SELF_READ_POS, QStringLiteral("获取读取的位置"), "readpos");
     connect(m_pReadPos, &QPushButton::clicked, this, &CSelfMotOpDlg::OnReadPositions);
 
     m_pGrid = new plat::CReportGrid(this);
