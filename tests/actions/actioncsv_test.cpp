@@ -375,7 +375,7 @@ TEST_F(OldLayout, StepCountsBecomeMillimetres)
     EXPECT_EQ(s.self.axis, 1);
     EXPECT_EQ(V(s.self.motion.targetPos), 5.0f);
     EXPECT_EQ(s.self.motion.valueType, 0);
-    EXPECT_EQ(s.self.motion.direction, 3); // stored as read
+    EXPECT_EQ(s.self.motion.direction, 1); // bit 0 of the 3 read, as the controller takes it
     EXPECT_EQ(V(s.self.motion.minSpeed), 40);
     const SynMotion& y = m.GetAt(1).syn.motion;
     EXPECT_EQ(V(y.axis[0].targetPos), -10.0f);

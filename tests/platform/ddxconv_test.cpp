@@ -110,6 +110,56 @@ TEST_F(GridConversions, FloatTakesTheLeadingNumberWithThePoint)
         EXPECT_EQ(LeadingFloat(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+// The one conversion behind every number read from a file or typed in: it
+// never gives an infinity, and a value too small for a double is 0 (the C++
+// library only says "out of range" for both).
+TEST_F(GridConversions, LeadingDecimalSaturatesAndUnderflowsToZero)
+{
+    const std::string tiny = "0." + std::string(323, '0') + "1";
+    const std::string tinyNegative = "-0." + std::string(400, '0') + "5";
+    const std::string huge = std::string(400, '9');
+    struct Case {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"1.5-2", 1.5},
+        {"+2.25e2x", 225.0},
+        {"-.5", -0.5},
+        {"7.", 7.0},
+        {"1e", 1.0},
+        {".", 0.0},
+        {"-", 0.0},
+        {"", 0.0},
+        {tiny, 0.0},
+        {tinyNegative, -0.0},
+        {huge, DBL_MAX},
+        {"-" + huge, -DBL_MAX},
+        {"1e400", DBL_MAX},
+        {"0.001e-400", 0.0},
+        {"123456789e-400", 0.0},
+        {"1e99999999999999999999999", DBL_MAX},
+        {"0.000000000000000000000000000000000000000000000000000000000000001e-300", 0.0},
+    };
+    for (const Case& c : cases) {
+        const double v = LeadingDecimal(c.text.data(), c.text.data() + c.text.size());
+        EXPECT_EQ(v, c.expected) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.expected)) << c.text;
+    }
+    // And through the text conversions of the grids.
+    EXPECT_EQ(LeadingDouble(QString::fromStdString(tiny)), 0.0);
+    EXPECT_EQ(LeadingFloat(QString::fromStdString(huge)), FLT_MAX);
+}
+
+TEST_F(GridConversions, ClampToFloatKeepsEveryValueFinite)
+{
+    EXPECT_EQ(ClampToFloat(1e300), FLT_MAX);
+    EXPECT_EQ(ClampToFloat(-1e300), -FLT_MAX);
+    EXPECT_EQ(ClampToFloat(std::numeric_limits<double>::infinity()), FLT_MAX);
+    EXPECT_EQ(ClampToFloat(std::nan("")), 0.0f);
+    EXPECT_EQ(ClampToFloat(1e-300), 0.0f);
+    EXPECT_EQ(ClampToFloat(2.5), 2.5f);
+}
+
 TEST_F(GridConversions, FloatTextHasThreeDecimalsAndThePoint)
 {
     struct Case {

@@ -183,9 +183,22 @@ TEST_F(Zorvctl, AMalformedLineIsReportedWithItsNumberAndNothingIsSent)
     EXPECT_EQ(zorvsim_log_count(), 0u);
     EXPECT_EQ(zorvsim_table_count(0), 0);
 
+    EXPECT_TRUE(Has(r.err, "the 2 item(s) read before it")) << r.err;
+
     const Result p = Ctl({"download", "--partial", in});
     EXPECT_EQ(p.code, kZorvctlOk) << p.err;
     EXPECT_EQ(zorvsim_table_count(0), 2);
+}
+
+TEST_F(Zorvctl, AFileFarBeyondAnyTableIsRefusedUnreadAndNothingIsSent)
+{
+    // /dev/zero never ends: reading stops at the bound instead of filling
+    // the memory.
+    const Result r = Ctl({"download", "/dev/zero"});
+    EXPECT_EQ(r.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(r.err, "far larger than any table file")) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing was downloaded")) << r.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
 }
 
 // A download cannot empty a table (zero items write nothing), so a file
