@@ -102,9 +102,16 @@ void CStatusPoller::StopWatchDeviceThread()
 
 bool CStatusPoller::ReadStatusOnce()
 {
-    std::lock_guard<std::mutex> lock(m_csDevStatus);
-    if (m_link.GetAllStatus(&m_stDevStatus) <= 0)
+    // The transfer fills a record of this call's own; the lock is taken only
+    // for the copy and the conversion, never across the transfer, so a
+    // controller that is slow to answer never keeps the window waiting on
+    // the lock.
+    // (A successful read writes every field of it.)
+    DevStatus fresh{};
+    if (m_link.GetAllStatus(&fresh) <= 0)
         return false;
+    std::lock_guard<std::mutex> lock(m_csDevStatus);
+    m_stDevStatus = fresh;
     SetDevStatus(m_stDevStatus, &m_devFields);
     return true;
 }

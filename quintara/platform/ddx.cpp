@@ -8,6 +8,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace plat {
 
@@ -237,17 +238,31 @@ float ClampToFloat(double value)
     return static_cast<float>(value);
 }
 
+size_t FloatToChars(double value, char* out, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char* special = std::isnan(value) ? "nan" : !std::isinf(value) ? nullptr : value < 0 ? "-inf" : "inf";
+    size_t n = 0;
+    if (special) {
+        n = std::min(std::strlen(special), size - 1);
+        std::memcpy(out, special, n);
+    } else {
+        // std::to_chars ignores the C library's locale (which the
+        // application object sets from the environment), and rounds as
+        // printf does.
+        const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, 3);
+        n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - out) : 0;
+    }
+    out[n] = '\0';
+    return n;
+}
+
 QString FloatToText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    // std::to_chars ignores the C library's locale (which the application
-    // object sets from the environment), and rounds as printf does.
     char buf[400];  // DBL_MAX has 309 integer digits
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+    const size_t n = FloatToChars(value, buf, sizeof buf);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(n));
 }
 
 QString IntToText(long long value)

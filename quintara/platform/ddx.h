@@ -1,6 +1,8 @@
 // Data exchange of numbers entered in edit controls and grid cells.
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -64,6 +66,12 @@ float ClampToFloat(double value);
 // argument is promoted to double first, as printf does. Infinities and NaN
 // give "inf", "-inf" and "nan".
 QString FloatToText(double value);
+
+// FloatToText into a caller's buffer, for callers that must not allocate
+// (the status polling thread): writes the text and a terminating NUL and
+// returns the text's length. A buffer too small for the number gets an
+// empty text (48 bytes hold any float).
+size_t FloatToChars(double value, char* out, size_t size);
 
 // Returns value as "%d" does: decimal digits with a leading '-' when negative.
 QString IntToText(long long value);

@@ -8,12 +8,13 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 
+#include "../support/germanlocale.h"
 #include "actiontestutil.h"
 #include "drvderive.h"
 #include "platform/gbk.h"
@@ -428,27 +429,11 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 
 // ---- locale --------------------------------------------------------------------
 
-// Builds a German locale in a private folder when the system has none, so
-// that the test never depends on installed locales.
-bool UseGermanNumericLocale(QTemporaryDir& dir)
-{
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        return true;
-    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("de_DE.UTF-8")));
-    const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-    if (std::system(cmd.constData()) != 0 && !QFile::exists(dir.filePath(QStringLiteral("de_DE.UTF-8"))))
-        return false;
-    setenv("LOCPATH", QFile::encodeName(dir.path()).constData(), 1);
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
 {
-    QTemporaryDir locDir;
-    if (!UseGermanNumericLocale(locDir))
+    std::optional<zorvtest::GermanNumericLocale> german(std::in_place);
+    if (!german->ok())
         GTEST_SKIP() << "no de_DE locale and localedef could not build one";
-    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     CSerialActionModel m;
     FillEveryKind(m);
@@ -460,8 +445,7 @@ TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
     CSerialActionModel old;
     ParseActionsCsv(old, "h\r\ns,0,2,1600.5,1,1,1,1,1,9\r\n", CsvLayout::Old, nullptr);
 
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
+    german.reset();
 
     EXPECT_EQ(bytes, ExpectedHeader() + EveryKindLines());
     EXPECT_EQ(r.stopLine, 0);

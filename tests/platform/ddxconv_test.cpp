@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/germanlocale.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -20,25 +22,7 @@ namespace {
 // an operator with a German locale has the decimal comma there and in Qt.
 class GridConversions : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        m_oldCLocale = old ? old : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_ALL, name))
-                break;
-        m_oldQtLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_oldQtLocale);
-        std::setlocale(LC_ALL, m_oldCLocale.c_str());
-    }
-
-private:
-    std::string m_oldCLocale;
-    QLocale m_oldQtLocale;
+    zorvtest::GermanNumericLocale m_german;
 };
 
 }  // namespace
