@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
+
+#include "platform/atomicfile.h"
 
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
@@ -38,8 +39,7 @@ bool CQuintaraDoc::OnOpenDocument(const QString& path)
 
 bool CQuintaraDoc::OnSaveDocument(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit())
+    if (!plat::WriteFileAtomically(path, QByteArray()).ok())
         return false;
     SetPathName(QFileInfo(path).absoluteFilePath());
     AddToRecentFiles(m_strPathName);

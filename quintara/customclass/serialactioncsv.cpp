@@ -12,12 +12,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomicfile.h"
 #include "platform/ddx.h"
 #include "platform/gbk.h"
 
@@ -547,42 +547,6 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
     return true;
 }
 
-bool WriteAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-mode_t CurrentUmask()
-{
-    // umask() can only be read by setting it, which races with other
-    // threads; the kernel reports it in /proc instead.
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned m;
-            if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                mask = static_cast<mode_t>(m);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return mask;
-}
-
 CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout layout, const CDrvDerive* steps)
 {
     CsvLoadResult r;
@@ -792,49 +756,12 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
 CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path)
 {
     CsvSaveResult r;
-    const QByteArray text = FormatActionsCsv(model);
-    // Through a symbolic link the file it points to is replaced, as writing
-    // in place would have done, and the link stays.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString real = canonical.isEmpty() ? path : canonical;
-    const QByteArray target = QFile::encodeName(real);
-    const QFileInfo info(real);
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
-
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    const bool direct = fd < 0;
-    if (direct) {
-        // No temporary file can be made beside the target (e.g. a folder
-        // without write access holding a writable file): write in place.
-        fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            r.sysError = errno;
-            return r;
-        }
-    } else {
-        struct stat st;
-        const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-        (void)::fchmod(fd, mode);
-    }
-    r.opened = true;
-
-    bool ok = WriteAll(fd, text);
-    if (ok && !direct && ::fsync(fd) != 0)
-        ok = false;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok && errno != EINTR) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && !direct && ::rename(temp.constData(), target.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (!direct)
-            ::unlink(temp.constData());
-        r.sysError = err;
-        r.cause = CsvCauseFromErrno(err);
+    const plat::SafeWriteResult w = plat::WriteFileAtomically(path, FormatActionsCsv(model));
+    // The file "could be opened" once its temporary file existed.
+    r.opened = w.ok() || w.failedStep > plat::SafeWriteStep::CreateTemp;
+    if (!w.ok()) {
+        r.sysError = w.error;
+        r.cause = CsvCauseFromErrno(w.error);
         if (r.cause == kCsvCauseNone)
             r.cause = kCsvCauseGeneric;
     }

@@ -41,8 +41,9 @@ QString CsvFileErrorText(int cause);
 enum class CsvLayout { Current, Old };
 
 struct CsvSaveResult {
-    bool opened = false;  // false: the file could not be created (no message)
-    int cause = 0;        // nonzero: a write or close failed (show the message)
+    bool opened = false;  // false: the file could not be created (a missing folder, or one
+                          // without write permission)
+    int cause = 0;        // nonzero: the save failed, whether at creating or writing
     int sysError = 0;     // errno of the failed call, for messages of the command-line tool
     bool ok() const { return opened && cause == 0; }
 };
@@ -87,9 +88,10 @@ QByteArray ActionsCsvHeader();
 CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
                               CsvLayout layout = CsvLayout::Current, const CDrvDerive* steps = nullptr);
 
-// Writes the model to path. The text goes to a temporary file beside the
-// target that then replaces it, so a failed write leaves the old file as it
-// was.
+// Writes the model to path with the program's one safe writer
+// (plat::WriteFileAtomically): the text goes to a temporary file beside the
+// target that then replaces it, so the file is always the old or the new
+// one; through a symbolic link the file it points to is replaced.
 CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path);
 CsvLoadResult LoadActionsCsv(CSerialActionModel& model, const QString& path);
 CsvLoadResult LoadOldActionsCsv(CSerialActionModel& model, const QString& path, const CDrvDerive& steps);

@@ -122,6 +122,8 @@ void CSerialActionList::ShowFileError(int cause)
 
 void CSerialActionList::SaveToCsv(const QString& path)
 {
+    // Every failure is reported, also a folder the file cannot be created
+    // in: an operator who believes the table saved would lose it.
     const CsvSaveResult r = SaveActionsCsv(m_model, path);
     if (r.cause)
         ShowFileError(r.cause);

@@ -71,10 +71,11 @@ public:
     SerialAction* PrevAction() { return m_model.PrevAction(); }
     int CurSel() const { return m_model.CurSel(); }
 
-    // ---- files: open failures of a load are silent, file errors show
-    // "文件操作失败的原因是:%d"; a load that ends at a malformed line names
-    // the line and the items read, a file far beyond any table is refused
-    // with a message ----
+    // ---- files: a load that cannot open its file is silent; every other
+    // file error shows "文件操作失败的原因是:%d", a save that cannot create
+    // its file included; a load that ends at a malformed line names the line
+    // and the items read; a file far beyond any table is refused with a
+    // message ----
     void SaveToCsv(const QString& path);
     void LoadFromCsv(const QString& path);
     // Step counts become millimetres with the program's steps-per-millimetre

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 #include "platform/profile_p.h"
 
+#include "platform/atomicfile.h"
 #include "platform/ddx.h"
 #include "platform/gbk.h"
 
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstring>
@@ -110,18 +110,10 @@ bool readLines(const QString& file, QList<Line>* lines)
 
 bool writeLines(const QString& file, const QList<Line>& lines)
 {
-    // The whole file goes to a temporary file beside it that is renamed over
-    // the target only when complete. QSaveFile never creates the folder.
-    const QByteArray data = textOf(lines);
-    QSaveFile f(file);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // The program's one safe writer: the whole file goes to a temporary file
+    // beside it that is renamed over the target only when complete; a
+    // missing folder is never created.
+    return WriteFileAtomically(file, textOf(lines)).ok();
 }
 
 bool sameName(const QString& a, const QString& b)

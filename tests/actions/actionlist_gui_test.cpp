@@ -206,6 +206,16 @@ TEST_F(ActionListWidget, OldLayoutImportUsesTheProgramsStepsTable)
     EXPECT_EQ(list->GetAt(0).self.motion.valueType, 0);
 }
 
+TEST_F(ActionListWidget, ASaveThatCannotCreateItsFileIsReported)
+{
+    // A folder that does not exist; one without write permission fails the
+    // same way (see the writer's own tests), with cause 5.
+    QTemporaryDir dir;
+    list->SaveToCsv(dir.filePath(QStringLiteral("gone/t.csv")));
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text, QStringLiteral("文件操作失败的原因是:2"));
+}
+
 TEST_F(ActionListWidget, AnImportThatStopsNamesTheLineAndTheItemsRead)
 {
     QTemporaryDir dir;

@@ -467,6 +467,16 @@ TEST_F(MainFrameTest, SavingTheSequenceListRespectsFilesHeldOpen)
     EXPECT_EQ(plat::fromGbk(bytes), SerMotColumnHeadings().join(',') + QStringLiteral("\r\n"));
 }
 
+// A save into a folder where no file can be created (or a missing one) is
+// reported, where it used to end silently with nothing saved.
+TEST_F(MainFrameTest, ASequenceListThatCannotBeSavedIsReported)
+{
+    CSerMotStatPane* list = NewFrame()->SerMotStatPane();
+    m_files.queueAnswer(m_dir.path() + QStringLiteral("/no/such/folder/info.csv"));
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"文件操作失败的原因是:2"});
+}
+
 TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
 {
     CMainFrame* frame = NewFrame();
