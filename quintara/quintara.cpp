@@ -9,6 +9,7 @@
 
 #include "mainfrm.h"
 #include "platform/appfolder.h"
+#include "platform/msgbox.h"
 #include "sigclose.h"
 #include "simmode.h"
 
@@ -36,8 +37,8 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--connect"))
             connectAtStart = true;   // a debugging aid: press "连接设备" once shown
-        else if (argument.endsWith(QLatin1String(".zqd")))
-            m_pMainFrame->OpenDocumentFile(argument);
+        else if (argument.endsWith(QLatin1String(".zqd")) && !m_pMainFrame->OpenDocumentFile(argument))
+            return FailedToOpen(argument);
     }
 
     CMainFrame* frame = m_pMainFrame.get();
@@ -51,6 +52,15 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     if (connectAtStart)
         QTimer::singleShot(0, frame, [frame] { frame->ConnectDevice(); frame->UpdateCommandUI(); });
     return true;
+}
+
+bool CQuintaraApp::FailedToOpen(const QString& path)
+{
+    // As the framework does with a document it cannot open from the command
+    // line: it says so, and the start ends there.
+    plat::MessageBox(nullptr, QStringLiteral("无法打开文档 %1。").arg(path));
+    m_pMainFrame.reset();
+    return false;
 }
 
 int CQuintaraApp::ExitInstance()

@@ -71,6 +71,13 @@ public:
     using SleepFunction = std::function<void(int ms, const std::function<bool()>& stopRequested)>;
     void SetSleepFunction(SleepFunction sleep);
 
+    // For tests: starts the threads in place of std::thread's constructor,
+    // so that a test can make the creation fail (by throwing
+    // std::system_error, as std::thread does when the system has no room
+    // for another thread). Null restores the default.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+    void SetThreadStarterForTesting(ThreadStarter starter);
+
 private:
     void ReadStatusThread();
     void WatchDeviceThread();
@@ -92,7 +99,10 @@ private:
     std::atomic<bool> m_bWatchRunning{false};
     std::atomic<bool> m_bDeviceMissing{false};
 
+    std::thread StartThread(void (CStatusPoller::*body)());
+
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCv;
     SleepFunction m_sleep;
+    ThreadStarter m_threadStarter;
 };
