@@ -174,6 +174,7 @@ void Device::clearFaults()
 {
     failOpen_ = failConfig_ = failClaim_ = failClose_ = Counter{};
     failWrites_ = shortWrites_ = failReads_ = shortReads_ = Counter{};
+    unplugCountdown_ = -1;
     overrideReply_ = false;
     overrideBytes_.clear();
     latencyUs_ = defaultLatencyUs();
@@ -198,10 +199,22 @@ void Device::resetLocked()
     seq_ = 0;
 }
 
+// An armed unplug takes the device off the bus just before the transfer it
+// was armed for, as a cable pulled at that moment would.
+void Device::unplugIfDue()
+{
+    if (unplugCountdown_ < 0)
+        return;
+    if (unplugCountdown_ == 0)
+        model_.setPlugged(false);
+    --unplugCountdown_;
+}
+
 int Device::bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *bytes, size_t n)
 {
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
+    unplugIfDue();
     if (int e = check(rq.a)) {
         result = e;
     } else if ((ep & 0xFF) != kEpOut || size < 0 || static_cast<size_t>(size) != n) {
@@ -231,6 +244,7 @@ int Device::bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
     out.clear();
+    unplugIfDue();
     if (int e = check(rq.a)) {
         result = e;
     } else if ((ep & 0xFF) != kEpIn || size < 0) {
@@ -569,6 +583,9 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     case SetFwReenumerate:
         model_.setReenumerateMs(static_cast<unsigned>(rq.a));
+        break;
+    case UnplugBeforeTransfer:
+        unplugCountdown_ = rq.a < 0 ? -1 : rq.a;
         break;
     case FwImage: {
         const std::vector<uint8_t> &img = model_.fwImage();

@@ -85,6 +85,7 @@ enum Op : uint16_t {
     ClaimHolder,        // -> result = pid of the process holding the interface, 0 none
     Info,               // -> payload = DeviceInfo, then the state file path
     ClearFaults,
+    UnplugBeforeTransfer, // a = transfers to let through first, negative = disarm
 };
 
 #pragma pack(push, 1)

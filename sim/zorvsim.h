@@ -91,6 +91,11 @@ void zorvsim_erase_flash(void);
 
 /* ---- transfer faults and timing ---- */
 void zorvsim_set_latency_us(unsigned us);   /* added to every bulk transfer */
+/* The device leaves the bus (as zorvsim_set_plugged(0)) just before bulk
+ * transfer k from now, writes and reads counted alike (0 = the next one),
+ * so that transfer and every later one fails with -19 until it is plugged
+ * in again. A negative k disarms it; so does zorvsim_reset. */
+void zorvsim_unplug_before_transfer(int k);
 /* The next n bulk writes return `result` (0 or a negative error) and are not
  * seen by the model. */
 void zorvsim_fail_writes(int n, int result);
