@@ -3,8 +3,8 @@
 #
 # Runs one test program in folders of its own, so that no test reads what
 # another test process or an earlier run wrote, and none writes into the
-# developer's home. A fresh folder is made per run and removed afterwards;
-# inside it:
+# developer's home. A fresh folder is made per run and removed afterwards
+# (one left by a launcher killed outright goes at a later run); inside it:
 #   home/     HOME            (Qt's test-mode settings land in home/.qttest)
 #   config/   XDG_CONFIG_HOME
 #   cache/    XDG_CACHE_HOME  (fontconfig and the like)
@@ -19,7 +19,21 @@
 # the launcher end by the same signal, so ctest reports it as such.
 set -u
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/zorvtest.XXXXXXXX") || {
+# Folders of earlier runs whose launcher is gone: ctest ends a test that runs
+# past its time-out with SIGKILL, which leaves no chance to clean up. The
+# launcher's process id is part of the name; /proc tells whether it lives.
+for old in "${TMPDIR:-/tmp}"/zorvtest.*.*; do
+  [ -d "$old" ] || continue
+  pid=${old##*/zorvtest.}
+  pid=${pid%%.*}
+  case $pid in '' | *[!0-9]*) continue ;; esac
+  if [ ! -d "/proc/$pid" ]; then
+    chmod -R u+rwx "$old" 2>/dev/null
+    rm -rf "$old" 2>/dev/null
+  fi
+done
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/zorvtest.$$.XXXXXXXX") || {
   echo "zorv-test-env: cannot create a temporary folder" >&2
   exit 1
 }

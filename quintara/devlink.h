@@ -20,6 +20,21 @@ public:
     virtual int GetCurSerMotStatus(SerMotStatus* status) = 0;
     virtual int StopMotion(uint8_t axis) = 0;
     virtual int ExcResetSerail(uint16_t firstIndex) = 0;
+
+    // Jog panel.
+    virtual int ExcImmedMotion(uint8_t axis, const SelfMotion* motion) = 0;
+    virtual int ImmedStop(uint8_t axis) = 0;
+    virtual int ImmedSoftStop(uint8_t axis) = 0;
+    // Driver parameter and input trigger editors.
+    virtual int SetDriverParam(uint8_t axis, const DriverParam* param) = 0;
+    virtual int GetDriverParam(uint8_t axis, DriverParam* param) = 0;
+    virtual int SetPortInTrigNor(const PortInTrigNor* trig) = 0;
+    virtual int SetPortInTrigAdv(uint8_t index, const PortInTrigAdv* trig) = 0;
+    // Motion and output commands of the action operation window.
+    virtual int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) = 0;
+    virtual int SoftStopMotion(uint8_t axis) = 0;
+    virtual int ExcSynMotion(const SynMotion* motion) = 0;
+    virtual int SetPortOut(uint16_t portOut) = 0;
 };
 
 // Returns the process-wide link that calls the library's exports.

@@ -34,6 +34,7 @@
 #include "realtimeopdlg.h"
 #include "resource.h"
 #include "sermotstatpane.h"
+#include "softupgradedlg.h"
 #include "statustext.h"
 #include "trigsettingdlg.h"
 
@@ -104,16 +105,17 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
     // The windows of the panes and the modeless windows exist from the start
     // and stay hidden until a pane or a command shows them.
-    m_pRealTimeOpDlg = new CRealTimeOpDlg(this);
+    m_pRealTimeOpDlg = new CRealTimeOpDlg(m_link, [this] { return m_bDevConnected != 0; }, this);
     m_pRealTimeOpDlg->hide();
     m_pDevStatusDlg = new CDevStatusDlg(this);
     m_pDevStatusDlg->hide();
-    m_pTrigSettingDlg = new CTrigSettingDlg(this);
+    m_pTrigSettingDlg = new CTrigSettingDlg(m_link, this);
     m_pSerMotStatPane = new CSerMotStatPane(this);
     m_pSerMotStatPane->hide();
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
-    m_pDrvParamDlg = new CDrvParamDlg(this);
+    m_pDrvParamDlg = new CDrvParamDlg(m_link, this);
     m_pActionOpDlg = new CActionOpDlg(this);
+    m_pDoc->SetData(m_pActionOpDlg);   // the document is the motion pages' state
     m_bAutoRead = storedAutoRead;
 
     // Docked panes get their windows now; the auto-hidden one when it is
@@ -130,6 +132,8 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    m_pDoc->SetData(nullptr);
+    m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
     WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
@@ -375,7 +379,7 @@ void CMainFrame::OnCommand(int commandId)
         ReadSerMotInfo();
         break;
     case res::ID_SOFT_UPDATE:
-        // The firmware update dialog is not part of the program yet.
+        RunSoftUpgradeDlg();
         break;
     case res::ID_APP_ABOUT:
         ShowAbout();
@@ -423,6 +427,7 @@ void CMainFrame::DisconnectDevice()
 {
     if (!m_bDevConnected)
         return;
+    m_pRealTimeOpDlg->StopJogs();
     m_pPoller->StopReadStatusThread();
     m_pPoller->StopWatchDeviceThread();
     if (m_link.CloseDevice() == 0) {
@@ -438,6 +443,8 @@ void CMainFrame::OnDeviceLost()
 {
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QStringLiteral("设备断开，重新连接"));
     if (m_bDevConnected) {
+        // A held jog is stopped while the link may still carry the stop.
+        m_pRealTimeOpDlg->StopJogs();
         m_pPoller->StopReadStatusThread();
         m_pPoller->StopWatchDeviceThread();
         m_link.CloseDevice();
@@ -502,6 +509,14 @@ void CMainFrame::ShowCentred(QWidget* window)
     window->move(topLeft);
     window->raise();
     window->activateWindow();
+}
+
+void CMainFrame::RunSoftUpgradeDlg()
+{
+    // Made anew for each opening; it stops and restarts the polling threads
+    // around an update itself.
+    CSoftUpgradeDlg dlg(this);
+    dlg.exec();
 }
 
 void CMainFrame::ShowAbout()
@@ -620,6 +635,9 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    m_pRealTimeOpDlg->StopJogs();
     SaveCommandBarsState();
+    m_pDrvParamDlg->SaveSettings();
+    m_pActionOpDlg->SaveSettingsOnClose();
     event->accept();
 }

@@ -71,6 +71,7 @@ public:
     std::atomic<int>& m_bPauseReadStatus;
 
     CStatusPoller& Poller() { return *m_pPoller; }
+    IZorvLink& Link() const { return m_link; }
     plat::CRibbonBar* Ribbon() const { return m_pRibbon; }
     plat::CCaptionStatusBar* CaptionStatusBar() const { return m_pStatusBar; }
     plat::CDockPaneManager* PaneManager() const { return m_pPaneManager; }
@@ -115,6 +116,7 @@ private:
     void ReadSerMotInfo();
     void ShowDevStatus();
     void ShowAbout();
+    void RunSoftUpgradeDlg();
     void OnFileNew();
     void OnFileOpen();
     void OnFileSave();

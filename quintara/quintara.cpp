@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -42,7 +43,7 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     }
 
     CMainFrame* frame = m_pMainFrame.get();
-    m_pSignalCloser = std::make_unique<CSignalCloser>([frame] { frame->close(); });
+    m_pSignalCloser = std::make_unique<CSignalCloser>([this] { CloseOnSignal(); });
 
     // Sized to the screen first, so that the window fills it even where no
     // window manager acts on the maximized state.
@@ -61,6 +62,23 @@ bool CQuintaraApp::FailedToOpen(const QString& path)
     plat::MessageBox(nullptr, QStringLiteral("无法打开文档 %1。").arg(path));
     m_pMainFrame.reset();
     return false;
+}
+
+void CQuintaraApp::CloseOnSignal()
+{
+    if (!m_pMainFrame)
+        return;
+    // Without this a modal window keeps its loop running over a closed
+    // frame, and the process would not end until someone dismissed it.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;   // it refused to go; the frame still closes below
+    }
+    m_pMainFrame->close();
 }
 
 int CQuintaraApp::ExitInstance()

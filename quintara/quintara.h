@@ -30,6 +30,11 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    // What SIGTERM and SIGINT do: every modal window (a message box, the
+    // firmware update dialog) is dismissed as Escape would, so that its own
+    // loop ends, then the main window closes the way the operator would
+    // close it. Does nothing before InitInstance.
+    void CloseOnSignal();
     // The folder of the executable, ending in '/'.
     QString AppFolder() const;
 

@@ -1,11 +1,8 @@
 #include "quintaradoc.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-
-#include "platform/atomicfile.h"
 
 namespace {
 const QString kRecentGroup = QStringLiteral("Recent File List");
@@ -28,10 +25,8 @@ bool CQuintaraDoc::OnNewDocument()
 
 bool CQuintaraDoc::OnOpenDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!m_pData || !m_pData->LoadDocument(path))
         return false;
-    // Nothing is read: the document stores no data.
     SetPathName(QFileInfo(path).absoluteFilePath());
     AddToRecentFiles(m_strPathName);
     return true;
@@ -39,7 +34,7 @@ bool CQuintaraDoc::OnOpenDocument(const QString& path)
 
 bool CQuintaraDoc::OnSaveDocument(const QString& path)
 {
-    if (!plat::WriteFileAtomically(path, QByteArray()).ok())
+    if (!m_pData || !m_pData->SaveDocument(path))
         return false;
     SetPathName(QFileInfo(path).absoluteFilePath());
     AddToRecentFiles(m_strPathName);

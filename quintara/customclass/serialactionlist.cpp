@@ -5,6 +5,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "../model/drvderive.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
@@ -21,21 +24,89 @@ CSerialActionList::CSerialActionList(QWidget* parent)
     connect(this, &QListWidget::itemChanged, this, &CSerialActionList::OnItemChanged);
 }
 
+// Each row carries the id of its item, so that the caret can follow the item
+// when a rebuild moves it.
+constexpr int kItemIdRole = Qt::UserRole + 1;
+
+QListWidgetItem* CSerialActionList::NewRow(int i)
+{
+    auto* it = new QListWidgetItem(m_model.GetName(i));
+    it->setFlags(it->flags() | Qt::ItemIsEditable);
+    it->setData(kItemIdRole, QVariant::fromValue<qulonglong>(m_model.IdAt(i)));
+    return it;
+}
+
+// Brings the rows in line with the model without rebuilding them: the model
+// only ever inserts and removes items (the order of the others stays), so
+// rows whose item left are taken out and rows for new items put in place,
+// and a long list costs only its changes.
+void CSerialActionList::SyncRows()
+{
+    const int n = m_model.GetCount();
+    std::unordered_set<CSerialActionModel::ItemId> live;
+    live.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        live.insert(m_model.IdAt(i));
+    int survivors = 0;
+    for (int r = 0; r < count(); ++r)
+        if (live.count(item(r)->data(kItemIdRole).toULongLong()))
+            ++survivors;
+    if (survivors == 0) {
+        clear();
+    } else {
+        for (int r = count() - 1; r >= 0; --r)
+            if (!live.count(item(r)->data(kItemIdRole).toULongLong()))
+                delete takeItem(r);
+    }
+    for (int i = 0; i < n; ++i) {
+        QListWidgetItem* row = i < count() ? item(i) : nullptr;
+        if (row && row->data(kItemIdRole).toULongLong() == m_model.IdAt(i)) {
+            if (row->text() != m_model.GetName(i))
+                row->setText(m_model.GetName(i));
+            continue;
+        }
+        insertItem(i, NewRow(i));
+    }
+    while (count() > n)
+        delete takeItem(count() - 1);
+}
+
 void CSerialActionList::Refresh()
 {
     m_refreshing = true;
-    const QSignalBlocker block(this);
-    const int scroll = verticalScrollBar()->value();
-    clear();
-    addItems(m_model.Names());
-    for (int i = 0; i < count(); ++i) {
-        QListWidgetItem* it = item(i);
-        it->setFlags(it->flags() | Qt::ItemIsEditable);
-        if (m_model.IsSelected(i))
-            it->setSelected(true);
+    {
+        const QSignalBlocker block(this);
+        const int scroll = verticalScrollBar()->value();
+        const int oldCaret = currentRow();
+        CSerialActionModel::ItemId caretId = CSerialActionModel::kNoItem;
+        if (QListWidgetItem* cur = currentItem())
+            caretId = cur->data(kItemIdRole).toULongLong();
+        SyncRows();
+        const int n = m_model.GetCount();
+        // The caret first (it must not touch the selection), then the whole
+        // selection in one change instead of one per row.
+        int caret = m_model.IndexOfId(caretId);
+        if (caret < 0 && oldCaret >= 0 && n > 0)
+            caret = std::min(oldCaret, n - 1);
+        if (caret >= 0)
+            selectionModel()->setCurrentIndex(model()->index(caret, 0), QItemSelectionModel::NoUpdate);
+        QItemSelection sel;
+        for (int i = 0; i < n;) {
+            if (!m_model.IsSelected(i)) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < n && m_model.IsSelected(j + 1))
+                ++j;
+            sel.select(model()->index(i, 0), model()->index(j, 0));
+            i = j + 1;
+        }
+        selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+        verticalScrollBar()->setValue(scroll);
     }
-    verticalScrollBar()->setValue(scroll);
     m_refreshing = false;
+    emit contentsChanged();
 }
 
 // The append operations only add rows at the end; adding just those keeps a
@@ -43,13 +114,16 @@ void CSerialActionList::Refresh()
 // once per item.
 void CSerialActionList::AddNewRows()
 {
+    if (count() == m_model.GetCount())
+        return;
     m_refreshing = true;
-    const QSignalBlocker block(this);
-    for (int i = count(); i < m_model.GetCount(); ++i) {
-        auto* it = new QListWidgetItem(m_model.GetName(i), this);
-        it->setFlags(it->flags() | Qt::ItemIsEditable);
+    {
+        const QSignalBlocker block(this);
+        for (int i = count(); i < m_model.GetCount(); ++i)
+            addItem(NewRow(i));
     }
     m_refreshing = false;
+    emit contentsChanged();
 }
 
 bool CSerialActionList::After(bool changed)
@@ -181,6 +255,16 @@ void CSerialActionList::OnItemChanged(QListWidgetItem* it)
     }
 }
 
+void CSerialActionList::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(e);
+}
+
 void CSerialActionList::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
@@ -208,6 +292,9 @@ void CSerialActionList::mouseReleaseEvent(QMouseEvent* e)
         if (e->modifiers() & Qt::ControlModifier)
             keys |= MK_CONTROL;
         plat::PostWindowMessage(parentWidget(), WM_ACTION_CONTEXTMENU, keys, reinterpret_cast<qintptr>(&m_ptMenu));
+        // The press was not handed to the view, so neither is the release.
+        e->accept();
+        return;
     }
     QListWidget::mouseReleaseEvent(e);
 }
@@ -234,8 +321,10 @@ void CSerialActionList::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete) {
         e->accept();
-        if (!e->isAutoRepeat())
+        if (!e->isAutoRepeat() && m_model.GetFirstSelected() >= 0) {
             DeleteSelected();
+            emit deletedByKey();
+        }
         return;
     }
     QListWidget::keyReleaseEvent(e);

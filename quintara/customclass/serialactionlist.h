@@ -39,7 +39,9 @@ public:
     const CSerialActionModel& Model() const { return m_model; }
 
     // Rebuilds the rows from the model (names and selection). Call after
-    // changing the model directly.
+    // changing the model directly. The caret stays on the item it was on
+    // (followed by its id across inserts); when that item is gone it stays
+    // at the same row, or the last one.
     void Refresh();
 
     // ---- delegating operations (see CSerialActionModel) ----
@@ -85,7 +87,17 @@ public:
 
     QPoint m_ptMenu;
 
+signals:
+    // Items entered or left the list or moved (after the rows were updated).
+    void contentsChanged();
+    // The Delete key removed the selected items. Only this signal tells the
+    // editor; its item panel then stops writing to the list.
+    void deletedByKey();
+
 protected:
+    // A right-button press neither selects nor moves the caret, as in a
+    // list box: the context menu acts on the selection the operator made.
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -95,6 +107,8 @@ private:
     void OnSelectionChanged();
     void OnItemChanged(QListWidgetItem* item);
     void AddNewRows();
+    void SyncRows();
+    QListWidgetItem* NewRow(int i);
     bool After(bool changed);
     bool AfterInsert(bool changed);
     void ShowFileError(int cause);

@@ -90,6 +90,26 @@ void CSerialActionModel::AppendRaw(const QString& name, const SerialAction& acti
     m_aryName.append(name);
     m_arySerialAction.push_back(action);
     m_arySelected.push_back(0);
+    m_aryId.push_back(m_nNextId++);
+    ++m_nRevision;
+}
+
+int CSerialActionModel::IndexOfId(ItemId id) const
+{
+    if (id == kNoItem)
+        return -1;
+    // Ids grow with the position in most lists (appends), so a lookup of a
+    // recent item ends early when scanning from the back.
+    for (size_t i = m_aryId.size(); i-- > 0;)
+        if (m_aryId[i] == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+SerialAction* CSerialActionModel::FindById(ItemId id)
+{
+    const int i = IndexOfId(id);
+    return i < 0 ? nullptr : &m_arySerialAction[static_cast<size_t>(i)];
 }
 
 void CSerialActionModel::Reserve(int n)
@@ -97,6 +117,7 @@ void CSerialActionModel::Reserve(int n)
     m_aryName.reserve(n);
     m_arySerialAction.reserve(static_cast<size_t>(n));
     m_arySelected.reserve(static_cast<size_t>(n));
+    m_aryId.reserve(static_cast<size_t>(n));
 }
 
 QString CSerialActionModel::NextName(const QString& prefix) const
@@ -166,6 +187,8 @@ void CSerialActionModel::InsertAt(int pos, const QString& name, const SerialActi
     m_aryName.insert(pos, name);
     m_arySerialAction.insert(m_arySerialAction.begin() + pos, action);
     m_arySelected.insert(m_arySelected.begin() + pos, 0);
+    m_aryId.insert(m_aryId.begin() + pos, m_nNextId++);
+    ++m_nRevision;
     // The elements at and after pos moved down by one; keep the indexes
     // behind the two pointers on the same records.
     if (m_curIndex >= pos)
@@ -231,7 +254,9 @@ void CSerialActionModel::DeleteSelected()
         m_aryName.removeAt(i);
         m_arySerialAction.erase(m_arySerialAction.begin() + i);
         m_arySelected.erase(m_arySelected.begin() + i);
+        m_aryId.erase(m_aryId.begin() + i);
     }
+    ++m_nRevision;
     m_curIndex = m_prevIndex = -1;
 }
 
@@ -240,6 +265,8 @@ void CSerialActionModel::ClearAll()
     m_aryName.clear();
     m_arySerialAction.clear();
     m_arySelected.clear();
+    m_aryId.clear();
+    ++m_nRevision;
     m_curIndex = m_prevIndex = -1;
 }
 

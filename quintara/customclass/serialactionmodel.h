@@ -52,6 +52,24 @@ public:
 
     // Appends without capacity check or numbering (file import, read-back).
     void AppendRaw(const QString& name, const SerialAction& action);
+
+    // ---- identity --------------------------------------------------------------
+    // Every item gets an id when it enters the list (append, insert, paste,
+    // import); the id stays with the item while other items are inserted or
+    // removed around it and is never given to another item of this list. A
+    // window that must refer to one item across edits of the list (the item
+    // panel, the batch edit dialog) keeps the id, not the index or a pointer.
+    using ItemId = uint64_t;
+    static constexpr ItemId kNoItem = 0;
+    ItemId IdAt(int i) const { return m_aryId[static_cast<size_t>(i)]; }
+    // Position of the item with the id, or -1 when it is no longer listed.
+    int IndexOfId(ItemId id) const;
+    // The item's record, or null when it is no longer listed. Valid until
+    // the count changes.
+    SerialAction* FindById(ItemId id);
+    // Increases whenever items enter or leave the list or change position
+    // (not on a rename or a change of a record in place).
+    uint64_t Revision() const { return m_nRevision; }
     // Reserves room for n items (file import).
     void Reserve(int n);
 
@@ -130,6 +148,9 @@ private:
 
     QStringList m_aryName;
     std::vector<SerialAction> m_arySerialAction;
+    std::vector<ItemId> m_aryId;
+    ItemId m_nNextId = 1;
+    uint64_t m_nRevision = 0;
     std::vector<uint8_t> m_arySelected;
     std::vector<SerialAction> m_aryCopyAction;
     QStringList m_aryCopyName;

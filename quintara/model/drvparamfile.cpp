@@ -1,7 +1,6 @@
 #include "drvparamfile.h"
 
 #include <cstring>
-#include <limits>
 
 #include "drvderive.h"
 #include "platform/appfolder.h"
@@ -145,9 +144,9 @@ QStringList MicrostepChoices()
     return texts;
 }
 
-QString MicrostepCellText(uint8_t code)
+QString MicrostepCellText(int code)
 {
-    if (code < ZORV_MICROSTEP_MODES)
+    if (code >= 0 && code < ZORV_MICROSTEP_MODES)
         return QString::number(CDrvDerive::PulsesPerRev(code));
     return QStringLiteral("代码%1").arg(code);
 }
@@ -156,18 +155,7 @@ namespace {
 
 QString FloatText(float v)
 {
-    return QString::asprintf("%.03f", static_cast<double>(v));
-}
-
-// The float nearest to a typed number; beyond the float range that is an
-// infinity (a plain conversion would be undefined there).
-float ToFloat(double v)
-{
-    if (v > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+    return plat::FloatToText(v);
 }
 
 }  // namespace
@@ -181,7 +169,7 @@ DrvParamRow DrvParamRowFromRecord(const DriverParam& p)
     row.checks[3] = p.stopAtPosLimit != 0;
     row.checks[4] = p.negLimitInverted != 0;
     row.checks[5] = p.posLimitInverted != 0;
-    row.microstep = MicrostepCellText(p.microstepMode);
+    row.microstep = p.microstepMode;
     row.maxTravel = FloatText(p.maxTravel);
     row.travelPerRev = FloatText(p.travelPerRev);
     row.resetSpeed = QString::number(p.resetSpeed);
@@ -200,14 +188,14 @@ void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool aut
     p->stopAtPosLimit = row.checks[3] ? 1 : 0;
     p->negLimitInverted = row.checks[4] ? 1 : 0;
     p->posLimitInverted = row.checks[5] ? 1 : 0;
-    const int choice = MicrostepChoices().indexOf(row.microstep);
-    if (choice >= 0)
-        p->microstepMode = static_cast<uint8_t>(choice);
-    p->maxTravel = ToFloat(plat::LeadingDouble(row.maxTravel));
-    p->travelPerRev = ToFloat(plat::LeadingDouble(row.travelPerRev));
-    // Conversions to an unsigned type keep the value modulo 2^16 / 2^8.
-    p->resetSpeed = static_cast<uint16_t>(plat::LeadingInt(row.resetSpeed));
-    p->resetBuffer = static_cast<uint8_t>(plat::LeadingInt(row.resetBuffer));
+    if (row.microstep >= 0)
+        p->microstepMode = static_cast<uint8_t>(row.microstep);
+    if (row.maxTravel != FloatText(p->maxTravel))
+        p->maxTravel = plat::LeadingFloat(row.maxTravel);
+    if (row.travelPerRev != FloatText(p->travelPerRev))
+        p->travelPerRev = plat::LeadingFloat(row.travelPerRev);
+    p->resetSpeed = plat::LeadingUInt16(row.resetSpeed);
+    p->resetBuffer = plat::LeadingUInt8(row.resetBuffer);
     p->autoResetOnPower = autoResetOnPower ? 1 : 0;
     p->autoRepeatTable = autoRepeatTable ? 1 : 0;
 }

@@ -119,30 +119,33 @@ QStringList MicrostepChoices();
 // 0-14 (codes 7-14 are valid and a controller may report them, though the
 // choice list does not offer them), "代码%d" for a code above 14 (which only
 // a controller can deliver; files are normalised).
-QString MicrostepCellText(uint8_t code);
+QString MicrostepCellText(int code);
 
-// One grid row as texts and check states.
+// One grid row: check states, the subdivision choice's code and texts.
 struct DrvParamRow {
     bool checks[6] = {};   // columns 1-6: driveEnable, dirReversed, stopAtNegLimit,
                            // stopAtPosLimit, negLimitInverted, posLimitInverted
-    QString microstep;     // column 7
+    int microstep = -1;    // column 7: the choice's code (its entry 0-6, or a
+                           // kept code the list does not offer); -1 none
     QString maxTravel;     // column 8
     QString travelPerRev;  // column 9
     QString resetSpeed;    // column 10
     QString resetBuffer;   // column 11
 };
 
-// The row that shows record p (flags as checks when nonzero).
+// The row that shows record p (flags as checks when nonzero, the code as
+// it is, the travels with "%.03f", the integers with "%d").
 DrvParamRow DrvParamRowFromRecord(const DriverParam& p);
 
 // Takes a row into record *p, as the editor's CollectInput does: the check
-// boxes as 0/1; the subdivision code as the index of the cell's text among
-// MicrostepChoices(), or unchanged when the text is not one of them (so a
-// code 7-14 shown as its steps is written back as it was); the travels by
-// their leading decimal number (none gives 0.0); the reset speed modulo
-// 65536 and the reset buffer modulo 256 of their leading integers;
-// autoResetOnPower and autoRepeatTable from the two switches. spareValue is
-// kept.
+// boxes as 0/1; the subdivision code as the row holds it (-1 keeps the
+// record's), so a code 7-14 shown as its steps is written back as it was;
+// the travels by their leading decimal number (none gives 0.0), except that
+// a text still equal to what DrvParamRowFromRecord shows for the record's
+// value keeps that value with all its digits (an unedited cell never loses
+// the precision "%.03f" cannot show); the reset speed modulo 65536 and the
+// reset buffer modulo 256 of their leading integers; autoResetOnPower and
+// autoRepeatTable from the two switches. spareValue is kept.
 void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable,
                          DriverParam* p);
 

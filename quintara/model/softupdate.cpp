@@ -142,8 +142,10 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     Text(QStringLiteral("下载结束，等待复位。"));
 
     // Stage 5: the controller resets into the new firmware; reconnect.
-    // The frame still holds the checksum and the last data chunk.
+    // Nothing after the stage byte means anything here; zeros rather than the
+    // checksum and the last chunk left over from stages 3 and 4.
     m_endStage = 5;
+    std::memset(&m_frame, 0, sizeof m_frame);
     Send(ZORV_FW_FINISH, kFinishTimeoutMs);
     if (!WaitForController(kFinishLookups) || StopRequested())
         return SoftUpdOutcome::DoneNoUsb;

@@ -2,6 +2,7 @@
 #include "platform/msgbox_p.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -20,7 +21,11 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record,
 {
     if (hook()) {
         FileDialogHook h = hook();
-        return h(record);
+        QString path = h(record);
+        if (record.save && !path.isEmpty() && !defaultSuffix.isEmpty()
+            && QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + defaultSuffix;
+        return path;
     }
     if (detail::NobodyCanAnswer()) {
         qWarning("plat file dialog: no operator on the offscreen platform, "
@@ -73,7 +78,7 @@ QString GetSaveFileName(QWidget* parent, const QString& title,
                         const QString& filter, const QString& dir,
                         const QString& defaultSuffix)
 {
-    return runDialog(parent, FileDialogRecord{true, title, filter, dir}, defaultSuffix);
+    return runDialog(parent, FileDialogRecord{true, title, filter, dir, defaultSuffix}, defaultSuffix);
 }
 
 void SetFileDialogHook(FileDialogHook h)

@@ -35,12 +35,16 @@ struct FileDialogRecord {
     QString title;
     QString filter;  // as given by the caller
     QString dir;
+    QString defaultSuffix = QString();  // save dialogs: as given by the caller
 };
 
 using FileDialogHook = std::function<QString(const FileDialogRecord&)>;
 
 // Installs hook for every later dialog (an empty hook restores the real
-// dialogs). The hook's answer is returned as the chosen path.
+// dialogs). The hook's answer stands for what the operator typed: a save
+// dialog's default suffix is appended to an answer whose file name has no
+// suffix, as the real dialog does, and the result is returned as the chosen
+// path.
 void SetFileDialogHook(FileDialogHook hook);
 
 // Returns the hook now installed (empty when real dialogs are shown).

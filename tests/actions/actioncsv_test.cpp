@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "../support/germanlocale.h"
 #include "actiontestutil.h"
@@ -318,6 +321,119 @@ TEST_F(CsvFiles, AFailedWriteReportsItsCauseAndLeavesTheOldFileInPlace)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.csv")});
 }
 
+// ---- replacing and in-place writing ---------------------------------------------
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+TEST_F(CsvFiles, ReplacingAFileKeepsItsPermissionBits)
+{
+    CSerialActionModel m;
+    FillEveryKind(m);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0754), mode_t(0444)}) {
+        const QString p = Path("kept.csv");
+        QFile::remove(p);
+        Write(p, QByteArray(5000, 'x'));
+        ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), mode), 0);
+        const ino_t before = InodeOf(p);
+        ASSERT_TRUE(SaveActionsCsv(m, p).ok()) << std::oct << mode;
+        EXPECT_EQ(Read(p), ExpectedHeader() + EveryKindLines()) << std::oct << mode;
+        EXPECT_EQ(ModeOf(p), mode) << std::oct << mode;
+        EXPECT_NE(InodeOf(p), before) << "replaced through a temporary file";
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.csv")});
+}
+
+TEST_F(CsvFiles, ANewFileGetsTheUsualModeLessTheUmask)
+{
+    CSerialActionModel m;
+    m.AddDelay(3);
+    for (const auto& c : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {077, 0600}}) {
+        const QString p = Path("new.csv");
+        QFile::remove(p);
+        {
+            Umask mask(c.first);
+            ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+        }
+        EXPECT_EQ(ModeOf(p), c.second) << "umask " << std::oct << c.first;
+        EXPECT_EQ(Read(p), ExpectedHeader() + Gbk("序列延时1") + ",3,3\r\n");
+    }
+}
+
+// When no temporary file can be made beside the target, the file is written
+// in place: same file, same mode, the old bytes fully replaced.
+TEST_F(CsvFiles, WithoutRoomForATemporaryTheFileIsWrittenInPlace)
+{
+    // "." + name + ".XXXXXX" passes the 255-byte limit of a file name, the
+    // name itself does not.
+    const QString p = dir.path() + QLatin1Char('/') + QString(246, QLatin1Char('a')) + QStringLiteral(".csv");
+    CSerialActionModel m;
+    FillEveryKind(m);
+
+    Write(p, QByteArray(5000, 'x'));   // longer than the new text
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0640), 0);
+    const ino_t before = InodeOf(p);
+    const CsvSaveResult r = SaveActionsCsv(m, p);
+    ASSERT_TRUE(r.ok()) << r.sysError;
+    EXPECT_EQ(Read(p), ExpectedHeader() + EveryKindLines());
+    EXPECT_EQ(InodeOf(p), before);
+    EXPECT_EQ(ModeOf(p), mode_t(0640));
+
+    // No file yet: created in place.
+    ASSERT_TRUE(QFile::remove(p));
+    {
+        Umask mask(022);
+        ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    }
+    EXPECT_EQ(Read(p), ExpectedHeader() + EveryKindLines());
+    EXPECT_EQ(ModeOf(p), mode_t(0644));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The other way no temporary can be made: a folder without write access that
+// holds a writable file.
+TEST_F(CsvFiles, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    const QString folder = Path("ro");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+    const QString p = folder + QStringLiteral("/t.csv");
+    Write(p, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    struct Restore {
+        QByteArray folder;
+        ~Restore() { ::chmod(folder.constData(), 0755); }
+    } restore{QFile::encodeName(folder)};
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        GTEST_SKIP() << "running with the right to write into any folder (root)";
+
+    CSerialActionModel m;
+    m.AddDelay(3);
+    const ino_t before = InodeOf(p);
+    ASSERT_TRUE(SaveActionsCsv(m, p).ok());
+    EXPECT_EQ(Read(p), ExpectedHeader() + Gbk("序列延时1") + ",3,3\r\n");
+    EXPECT_EQ(InodeOf(p), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.csv")});
+}
+
 TEST_F(CsvFiles, SavingThroughASymbolicLinkReplacesTheFileItPointsTo)
 {
     const QString real = Path("real.csv");
@@ -429,11 +545,33 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 
 // ---- locale --------------------------------------------------------------------
 
-TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
+// Runs a test under a German numeric locale (decimal comma) in the C library
+// and in Qt (the shared helper builds one where the system has none).
+// TearDown puts everything back, also when the test fails part-way, so later
+// tests in the process see the "C" point.
+class DecimalComma : public CsvFiles {
+protected:
+    void SetUp() override
+    {
+        CsvFiles::SetUp();
+        m_german.emplace();
+        if (!m_german->ok())
+            GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+    }
+
+    void TearDown() override
+    {
+        m_german.reset();
+        CsvFiles::TearDown();
+    }
+
+private:
+    std::optional<zorvtest::GermanNumericLocale> m_german;
+};
+
+TEST_F(DecimalComma, DecimalPointStaysADotUnderADecimalCommaLocale)
 {
-    std::optional<zorvtest::GermanNumericLocale> german(std::in_place);
-    if (!german->ok())
-        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     CSerialActionModel m;
     FillEveryKind(m);
@@ -444,8 +582,6 @@ TEST_F(CsvFiles, DecimalPointStaysADotUnderADecimalCommaLocale)
     const CsvLoadResult r = LoadActionsCsv(back, p);
     CSerialActionModel old;
     ParseActionsCsv(old, "h\r\ns,0,2,1600.5,1,1,1,1,1,9\r\n", CsvLayout::Old, nullptr);
-
-    german.reset();
 
     EXPECT_EQ(bytes, ExpectedHeader() + EveryKindLines());
     EXPECT_EQ(r.stopLine, 0);

@@ -263,6 +263,73 @@ TEST(ActionModel, ClickMovesTheCurrentItemAndKeepsThePreviousOne)
     EXPECT_EQ(m.GetFirstSelected(), -1);
 }
 
+// Name of the item whose record p is, or "null"/"none" when p is null or
+// not an element of the list.
+QString NameOf(const CSerialActionModel& m, const SerialAction* p)
+{
+    if (!p)
+        return QStringLiteral("null");
+    for (int i = 0; i < m.GetCount(); ++i) {
+        if (&m.GetAt(i) == p)
+            return m.GetName(i);
+    }
+    return QStringLiteral("none");
+}
+
+// Five delays a..e of 10..50 ms; d clicked last, b before it.
+void FiveDelaysWithDCurrentAndBPrevious(CSerialActionModel& m)
+{
+    const char* const names[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i)
+        m.AppendRaw(QLatin1String(names[i]), MakeWordAction(ZORV_ITEM_DELAY, static_cast<uint16_t>(10 * (i + 1))));
+    m.SetSelected(0, true);   // a click counts only with a selection
+    ASSERT_TRUE(m.OnLeftButtonUp(1));
+    ASSERT_TRUE(m.OnLeftButtonUp(3));
+    m.ClearSelection();
+    ASSERT_EQ(NameOf(m, m.CurAction()), QStringLiteral("d"));
+    ASSERT_EQ(NameOf(m, m.PrevAction()), QStringLiteral("b"));
+}
+
+TEST(ActionModel, InsertMakesTheSelectedItemCurrentAndKeepsTheOldCurrentOnItsRecord)
+{
+    CSerialActionModel m;
+    FiveDelaysWithDCurrentAndBPrevious(m);
+    m.SetSelected(2, true);   // c
+    ASSERT_TRUE(m.InsertPause());
+    EXPECT_EQ(m.Names(), (QStringList{"a", "b", "序列动作暂停-", "c", "d", "e"}));
+    // The old current item d moved to index 4 and becomes the previous one;
+    // the selected item c (now index 3) becomes the current one.
+    EXPECT_EQ(NameOf(m, m.PrevAction()), QStringLiteral("d"));
+    EXPECT_EQ(NameOf(m, m.CurAction()), QStringLiteral("c"));
+    EXPECT_EQ(m.CurSel(), 3);
+    EXPECT_EQ(V(m.PrevAction()->delay.value), 40);
+
+    // The editors write through the current item: the write lands on c.
+    m.CurAction()->delay.value = 333;
+    EXPECT_EQ(V(m.GetAt(3).delay.value), 333);
+    EXPECT_EQ(V(m.GetAt(2).kind), ZORV_ITEM_PAUSE);
+}
+
+TEST(ActionModel, InsertingCopiedItemsKeepsTheCurrentAndPreviousItemsOnTheirRecords)
+{
+    CSerialActionModel m;
+    FiveDelaysWithDCurrentAndBPrevious(m);
+    m.SetSelected(4, true);   // e
+    m.CopySelected();
+    m.SetSelected(0, true);   // before a: both d and b move down
+    ASSERT_EQ(m.InsertCopied(), 1);
+    m.SetSelected(3, true);   // before c (now index 3): d moves, b does not
+    ASSERT_EQ(m.InsertCopied(), 1);
+    EXPECT_EQ(m.Names(), (QStringList{"e", "a", "b", "e", "c", "d", "e"}));
+    EXPECT_EQ(NameOf(m, m.CurAction()), QStringLiteral("d"));
+    EXPECT_EQ(NameOf(m, m.PrevAction()), QStringLiteral("b"));
+    m.CurAction()->delay.value = 444;
+    m.PrevAction()->delay.value = 222;
+    EXPECT_EQ(V(m.GetAt(5).delay.value), 444);
+    EXPECT_EQ(V(m.GetAt(2).delay.value), 222);
+    EXPECT_EQ(V(m.GetAt(4).delay.value), 30);   // c untouched
+}
+
 TEST(ActionModel, RenameReplacesCommasAndLineBreaksAndRefusesAnEmptyName)
 {
     CSerialActionModel m;

@@ -1,8 +1,10 @@
 // The firmware update engine against a scripted link: frames, checksum,
-// progress, waits and the three outcomes.
+// progress, waits, and how an update ends by the stage and the fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <QStringList>
@@ -13,17 +15,29 @@
 namespace {
 
 // A link that accepts every frame unless told otherwise and is present on the
-// bus after a given number of presence checks.
+// bus after a given number of presence checks. It writes every call into a
+// transcript ("send3" for a frame of stage 3, "check", "close", "open"), and
+// can be told to refuse, fail or request a stop on the n-th call of a kind.
 class FakeLink : public IFirmwareLink {
 public:
+    enum class Fault {
+        Refuse,      // on a frame: reply status 0
+        Fail,        // close/open return 0; check: absent from this one on
+        Stop         // the engine is asked to stop during this call
+    };
+    struct Rule {
+        Fault fault;
+        const char* event;   // "send1".."send5", "check", "close", "open"
+        int occurrence;      // 1 = the first such call
+    };
+
     std::vector<SoftUpdFrame> frames;
     std::vector<int> timeouts;
-    int rejectStage = 0;        // this stage's frames get status 0
+    std::vector<std::string> calls;
+    std::vector<Rule> rules;
+    CSoftUpdateEngine* engine = nullptr;   // for Stop rules
     int absentChecks[6] = {};   // by the stage last sent: checks that report absent
     int checksSeen = 0;
-    bool neverBack[6] = {};
-    int closeResult = 1;
-    int openResult = 1;
     int closes = 0;
     int opens = 0;
     int presenceChecks = 0;
@@ -34,27 +48,64 @@ public:
         timeouts.push_back(timeoutMs);
         checksSeen = 0;
         r->stage = f->stage;
-        r->status = f->stage == rejectStage ? 0 : 1;
+        r->status = Hit("send" + std::to_string(f->stage), Fault::Refuse) ? 0 : 1;
         return 3;
     }
     bool GetStatus() override
     {
         ++presenceChecks;
+        const bool failed = Hit("check", Fault::Fail) || m_neverBack;
+        m_neverBack = failed;
         const int stage = frames.empty() ? 0 : frames.back().stage;
-        if (neverBack[stage])
-            return false;
-        return checksSeen++ >= absentChecks[stage];
+        return !failed && checksSeen++ >= absentChecks[stage];
     }
     int CloseDevice() override
     {
         ++closes;
-        return closeResult;
+        return Hit("close", Fault::Fail) ? 0 : 1;
     }
     int OpenDevice() override
     {
         ++opens;
-        return openResult;
+        return Hit("open", Fault::Fail) ? 0 : 1;
     }
+
+    // The calls in order, a run of equal calls folded as "send3*3".
+    std::string Transcript() const
+    {
+        std::string out;
+        for (size_t i = 0; i < calls.size();) {
+            size_t j = i;
+            while (j < calls.size() && calls[j] == calls[i])
+                ++j;
+            out += (out.empty() ? "" : " ") + calls[i];
+            if (j - i > 1)
+                out += "*" + std::to_string(j - i);
+            i = j;
+        }
+        return out;
+    }
+
+private:
+    // Records the call; true when a rule with this fault hits it. Stop rules
+    // are carried out here.
+    bool Hit(const std::string& event, Fault fault)
+    {
+        calls.push_back(event);
+        const int n = static_cast<int>(std::count(calls.begin(), calls.end(), event));
+        bool hit = false;
+        for (const Rule& rule : rules) {
+            if (event != rule.event || n != rule.occurrence)
+                continue;
+            if (rule.fault == Fault::Stop)
+                engine->RequestStop();
+            else if (rule.fault == fault)
+                hit = true;
+        }
+        return hit;
+    }
+
+    bool m_neverBack = false;
 };
 
 QByteArray Image(int n)
@@ -73,6 +124,7 @@ struct Harness {
     long long sleptMs = 0;
     Harness()
     {
+        link.engine = &engine;
         engine.SetSleep([this](int ms) { sleptMs += ms; });
         engine.SetProgress([this](int p) { progress.push_back(p); });
         engine.SetStatusText([this](const QString& t) { texts.append(t); });
@@ -82,7 +134,11 @@ struct Harness {
 TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
 {
     Harness h;
-    const QByteArray img = Image(100);
+    // Bytes 156 to 255: all above 127, so a signed sum would show; their sum
+    // is (156 + 255) * 100 / 2 = 20550.
+    QByteArray img(100, '\0');
+    for (int i = 0; i < 100; ++i)
+        img[i] = static_cast<char>(156 + i);
     h.engine.SetImage(img);
     EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::Done);
 
@@ -99,11 +155,11 @@ TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
     EXPECT_EQ(V(h.link.frames[3].value), 56u);
     EXPECT_EQ(h.link.frames[3].length, 44);
     EXPECT_EQ(std::memcmp(h.link.frames[3].data, img.constData() + 56, 44), 0);
-    const uint32_t sum = CSoftUpdateEngine::ImageChecksum(img);
-    EXPECT_EQ(V(h.link.frames[4].value), sum);
-    EXPECT_EQ(h.engine.Checksum(), sum);
-    EXPECT_EQ(V(h.link.frames[5].value), sum); // stage 5 still carries it
-    EXPECT_EQ(h.progress, (std::vector<int>{1, 56 * 99 / 100 + 1, 100, 100}));
+    EXPECT_EQ(V(h.link.frames[4].value), 20550u);
+    EXPECT_EQ(h.engine.Checksum(), 20550u);
+    EXPECT_EQ(V(h.link.frames[5].value), 0u); // stage 5 carries zeros after its stage byte
+    // 1 after the size; 56 * 99 / 100 + 1 = 56 after the first frame.
+    EXPECT_EQ(h.progress, (std::vector<int>{1, 56, 100, 100}));
     EXPECT_EQ(h.texts, (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"),
                                     QStringLiteral("下载数据"), QStringLiteral("下载校验"),
                                     QStringLiteral("下载结束，等待复位。")}));
@@ -142,32 +198,109 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Chunking,
 TEST(SoftUpdate, ChecksumAddsUnsignedBytes)
 {
     EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(QByteArray::fromHex("ffff02")), 0x200u);
+    EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(QByteArray()), 0u);
+    EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(QByteArray(4, '\x80')), 0x200u);
+    // Modulo 2^32: 16843009 bytes 0xFF add up to 0xFFFFFFFF (255 * 16843009
+    // = 2^32 - 1); a further 0x02 wraps to 1.
+    QByteArray large(16843009, '\xFF');
+    EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(large), 0xFFFFFFFFu);
+    large.append('\x02');
+    EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(large), 1u);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(100, 100), 100);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(56, 100), 56);
-    // No wrap for large images.
+    EXPECT_EQ(CSoftUpdateEngine::DataProgress(1, 100), 1);   // 99 / 100 + 1
+    // No wrap for large images: 50 000 000 * 99 overflows 32 bits.
+    EXPECT_EQ(CSoftUpdateEngine::DataProgress(50000000u, 100000000u), 50);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(100000000u, 100000000u), 100);
 }
 
-struct RejectCase {
-    int stage;
-    size_t framesSent;
+// How an update ends, by the stage a fault hits and the fault: the outcome,
+// the stage it ended in and every link call made. The image is 120 bytes
+// (three data frames: 56, 56, 8); a run without fault makes
+//   send1 check close open send2 send3*3 send4 send5 check close open.
+using Fault = FakeLink::Fault;
+using Rule = FakeLink::Rule;
+
+struct EndCase {
+    const char* name;
+    std::vector<Rule> rules;
+    SoftUpdOutcome outcome;
+    int endStage;
+    const char* transcript;
 };
 
-class Reject : public ::testing::TestWithParam<RejectCase> {};
-
-TEST_P(Reject, ARefusedStageAbortsWithoutFurtherFrames)
+void PrintTo(const EndCase& c, std::ostream* os)
 {
-    Harness h;
-    h.link.rejectStage = GetParam().stage;
-    h.engine.SetImage(Image(120));
-    EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::Aborted);
-    EXPECT_EQ(h.engine.EndStage(), GetParam().stage);
-    EXPECT_EQ(h.link.frames.size(), GetParam().framesSent);
+    *os << c.name;
 }
 
-// Stage 1's own reply is never looked at; refusing it changes nothing.
-INSTANTIATE_TEST_SUITE_P(Stages, Reject,
-                         ::testing::Values(RejectCase{2, 2}, RejectCase{3, 3}, RejectCase{4, 6}));
+class EndOfUpdate : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfUpdate, FollowsTheStageAndTheFault)
+{
+    const EndCase& c = GetParam();
+    Harness h;
+    h.link.rules = c.rules;
+    h.engine.SetImage(Image(120));
+    EXPECT_EQ(h.engine.Run(), c.outcome);
+    EXPECT_EQ(h.engine.EndStage(), c.endStage);
+    EXPECT_EQ(h.link.Transcript(), c.transcript);
+}
+
+const EndCase kEndCases[] = {
+    {"NoFault", {}, SoftUpdOutcome::Done, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close open"},
+    // Stage 1: the prepare frame's reply is never looked at; the controller
+    // must come back within 100 checks and the link be reopened.
+    {"PrepareRefused", {{Fault::Refuse, "send1", 1}}, SoftUpdOutcome::Done, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close open"},
+    {"PrepareNotBack", {{Fault::Fail, "check", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check*100"},
+    {"PrepareCloseFails", {{Fault::Fail, "close", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close"},
+    {"PrepareOpenFails", {{Fault::Fail, "open", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close open"},
+    {"PrepareStopWhileWaiting", {{Fault::Fail, "check", 1}, {Fault::Stop, "check", 3}},
+     SoftUpdOutcome::Aborted, 1, "send1 check*3"},
+    // Stage 2: the size.
+    {"BeginRefused", {{Fault::Refuse, "send2", 1}}, SoftUpdOutcome::Aborted, 2,
+     "send1 check close open send2"},
+    {"BeginStopAfterReopen", {{Fault::Stop, "open", 1}}, SoftUpdOutcome::Aborted, 2,
+     "send1 check close open"},
+    // Stage 3: the data; a stop ends it before the next frame.
+    {"DataRefused", {{Fault::Refuse, "send3", 2}}, SoftUpdOutcome::Aborted, 3,
+     "send1 check close open send2 send3*2"},
+    {"DataStopAfterTheSize", {{Fault::Stop, "send2", 1}}, SoftUpdOutcome::Aborted, 3,
+     "send1 check close open send2"},
+    {"DataStopAfterTheFirstFrame", {{Fault::Stop, "send3", 1}}, SoftUpdOutcome::Aborted, 3,
+     "send1 check close open send2 send3"},
+    // Stage 4: the checksum.
+    {"VerifyRefused", {{Fault::Refuse, "send4", 1}}, SoftUpdOutcome::Aborted, 4,
+     "send1 check close open send2 send3*3 send4"},
+    {"VerifyStopAfterTheLastFrame", {{Fault::Stop, "send3", 3}}, SoftUpdOutcome::Aborted, 4,
+     "send1 check close open send2 send3*3"},
+    // A stop once the checksum is out: the controller takes the image, so the
+    // finish frame still goes, but the link is not reopened.
+    {"VerifyStopWhileTheChecksumIsOut", {{Fault::Stop, "send4", 1}}, SoftUpdOutcome::DoneNoUsb, 5,
+     "send1 check close open send2 send3*3 send4 send5"},
+    // Stage 5: the finish frame's reply is never looked at; the controller
+    // must come back within 70 checks and the link be reopened.
+    {"FinishRefused", {{Fault::Refuse, "send5", 1}}, SoftUpdOutcome::Done, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close open"},
+    {"FinishNotBack", {{Fault::Fail, "check", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+     "send1 check close open send2 send3*3 send4 send5 check*70"},
+    {"FinishStopWhileWaiting", {{Fault::Fail, "check", 2}, {Fault::Stop, "check", 4}},
+     SoftUpdOutcome::DoneNoUsb, 5, "send1 check close open send2 send3*3 send4 send5 check*3"},
+    {"FinishStopWhileTheFinishIsOut", {{Fault::Stop, "send5", 1}}, SoftUpdOutcome::DoneNoUsb, 5,
+     "send1 check close open send2 send3*3 send4 send5"},
+    {"FinishCloseFails", {{Fault::Fail, "close", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close"},
+    {"FinishOpenFails", {{Fault::Fail, "open", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close open"},
+    // Closed already: a stop only shortens the wait, the link is reopened.
+    {"FinishStopAfterTheClose", {{Fault::Stop, "close", 2}}, SoftUpdOutcome::Done, 5,
+     "send1 check close open send2 send3*3 send4 send5 check close open"},
+};
+
+INSTANTIATE_TEST_SUITE_P(StagesAndFaults, EndOfUpdate, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(SoftUpdate, ControllerBackAfterSomeChecksWaitsInFiftyMsSteps)
 {
@@ -181,69 +314,21 @@ TEST(SoftUpdate, ControllerBackAfterSomeChecksWaitsInFiftyMsSteps)
     EXPECT_EQ(h.link.presenceChecks, 31 + 11);
 }
 
-TEST(SoftUpdate, ControllerNotBackAfterPrepareAborts)
+TEST(SoftUpdate, ControllerNeverBackWaitsTheFullLookups)
 {
+    // 200 + 99 * 50 after stage 1: about 5 s.
     Harness h;
-    h.link.neverBack[ZORV_FW_PREPARE] = true;
+    h.link.rules = {{Fault::Fail, "check", 1}};
     h.engine.SetImage(Image(10));
     EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::Aborted);
-    EXPECT_EQ(h.link.presenceChecks, 100);
-    EXPECT_EQ(h.link.frames.size(), 1u);
-    EXPECT_EQ(h.link.closes, 0);
-}
+    EXPECT_EQ(h.sleptMs, 200 + 99 * 50);
 
-TEST(SoftUpdate, ControllerNotBackAfterFinishIsDoneWithoutUsb)
-{
-    Harness h;
-    h.link.neverBack[ZORV_FW_FINISH] = true;
-    h.engine.SetImage(Image(10));
-    EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::DoneNoUsb);
-    EXPECT_EQ(h.link.presenceChecks, 1 + 70);
-}
-
-struct ReopenCase {
-    int closeResult;
-    int openResult;
-};
-
-class Reopen : public ::testing::TestWithParam<ReopenCase> {};
-
-TEST_P(Reopen, AFailedCloseOrOpenAfterPrepareAborts)
-{
-    Harness h;
-    h.link.closeResult = GetParam().closeResult;
-    h.link.openResult = GetParam().openResult;
-    h.engine.SetImage(Image(10));
-    EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::Aborted);
-    EXPECT_EQ(h.link.frames.size(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Failures, Reopen, ::testing::Values(ReopenCase{0, 1}, ReopenCase{1, 0}));
-
-TEST(SoftUpdate, AFailedReopenAfterFinishIsDoneWithoutUsb)
-{
-    struct ReopenFailsLater : FakeLink {
-        int OpenDevice() override { return ++opens == 2 ? 0 : 1; }
-    };
-    ReopenFailsLater link;
-    CSoftUpdateEngine engine(link);
-    engine.SetSleep([](int) {});
-    engine.SetImage(Image(10));
-    EXPECT_EQ(engine.Run(), SoftUpdOutcome::DoneNoUsb);
-}
-
-TEST(SoftUpdate, AStopRequestEndsTheWaitAfterPrepare)
-{
-    Harness h;
-    h.link.neverBack[ZORV_FW_PREPARE] = true;
-    h.engine.SetImage(Image(10));
-    int sleeps = 0;
-    h.engine.SetSleep([&](int) {
-        if (++sleeps == 3)
-            h.engine.RequestStop();
-    });
-    EXPECT_EQ(h.engine.Run(), SoftUpdOutcome::Aborted);
-    EXPECT_EQ(h.link.presenceChecks, 2);
+    // 200 + 69 * 50 after stage 5: about 3.7 s.
+    Harness later;
+    later.link.rules = {{Fault::Fail, "check", 2}};
+    later.engine.SetImage(Image(10));
+    EXPECT_EQ(later.engine.Run(), SoftUpdOutcome::DoneNoUsb);
+    EXPECT_EQ(later.sleptMs, 200 + 100 + 200 + 69 * 50);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // texts of one grid row.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -9,12 +10,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/appfolder.h"
 #include "platform/profile.h"
 
+#include "../support/hermetic.h"
+#include "../support/qtprinters.h"
+
 namespace {
+
+// A field of a byte-packed record, copied: gtest binds what it compares to
+// references, and a packed field may sit at an address its type cannot.
+template <typename T>
+T V(T value)
+{
+    return value;
+}
 
 // One default record as stored: off, code 5, 1800.0, 0, 100.0, 100, 2,
 // flags 0 1 1 0 0 0 0. Its bytes add up to 668.
@@ -72,10 +86,10 @@ TEST(DrvParamRecords, StartAtTheDocumentedDefaults)
         const DriverParam& p = set[r];
         EXPECT_EQ(p.driveEnable, 0);
         EXPECT_EQ(p.microstepMode, 5);
-        EXPECT_EQ(p.maxTravel, 1800.0f);
-        EXPECT_EQ(p.spareValue, 0.0f);
-        EXPECT_EQ(p.travelPerRev, 100.0f);
-        EXPECT_EQ(p.resetSpeed, 100);
+        EXPECT_EQ(V(p.maxTravel), 1800.0f);
+        EXPECT_EQ(V(p.spareValue), 0.0f);
+        EXPECT_EQ(V(p.travelPerRev), 100.0f);
+        EXPECT_EQ(V(p.resetSpeed), 100);
         EXPECT_EQ(p.resetBuffer, 2);
         EXPECT_EQ(p.dirReversed, 0);
         EXPECT_EQ(p.stopAtNegLimit, 1);
@@ -206,7 +220,7 @@ TEST(DrvParamFileName, SettingsLiveInAppInfo)
     ASSERT_TRUE(dir.isValid());
     plat::SetAppFolderForTesting(dir.path());
     EXPECT_EQ(DriverInfoFile(), dir.path() + QStringLiteral("/AppInfo/DriverInfo.ini"));
-    plat::SetAppFolderForTesting(QString());
+    plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
 }
 
 // ---- grid texts -----------------------------------------------------------------
@@ -240,7 +254,7 @@ TEST(DrvParamGrid, DefaultRowTexts)
     const bool checks[6] = {false, false, true, true, false, false};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(row.checks[i], checks[i]) << i;
-    EXPECT_EQ(row.microstep, QStringLiteral("25600"));
+    EXPECT_EQ(row.microstep, 5);
     EXPECT_EQ(row.maxTravel, QStringLiteral("1800.000"));
     EXPECT_EQ(row.travelPerRev, QStringLiteral("100.000"));
     EXPECT_EQ(row.resetSpeed, QStringLiteral("100"));
@@ -263,7 +277,7 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         {"12.5mm", "abc", "70000", "256", 12.5f, 0.0f, 4464, 0},
         {" -3.25", "", "-1", "-1", -3.25f, 0.0f, 65535, 255},
         {"1e3", "0.001", "65536x", "2", 1000.0f, 0.001f, 0, 2},
-        {"1e40", "-1e40", "", "x", INFINITY, -INFINITY, 0, 0},
+        {"1e40", "-1e40", "", "x", FLT_MAX, -FLT_MAX, 0, 0},
     };
     for (const auto& c : cases) {
         DriverParam p = CDrvParamRecords::DefaultRecord();
@@ -274,11 +288,11 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         row.resetSpeed = QString::fromLatin1(c.speed);
         row.resetBuffer = QString::fromLatin1(c.buffer);
         DrvParamRowToRecord(row, false, false, &p);
-        EXPECT_EQ(p.maxTravel, c.maxTravelValue) << c.maxTravel;
-        EXPECT_EQ(p.travelPerRev, c.travelValue) << c.travel;
-        EXPECT_EQ(p.resetSpeed, c.speedValue) << c.speed;
+        EXPECT_EQ(V(p.maxTravel), c.maxTravelValue) << c.maxTravel;
+        EXPECT_EQ(V(p.travelPerRev), c.travelValue) << c.travel;
+        EXPECT_EQ(V(p.resetSpeed), c.speedValue) << c.speed;
         EXPECT_EQ(p.resetBuffer, c.bufferValue) << c.buffer;
-        EXPECT_EQ(p.spareValue, 7.5f);   // the hidden value is never touched
+        EXPECT_EQ(V(p.spareValue), 7.5f);   // the hidden value is never touched
     }
 }
 
@@ -289,7 +303,7 @@ TEST(DrvParamGrid, ChecksAndSwitchesBecomeZeroOrOne)
     DrvParamRow row;
     row.checks[0] = true;
     row.checks[3] = true;
-    row.microstep = QStringLiteral("800");
+    row.microstep = 0;   // "800"
     DrvParamRowToRecord(row, true, false, &p);
     EXPECT_EQ(p.driveEnable, 1);
     EXPECT_EQ(p.dirReversed, 0);
@@ -308,14 +322,35 @@ TEST(DrvParamGrid, CodesTheChoiceDoesNotOfferAreKeptWhenWrittenBack)
         DriverParam p = CDrvParamRecords::DefaultRecord();
         p.microstepMode = code;
         const DrvParamRow row = DrvParamRowFromRecord(p);
+        p.microstepMode = 3;
         DrvParamRowToRecord(row, false, false, &p);
         EXPECT_EQ(p.microstepMode, code);
     }
-    // Choosing one of the seven texts replaces such a code.
+    // No code in the row keeps the record's.
     DriverParam p = CDrvParamRecords::DefaultRecord();
     p.microstepMode = 9;
     DrvParamRow row = DrvParamRowFromRecord(p);
-    row.microstep = QStringLiteral("51200");
+    row.microstep = -1;
     DrvParamRowToRecord(row, false, false, &p);
-    EXPECT_EQ(p.microstepMode, 6);
+    EXPECT_EQ(p.microstepMode, 9);
+}
+
+TEST(DrvParamGrid, UneditedTravelsKeepEveryDigit)
+{
+    DriverParam p = CDrvParamRecords::DefaultRecord();
+    p.maxTravel = 12.34567f;
+    p.travelPerRev = std::nanf("");
+    DrvParamRow row = DrvParamRowFromRecord(p);
+    EXPECT_EQ(row.maxTravel, QStringLiteral("12.346"));
+    EXPECT_EQ(row.travelPerRev, QStringLiteral("nan"));
+    DrvParamRowToRecord(row, false, false, &p);
+    EXPECT_EQ(V(p.maxTravel), 12.34567f);
+    EXPECT_TRUE(std::isnan(p.travelPerRev));
+
+    // An edited cell is converted.
+    row.maxTravel = QStringLiteral("12.3456");
+    row.travelPerRev = QStringLiteral("5");
+    DrvParamRowToRecord(row, false, false, &p);
+    EXPECT_EQ(V(p.maxTravel), 12.3456f);
+    EXPECT_EQ(V(p.travelPerRev), 5.0f);
 }

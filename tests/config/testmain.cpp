@@ -1,9 +1,12 @@
 // main() of the configuration tests: an application object for the whole
-// run (a QApplication for the window tests) and settings kept apart from the
-// operator's (QStandardPaths test mode).
+// run (a QApplication for the window tests), the process's own application
+// folder, and settings kept apart from the operator's (QStandardPaths test
+// mode, under the fresh HOME ctest gives).
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+
+#include "../support/hermetic.h"
 
 #ifdef CONFIG_TEST_WIDGETS
 #include <QApplication>
@@ -20,5 +23,6 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
     TestApplication::setApplicationName(QStringLiteral("QuintaraConfigTest"));
+    zorvtest::ProcessAppFolder appFolder;
     return RUN_ALL_TESTS();
 }

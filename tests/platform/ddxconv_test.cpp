@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

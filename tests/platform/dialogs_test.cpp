@@ -114,6 +114,31 @@ TEST(FileDialogSpyTest, RecordsRequestsAndAnswersQueuedPathsThenCancel)
     EXPECT_EQ(spy.records()[0].dir, QStringLiteral("/tmp"));
     EXPECT_TRUE(spy.records()[1].save);
     EXPECT_EQ(spy.records()[1].title, QStringLiteral("保存"));
+    EXPECT_EQ(spy.records()[1].defaultSuffix, QStringLiteral("zqd"));
+}
+
+// The spy's answer is what the operator typed: a save dialog adds its
+// default suffix to a file name without one, as the real dialog does.
+TEST(FileDialogSpyTest, SaveAnswersGetTheDefaultSuffixWhenTheyHaveNone)
+{
+    const struct {
+        const char* typed;
+        const char* path;
+    } cases[] = {
+        {"/tmp/a", "/tmp/a.zqd"},         {"/tmp/a.txt", "/tmp/a.txt"},
+        {"/tmp/a.ZQD", "/tmp/a.ZQD"},     {"/tmp/x.d/a", "/tmp/x.d/a.zqd"},
+        {"", ""},
+    };
+    FileDialogSpy spy;
+    for (const auto& c : cases) {
+        spy.queueAnswer(QString::fromUtf8(c.typed));
+        EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*.zqd", QString(), "zqd"), QString::fromUtf8(c.path))
+            << c.typed;
+    }
+    spy.queueAnswer("/tmp/a");
+    EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.zqd"), QStringLiteral("/tmp/a"));
+    spy.queueAnswer("/tmp/a");
+    EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*"), QStringLiteral("/tmp/a"));
 }
 
 TEST(FileFilter, WindowsFiltersBecomeQtFilters)

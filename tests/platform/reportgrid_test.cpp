@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include "../support/qtprinters.h"
+
 using namespace plat;
 
 namespace {

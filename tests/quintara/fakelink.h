@@ -38,6 +38,19 @@ public:
     }
     int StopMotion(uint8_t axis) override { lastStopAxis = axis; return 2; }
     int ExcResetSerail(uint16_t) override { return 3; }
+    // The configuration and jog calls only count; their tests run against
+    // the simulated controller.
+    int ExcImmedMotion(uint8_t, const SelfMotion*) override { ++otherCalls; return 15; }
+    int ImmedStop(uint8_t) override { ++otherCalls; return 3; }
+    int ImmedSoftStop(uint8_t) override { ++otherCalls; return 3; }
+    int SetDriverParam(uint8_t, const DriverParam*) override { ++otherCalls; return 19; }
+    int GetDriverParam(uint8_t, DriverParam*) override { ++otherCalls; return 0; }
+    int SetPortInTrigNor(const PortInTrigNor*) override { ++otherCalls; return 17; }
+    int SetPortInTrigAdv(uint8_t, const PortInTrigAdv*) override { ++otherCalls; return 10; }
+    int ExcSelfMotion(uint8_t, const SelfMotion*) override { return 15; }
+    int SoftStopMotion(uint8_t) override { return 2; }
+    int ExcSynMotion(const SynMotion*) override { return 27; }
+    int SetPortOut(uint16_t) override { return 3; }
 
     void SetStatus(const DevStatus& status)
     {
@@ -58,6 +71,7 @@ public:
     std::atomic<int> versionResult{1};
     std::atomic<int> opens{0}, closes{0}, statusChecks{0}, dummies{0}, statusReads{0};
     std::atomic<int> lastStopAxis{-1};
+    std::atomic<int> otherCalls{0};
 
 private:
     std::mutex m_mutex;

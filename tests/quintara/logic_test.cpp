@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -357,25 +358,58 @@ TEST(StoredAutoRead, WritesOneByteStructAndNeverCreatesTheFolder)
 
 // ---- document ------------------------------------------------------------------------
 
-TEST(Document, OpenAndSaveSetTheTitleAndTheRecentList)
+// Stands for the motion pages: records what the document asks of its data.
+class FakeDocumentData : public IDocumentData {
+public:
+    bool LoadDocument(const QString& path) override
+    {
+        loads << path;
+        return QFileInfo::exists(path);
+    }
+    bool SaveDocument(const QString& path) override
+    {
+        saves << path;
+        return saveResult;
+    }
+    QStringList loads, saves;
+    bool saveResult = true;
+};
+
+TEST(Document, OpenAndSaveGoThroughTheDataAndSetTheTitleAndTheRecentList)
 {
     QSettings().remove(QStringLiteral("Recent File List"));
     QTemporaryDir dir;
     CQuintaraDoc doc;
     const QString saved = dir.path() + QStringLiteral("/a.zqd");
+    EXPECT_FALSE(doc.OnSaveDocument(saved));   // no data: nothing to save
+    EXPECT_TRUE(doc.title().isEmpty());
+
+    FakeDocumentData data;
+    doc.SetData(&data);
     ASSERT_TRUE(doc.OnSaveDocument(saved));
-    EXPECT_EQ(ReadFile(saved), QByteArray());   // the document holds no data
+    EXPECT_EQ(data.saves, QStringList{saved});
     EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));
+    data.saveResult = false;
+    EXPECT_FALSE(doc.OnSaveDocument(dir.path() + QStringLiteral("/b.zqd")));
+    EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));   // a failed save keeps the name
     EXPECT_FALSE(doc.OnOpenDocument(dir.path() + QStringLiteral("/missing.zqd")));
     EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));
+
+    // New forgets the name and leaves the data alone.
+    data.loads.clear();
+    data.saves.clear();
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_TRUE(doc.title().isEmpty());
+    EXPECT_TRUE(data.loads.isEmpty());
+    EXPECT_TRUE(data.saves.isEmpty());
 
     for (int i = 0; i < 12; ++i) {
         const QString path = dir.path() + QStringLiteral("/f%1.zqd").arg(i);
         WriteFile(path, "");
         ASSERT_TRUE(doc.OnOpenDocument(path));
     }
+    EXPECT_EQ(data.loads.size(), 12);
+    EXPECT_EQ(data.loads.last(), dir.path() + QStringLiteral("/f11.zqd"));
     const QStringList recent = CQuintaraDoc::RecentFiles();
     ASSERT_EQ(recent.size(), 10);
     EXPECT_EQ(recent.first(), dir.path() + QStringLiteral("/f11.zqd"));
@@ -383,6 +417,7 @@ TEST(Document, OpenAndSaveSetTheTitleAndTheRecentList)
     ASSERT_TRUE(doc.OnOpenDocument(dir.path() + QStringLiteral("/f5.zqd")));   // moves to the front
     EXPECT_EQ(CQuintaraDoc::RecentFiles().first(), dir.path() + QStringLiteral("/f5.zqd"));
     EXPECT_EQ(CQuintaraDoc::RecentFiles().count(dir.path() + QStringLiteral("/f5.zqd")), 1);
+    doc.SetData(nullptr);
 }
 
 // ---- --sim helpers ----------------------------------------------------------------------

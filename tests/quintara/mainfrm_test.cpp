@@ -4,12 +4,14 @@
 // the sequence motion list and the shape of the window.
 #include "frametest.h"
 
+#include <csignal>
 #include <functional>
 #include <system_error>
 #include <thread>
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "aboutdlg.h"
@@ -224,12 +227,17 @@ TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
     ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 2; }));
 
     frame->m_bPauseReadStatus = 1;
+    // Once the read thread has begun a pause cycle, any read it had under
+    // way is over; from then on it must stay off the wire.
     const unsigned seen = frame->Poller().PauseCycles();
     ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() > seen; }));
     zorvsim_log_clear();
-    ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() >= seen + 8; }));
+    // The watcher goes on meanwhile: wait for two of its dummy writes and a
+    // few more pause cycles of the read thread, whatever their pace.
+    ASSERT_TRUE(WaitFor([&] {
+        return CountOutPackets(0xFF) >= 2 && frame->Poller().PauseCycles() >= seen + 4;
+    }));
     EXPECT_EQ(CountOutPackets(0x58), 0);
-    EXPECT_GT(CountOutPackets(0xFF), 0);   // the watcher goes on meanwhile
 
     frame->m_bPauseReadStatus = 0;
     ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 1; }));
@@ -627,15 +635,21 @@ TEST_F(MainFrameTest, CommandsShowTheModelessWindows)
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
 }
 
-TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteAnEmptyFile)
+TEST_F(MainFrameTest, DocumentCommandsKeepTheTitleAndWriteTheMotionPages)
 {
     CMainFrame* frame = NewFrame();
     const QString path = m_dir.path() + QStringLiteral("/plan.zqd");
     m_files.queueAnswer(path);
     frame->OnCommand(res::ID_FILE_SAVE);
     QFile file(path);
-    ASSERT_TRUE(file.exists());
-    EXPECT_EQ(file.size(), 0);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.at(0), QByteArray("[MotionInfo]\r"));
+    EXPECT_TRUE(lines.at(1).startsWith("SelfMotionInfo="));
+    EXPECT_TRUE(lines.at(2).startsWith("SynMotionInfo="));
+    EXPECT_TRUE(lines.at(3).startsWith("PortOutInfo="));
+    EXPECT_TRUE(lines.at(4).startsWith("DelayInfo="));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("plan.zqd - Velmora——外部驱动器"));
     frame->OnCommand(res::ID_FILE_NEW);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器"));
@@ -687,3 +701,32 @@ TEST_F(MainFrameTest, ACommandLineDocumentThatCannotBeOpenedIsReportedAndEndsThe
 }
 
 }  // namespace
+
+// SIGTERM while a modal window runs its own loop (the firmware dialog, a
+// message box): the window is dismissed and the frame closes, so the program
+// ends instead of waiting for someone to close the window.
+TEST(QuintaraAppSignals, TermDismissesAModalWindowAndClosesTheFrame)
+{
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+
+    bool returned = false;
+    bool timedOut = false;
+    int result = -1;
+    QTimer::singleShot(0, frame, [&] {
+        QDialog modal(frame);
+        modal.setModal(true);
+        QTimer::singleShot(0, &modal, [] { ::raise(SIGTERM); });
+        // Never a hung test: without the fix the dialog goes after a while.
+        QTimer::singleShot(30000, &modal, [&] { timedOut = true; modal.accept(); });
+        result = modal.exec();
+        returned = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return returned; }));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(frame->isVisible());
+    app.ExitInstance();
+}

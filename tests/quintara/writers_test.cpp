@@ -1,15 +1,26 @@
 // Every file the program and the command-line tool write goes through the
-// one safe writer (platform/safewrite.h): the action and sequence tables,
-// the sequence information log, the profile files (settings, parameter
-// files) and the document. For each of them: through a symbolic link the
-// file it points to is replaced and the link stays; a file that cannot be
-// created (the writer's own tests show a real read-only folder failing
-// there) is reported and leaves the old file as it was; and a writer
-// stopped in the middle of writing leaves the old file.
+// one safe writer (platform/safewrite.h): the action and reset tables and
+// their auto-save files, the sequence information log, the action parameter
+// file (*.zqd), the settings files (SetInfo.ini for the motion pages and the
+// jog panel, DriverInfo.ini, PITrgInfo.ini, MainInfo.ini) and driver
+// parameter files (*.zqddp). For each writer (a table), and there for each
+// step of the safe writer:
+//   - stopped there (killed in a child process, as a crash or a power cut
+//     would stop it) or failing there, it leaves a whole file: the old one,
+//     or one the writer really completed (a profile writer stores one key
+//     at a time, so its file goes through one complete state per key);
+//     never a torn one, and a failure before the new file is in place is
+//     reported;
+//   - through a symbolic link the file it points to is replaced and the
+//     link stays;
+//   - in a folder without write permission nothing is written around the
+//     folder: the failure is reported and the old file kept.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -17,40 +28,62 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "autosave.h"
 #include "drvparamfile.h"
+#include "joglogic.h"
 #include "mainprofile.h"
+#include "motionpages.h"
+#include "motionparamfile.h"
+#include "platform/appfolder.h"
 #include "platform/profile.h"
 #include "platform/safewrite.h"
-#include "quintaradoc.h"
+#include "seqtransfer.h"
 #include "sermotcsv.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
+#include "trigsettings.h"
+#include "../support/hermetic.h"
 
 namespace {
 
-struct Writer {
-    const char* name;
-    const char* file;
-    // Writes path; true when the writer reports success.
-    std::function<bool(const QString& path)> write;
-};
+using plat::SafeWriteStep;
 
-bool SaveTable(const QString& path)
+const SafeWriteStep kSteps[] = {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp,
+                                SafeWriteStep::WriteFirstHalf, SafeWriteStep::WriteRest,
+                                SafeWriteStep::Sync,          SafeWriteStep::Close,
+                                SafeWriteStep::Rename,        SafeWriteStep::SyncFolder,
+                                SafeWriteStep::Done};
+
+// True for the steps after which the new file is in place.
+bool AfterRename(SafeWriteStep step)
 {
-    CSerialActionModel m;
+    return step == SafeWriteStep::SyncFolder || step == SafeWriteStep::Done;
+}
+
+// A file in the test's application folder (each test has its own).
+QString Here(const char* name)
+{
+    return plat::AppFolder() + QLatin1String(name);
+}
+
+// A small table: a delay and a pause.
+void SomeItems(CSerialActionModel& m)
+{
     m.AddDelay(10);
     m.AddPause();
-    return SaveActionsCsv(m, path).ok();
 }
 
-bool SaveLog(const QString& path)
-{
-    SerMotStatus s{};
-    s.currentItem = 3;
-    int cause = 0;
-    return SaveSerMotCsv(path, {SerMotRowTexts(0, s)}, &cause) == SerMotSaveResult::Saved;
-}
+struct Writer {
+    const char* name;
+    const char* file;   // relative to the application folder
+    // Writes the file as the program does; true when it reports success.
+    std::function<bool()> write;
+};
 
 void PrintTo(const Writer& w, std::ostream* os)
 {
@@ -58,23 +91,85 @@ void PrintTo(const Writer& w, std::ostream* os)
 }
 
 const Writer kWriters[] = {
-    {"action table", "table.csv", SaveTable},
-    {"sequence information log", "log.csv", SaveLog},
-    {"profile struct", "SetInfo.ini",
-     [](const QString& path) {
-         const uint16_t delay = 500;
-         return plat::WritePrivateProfileStruct(QStringLiteral("MotionInfo"), QStringLiteral("DelayInfo"), &delay,
-                                                2, path);
+    {"action table", "table.csv",
+     [] {
+         CSerialActionModel m;
+         SomeItems(m);
+         return SaveActionsCsv(m, Here("table.csv")).ok();
+     }},
+    {"action table auto-save", "AppInfo/SerMotInfo.csv",
+     [] {
+         CSerialActionModel m;
+         SomeItems(m);
+         return SaveAutoSave(m, SeqTable::Action).ok();
+     }},
+    {"reset table auto-save", "AppInfo/RstSerInfo.csv",
+     [] {
+         CSerialActionModel m;
+         m.AddDelay(20);
+         return SaveAutoSave(m, SeqTable::Reset).ok();
+     }},
+    {"sequence information log", "log.csv",
+     [] {
+         SerMotStatus s{};
+         s.currentItem = 3;
+         int cause = 0;
+         return SaveSerMotCsv(Here("log.csv"), {SerMotRowTexts(0, s)}, &cause) == SerMotSaveResult::Saved;
+     }},
+    {"action parameter file", "doc.zqd",
+     [] {
+         // The four keys, as the action operation window saves them.
+         const QString path = Here("doc.zqd");
+         SynMotion syn{};
+         syn.axis[0].speed = 7;
+         bool ok = motionfile::WriteSelfMotionInfo(path, motionpage::InitialSelfMotions());
+         ok &= motionfile::WriteSynMotionInfo(path, syn);
+         ok &= motionfile::WritePortOutInfo(path, 0x405);
+         ok &= motionfile::WriteDelayInfo(path, motionfile::FileKind::Parameter, 300);
+         return ok;
+     }},
+    {"motion page settings", "AppInfo/SetInfo.ini",
+     [] {
+         const QString path = motionfile::SettingsFile();
+         bool ok = motionfile::WriteSelfMotionInfo(path, motionpage::InitialSelfMotions());
+         ok &= motionfile::WriteDelayInfo(path, motionfile::FileKind::Settings, 40);
+         return ok;
+     }},
+    {"jog panel settings", "AppInfo/SetInfo.ini",
+     [] {
+         jog::Settings s;
+         s.speeds[2] = 900;
+         return jog::SaveSettings(jog::SettingsFile(), s);
      }},
     {"driver parameter file", "axes.zqddp",
-     [](const QString& path) { return WriteDrvParamFile(path, CDrvParamRecords()); }},
-    {"auto-read switch", "MainInfo.ini", [](const QString& path) { return WriteStoredAutoRead(path, 1); }},
-    {"document", "doc.zqd",
-     [](const QString& path) {
-         CQuintaraDoc doc;
-         return doc.OnSaveDocument(path);
+     [] {
+         CDrvParamRecords records;
+         records[1].microstepMode = 3;
+         return WriteDrvParamFile(Here("axes.zqddp"), records);
+     }},
+    {"driver settings", "AppInfo/DriverInfo.ini",
+     [] { return WriteDrvParamFile(plat::AppInfoPath(QStringLiteral("DriverInfo.ini")), CDrvParamRecords()); }},
+    {"trigger settings", "AppInfo/PITrgInfo.ini",
+     [] {
+         const QString path = trig::SettingsFile();
+         PortInTrigNor nor{};
+         nor.pauseMask = 2;
+         trig::AdvControls adv;
+         adv.jump = 5;
+         bool ok = trig::WriteNor(path, nor);
+         ok &= trig::WriteAdvInfo(path, adv);
+         ok &= trig::WriteAdvList(path, {trig::BuildAdv(adv)});
+         return ok;
+     }},
+    {"auto-read switch", "AppInfo/MainInfo.ini", [] { return WriteStoredAutoRead(MainInfoFile(), 1); }},
+    {"profile string", "AppInfo/SetInfo.ini",
+     [] {
+         return plat::WritePrivateProfileString(QStringLiteral("MotionInfo"), QStringLiteral("Note"),
+                                                QStringLiteral("x"), plat::AppInfoPath(QStringLiteral("SetInfo.ini")));
      }},
 };
+
+const QByteArray kOld = "[old]\r\nkept=1\r\n";
 
 QByteArray Read(const QString& path)
 {
@@ -85,76 +180,177 @@ QByteArray Read(const QString& path)
 void Put(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// ---- hooks of the safe writer ------------------------------------------------------------
+
 struct FailAt {
-    plat::SafeWriteStep step;
+    SafeWriteStep step;
     int error;
 };
 
-int FailHook(plat::SafeWriteStep step, void* context)
+int FailHook(SafeWriteStep step, void* context)
 {
     const auto* at = static_cast<const FailAt*>(context);
     return step == at->step ? at->error : 0;
 }
 
+int KillHook(SafeWriteStep step, void* context)
+{
+    if (step == *static_cast<const SafeWriteStep*>(context))
+        ::raise(SIGKILL);
+    return 0;
+}
+
+// Keeps the file's bytes each time one write of it is complete.
+struct Recorder {
+    QString path;
+    std::vector<QByteArray> states;
+};
+
+int RecordHook(SafeWriteStep step, void* context)
+{
+    auto* r = static_cast<Recorder*>(context);
+    if (step == SafeWriteStep::Done)
+        r->states.push_back(Read(r->path));
+    return 0;
+}
+
+// Runs fn in a child process; returns its wait status.
+int InChild(const std::function<int()>& fn)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(fn());
+    int status = -1;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return status;
+}
+
 class Writers : public ::testing::TestWithParam<Writer> {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    void TearDown() override { plat::SetSafeWriteHookForTesting(nullptr, nullptr); }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("AppInfo")));
+        plat::SetAppFolderForTesting(m_dir.path());
+        m_path = m_dir.filePath(QLatin1String(GetParam().file));
+    }
+    void TearDown() override
+    {
+        plat::SetSafeWriteHookForTesting(nullptr, nullptr);
+        QFile::setPermissions(QFileInfo(m_path).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
+    }
+
+    // The names in the file's folder.
+    QStringList Names() const
+    {
+        return QDir(QFileInfo(m_path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
     QTemporaryDir m_dir;
+    QString m_path;
 };
+
+TEST_P(Writers, StoppedOrFailingAtAnyStepLeavesAWholeFile)
+{
+    const Writer& w = GetParam();
+    // The complete states the file goes through: the old one, then one per
+    // write the writer makes; the last is the new file.
+    Put(m_path, kOld);
+    Recorder recorder{m_path, {kOld}};
+    plat::SetSafeWriteHookForTesting(RecordHook, &recorder);
+    ASSERT_TRUE(w.write());
+    plat::SetSafeWriteHookForTesting(nullptr, nullptr);
+    ASSERT_GE(recorder.states.size(), 2u);
+    const QByteArray oldBytes = recorder.states.front();
+    const QByteArray firstWrite = recorder.states[1];
+    const QByteArray newBytes = recorder.states.back();
+    ASSERT_NE(newBytes, oldBytes);
+
+    for (const SafeWriteStep step : kSteps) {
+        SCOPED_TRACE(plat::SafeWriteStepName(step));
+        const QString name = QFileInfo(m_path).fileName();
+
+        // Failing there (a full disk, an I/O error) at every write.
+        Put(m_path, kOld);
+        FailAt at{step, ENOSPC};
+        plat::SetSafeWriteHookForTesting(FailHook, &at);
+        const bool reported = !w.write();
+        plat::SetSafeWriteHookForTesting(nullptr, nullptr);
+        if (AfterRename(step)) {
+            // Nothing can fail once the new file is in place.
+            EXPECT_FALSE(reported);
+            EXPECT_EQ(Read(m_path), newBytes);
+        } else {
+            EXPECT_TRUE(reported) << "a failed write reported as success";
+            EXPECT_EQ(Read(m_path), oldBytes);
+        }
+        EXPECT_EQ(Names(), QStringList{name}) << "a temporary file was left";
+
+        // Killed there, in its first write.
+        Put(m_path, kOld);
+        SafeWriteStep killAt = step;
+        const int status = InChild([&] {
+            plat::SetSafeWriteHookForTesting(KillHook, &killAt);
+            return w.write() ? 0 : 1;
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        EXPECT_EQ(Read(m_path), AfterRename(step) ? firstWrite : oldBytes);
+        // A killed writer may leave its hidden temporary file behind; it is
+        // never mistaken for the file.
+        for (const QString& n : Names())
+            if (n != name)
+                QFile::remove(QFileInfo(m_path).path() + QLatin1Char('/') + n);
+    }
+}
 
 TEST_P(Writers, ThroughASymbolicLinkTheFileItPointsToIsReplaced)
 {
     const Writer& w = GetParam();
+    // What the writer makes of an empty file, to compare with.
+    Put(m_path, "");
+    ASSERT_TRUE(w.write());
+    const QByteArray expected = Read(m_path);
+    ASSERT_TRUE(QFile::remove(m_path));
+
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("real")));
-    const QString real = Path(QStringLiteral("real/") + QLatin1String(w.file));
-    const QString link = Path(QLatin1String(w.file));
-    Put(real, "[old]\r\n");
-    ASSERT_TRUE(QFile::link(real, link));
+    const QString real = m_dir.filePath(QStringLiteral("real/") + QFileInfo(m_path).fileName());
+    Put(real, "");
+    ASSERT_TRUE(QFile::link(real, m_path));
+    ASSERT_TRUE(w.write());
 
-    // What the writer makes of a fresh file, to compare with.
-    const QString plain = Path(QStringLiteral("plain-") + QLatin1String(w.file));
-    ASSERT_TRUE(w.write(plain));
-    const QByteArray expected = Read(plain);
-    Put(real, "");   // a profile writer keeps other lines: start both empty
-    ASSERT_TRUE(w.write(link));
-
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_EQ(QFileInfo(m_path).symLinkTarget(), real);
     EXPECT_EQ(Read(real), expected);
     // Nothing else was left beside the file.
-    EXPECT_EQ(QDir(Path(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{w.file});
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(real).fileName()});
 }
 
-TEST_P(Writers, AFileThatCannotBeCreatedIsReportedAndTheOldOneKept)
+TEST_P(Writers, AFolderWithoutWritePermissionIsReportedAndTheOldFileKept)
 {
     const Writer& w = GetParam();
-    const QString path = Path(QLatin1String(w.file));
-    Put(path, "[old]\r\nkept=1\r\n");
-    // What a folder without write permission does to the writer.
-    FailAt at{plat::SafeWriteStep::CreateTemp, EACCES};
-    plat::SetSafeWriteHookForTesting(FailHook, &at);
-    EXPECT_FALSE(w.write(path));
-    plat::SetSafeWriteHookForTesting(nullptr, nullptr);
-    EXPECT_EQ(Read(path), QByteArray("[old]\r\nkept=1\r\n"));
-}
-
-TEST_P(Writers, AWriterStoppedHalfwayLeavesTheOldFile)
-{
-    const Writer& w = GetParam();
-    const QString path = Path(QLatin1String(w.file));
-    Put(path, "[old]\r\nkept=1\r\n");
-    FailAt at{plat::SafeWriteStep::WriteRest, ENOSPC};
-    plat::SetSafeWriteHookForTesting(FailHook, &at);
-    EXPECT_FALSE(w.write(path));
-    plat::SetSafeWriteHookForTesting(nullptr, nullptr);
-    EXPECT_EQ(Read(path), QByteArray("[old]\r\nkept=1\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{w.file});
+    Put(m_path, kOld);
+    const QString folder = QFileInfo(m_path).path();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    // In a child without the privileges root has over every folder.
+    const int status = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 2;
+        return w.write() ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not drop its privileges";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write was reported as done";
+    EXPECT_EQ(Read(m_path), kOld);
+    EXPECT_EQ(Names(), QStringList{QFileInfo(m_path).fileName()});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, Writers, ::testing::ValuesIn(kWriters),
@@ -168,7 +364,7 @@ TEST(WriterCauses, AFolderWithoutWritePermissionGivesTheAccessDeniedCause)
 {
     // What the editors and the log pane show then: "文件操作失败的原因是:5".
     QTemporaryDir dir;
-    FailAt at{plat::SafeWriteStep::CreateTemp, EACCES};
+    FailAt at{SafeWriteStep::CreateTemp, EACCES};
     plat::SetSafeWriteHookForTesting(FailHook, &at);
     CSerialActionModel m;
     const CsvSaveResult r = SaveActionsCsv(m, dir.filePath(QStringLiteral("t.csv")));

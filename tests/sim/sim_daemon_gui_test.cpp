@@ -14,6 +14,8 @@
 #include "platform/testhooks.h"
 #include "resource.h"
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 using daemontest::DaemonTest;

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QStringEncoder>
 
+#include "../support/qtprinters.h"
+
 namespace {
 
 using daemontest::DaemonTest;

@@ -1,7 +1,8 @@
 # Checks the test launcher (cmake/zorv-test-env.sh) from outside: every run
 # gets a folder of its own under the caller's TMPDIR, the folder is gone
 # afterwards (also when the program leaves a read-only folder or dies by a
-# signal), and the program's exit status is passed on.
+# signal, and, at the next run, when the launcher itself was killed), and the
+# program's exit status is passed on.
 #   cmake -DLAUNCHER=<script> -DWORK=<empty scratch folder> -P check_test_env.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -43,6 +44,15 @@ if(NOT rc EQUAL 0 OR home2 STREQUAL home1)
   message(FATAL_ERROR "second run: status ${rc}, HOME ${home2} (first ${home1})")
 endif()
 expect_work_empty("a run that passed")
+
+# A run killed outright (SIGKILL) leaves its folder; the next run removes it
+# once its launcher is gone, and leaves those of live launchers alone.
+file(MAKE_DIRECTORY "${WORK}/zorvtest.999999999.dead/home" "${WORK}/zorvtest.1.alive/home")
+execute_process(COMMAND sh "${LAUNCHER}" true RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR EXISTS "${WORK}/zorvtest.999999999.dead" OR NOT EXISTS "${WORK}/zorvtest.1.alive")
+  message(FATAL_ERROR "stale folders: status ${rc}, the dead run's folder must go, the live one's stay")
+endif()
+file(REMOVE_RECURSE "${WORK}/zorvtest.1.alive")
 
 # A program killed by a signal: the launcher ends by that signal too.
 execute_process(

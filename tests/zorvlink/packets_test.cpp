@@ -18,13 +18,6 @@ Bytes ToBytes(const Packet &p) {
     return Bytes(p.bytes, p.bytes + p.len);
 }
 
-template <typename T>
-Bytes LeBytes(T v) {
-    Bytes b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
-
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes &p : parts)
@@ -93,13 +86,20 @@ TEST(PackSynMotion, SixPackedAxesThenTheThirdPoint) {
     s.syncAxisY = 0xBB;
     uint8_t out[kPackedSynLen];
     PackSynMotion(s, out);
-    for (int i = 0; i < ZORV_AXIS_COUNT; ++i) {
-        EXPECT_EQ(out[13 * i], 0x40 | (i + 1)) << "axis " << i;
-        EXPECT_EQ(Bytes(out + 13 * i + 5, out + 13 * i + 7), LeBytes<uint16_t>(uint16_t(100 + i)));
-    }
-    EXPECT_EQ(Bytes(out + 78, out + 82), LeBytes(2.0f));
-    EXPECT_EQ(Bytes(out + 82, out + 86), LeBytes(-2.0f));
-    EXPECT_EQ(out[86], 1);
+    // Per axis: direction bit 0x40 | mode, target (float i), acc (100 + i),
+    // then dec, speed and minimum speed (all 0), little-endian.
+    const Bytes expected = {
+        0x41, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0.0f
+        0x42, 0x00, 0x00, 0x80, 0x3F, 0x65, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 1.0f
+        0x43, 0x00, 0x00, 0x00, 0x40, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 2.0f
+        0x44, 0x00, 0x00, 0x40, 0x40, 0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 3.0f
+        0x45, 0x00, 0x00, 0x80, 0x40, 0x68, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 4.0f
+        0x46, 0x00, 0x00, 0xA0, 0x40, 0x69, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 5.0f
+        0x00, 0x00, 0x00, 0x40,  // third point X 2.0f
+        0x00, 0x00, 0x00, 0xC0,  // third point Y -2.0f
+        0x01,                    // its type; the synchronized axes do not travel
+    };
+    EXPECT_EQ(Bytes(out, out + sizeof out), expected);
 
     SynMotion back;
     std::memset(&back, 0x5A, sizeof back);
@@ -125,10 +125,9 @@ TEST(BuildSynMotion, AlwaysTwoPacketsOf64And27Bytes) {
     EXPECT_EQ(parts[0].bytes[1], 0);
     EXPECT_EQ(parts[1].bytes[0], 0x53);
     EXPECT_EQ(parts[1].bytes[1], 1);
-    uint8_t packed[kPackedSynLen];
-    PackSynMotion(s, packed);
-    EXPECT_EQ(Bytes(parts[0].bytes + 2, parts[0].bytes + 64), Bytes(packed, packed + 62));
-    EXPECT_EQ(Bytes(parts[1].bytes + 2, parts[1].bytes + 27), Bytes(packed + 62, packed + 87));
+    // 87 packed bytes: 86 zeros, then the third point's type.
+    EXPECT_EQ(Bytes(parts[0].bytes + 2, parts[0].bytes + 64), Bytes(62, 0x00));
+    EXPECT_EQ(Bytes(parts[1].bytes + 2, parts[1].bytes + 27), Cat({Bytes(24, 0x00), {0x01}}));
 }
 
 TEST(BuildSerialItem, PacketSizesByKind) {
@@ -181,11 +180,21 @@ TEST(BuildSerialItem, SynchronizedItemSplitsAfter59PayloadBytes) {
     ASSERT_EQ(BuildSerialItem(kCmdSetSerialItem, 0x0102, item, false, parts), 2);
     EXPECT_EQ(Bytes(parts[0].bytes, parts[0].bytes + 5), (Bytes{0x54, 0x02, 0x01, 0x01, 0x00}));
     EXPECT_EQ(Bytes(parts[1].bytes, parts[1].bytes + 5), (Bytes{0x54, 0x02, 0x01, 0x01, 0x01}));
-    uint8_t packed[kPackedSynLen];
-    PackSynMotion(item.syn.motion, packed);
-    Bytes joined(parts[0].bytes + 5, parts[0].bytes + 64);
-    joined.insert(joined.end(), parts[1].bytes + 5, parts[1].bytes + 33);
-    EXPECT_EQ(joined, Bytes(packed, packed + kPackedSynLen));
+    // Per axis: 0x80 (value type 1) | 0x40 (direction 1) | mode 5, the
+    // target 10 * i, then acc 1, dec 2, speed 3, minimum speed 4.
+    const Bytes packed = {
+        0xC5, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  //  0.0f
+        0xC5, 0x00, 0x00, 0x20, 0x41, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  // 10.0f
+        0xC5, 0x00, 0x00, 0xA0, 0x41, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  // 20.0f
+        0xC5, 0x00, 0x00, 0xF0, 0x41, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  // 30.0f
+        0xC5, 0x00, 0x00, 0x20, 0x42, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  // 40.0f
+        0xC5, 0x00, 0x00, 0x48, 0x42, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00,  // 50.0f
+        0x00, 0x00, 0xE0, 0x40,  // third point X 7.0f
+        0x00, 0x00, 0x00, 0x00,  // third point Y 0.0f
+        0x01,
+    };
+    EXPECT_EQ(Bytes(parts[0].bytes + 5, parts[0].bytes + 64), Bytes(packed.begin(), packed.begin() + 59));
+    EXPECT_EQ(Bytes(parts[1].bytes + 5, parts[1].bytes + 33), Bytes(packed.begin() + 59, packed.end()));
 }
 
 TEST(UnpackSerialItem, WritesOnlyWhatTheKindCarries) {
@@ -253,8 +262,12 @@ TEST(DriverParamPacking, LayoutAndFlagBits) {
     p.autoResetOnPower = 0xFE;
     uint8_t out[kPackedDriverParamLen];
     PackDriverParam(p, out);
-    const Bytes expected = Cat({{3}, LeBytes(100.0f), LeBytes(0.5f), LeBytes(5.0f), {0x34, 0x12, 9},
-                                {0x01 | 0x04 | 0x08 | 0x20 | 0x80}});
+    const Bytes expected = {3,
+                            0x00, 0x00, 0xC8, 0x42,  // 100.0f
+                            0x00, 0x00, 0x00, 0x3F,  // 0.5f
+                            0x00, 0x00, 0xA0, 0x40,  // 5.0f
+                            0x34, 0x12, 9,
+                            0x01 | 0x04 | 0x08 | 0x20 | 0x80};
     EXPECT_EQ(Bytes(out, out + sizeof out), expected);
 }
 
@@ -329,7 +342,8 @@ TEST(SmallPackets, BytesAndLengths) {
         {"driver param axis 9", BuildGetDriverParam(9), {0x62, 0x09}},
         {"sermot part 1", BuildGetSerMotStatus(1), {0x63, 0x01}},
         {"item request", BuildGetItem(kCmdGetResetItem, 0x0302, 1), {0x68, 0x02, 0x03, 0x01}},
-        {"trig nor", BuildTrigNor(nor), Cat({{0x5F}, LeBytes(nor)})},
+        {"trig nor", BuildTrigNor(nor),
+         {0x5F, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06, 0x07, 0x07, 0x08, 0x08}},
         {"trig adv 12", BuildTrigAdv(12, adv), {0x64, 12, 0x04, 0x00, 0x04, 0x00, 0xFF, 0xFF, 0x00, 0x40}},
     };
     for (const auto &c : cases)

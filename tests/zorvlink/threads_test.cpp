@@ -2,7 +2,9 @@
 // status poller, the link watcher and a table download. Every request must
 // meet its own reply, and the table must read back as it was written.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "simlink.h"
@@ -54,6 +56,18 @@ int ReplyLength(const ZorvSimTransfer &out) {
     }
 }
 
+// Spins until done() holds; false after a generous minute.
+template <typename Pred>
+bool SpinUntil(Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     zorvsim_reset();
     zorvsim_set_latency_us(0);
@@ -63,6 +77,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
 
     std::atomic<bool> done{false};
     std::atomic<int> pollFailures{0}, watchFailures{0}, writeFailures{0}, readMismatches{0};
+    std::atomic<int> pollRounds{0}, watchRounds{0};
+    std::atomic<bool> metOthersWriting{true}, metOthersReading{true};
     std::atomic<int> countRead{-1};
     auto pause = [] { std::this_thread::yield(); };
 
@@ -71,6 +87,7 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
         do {
             if (ZORV_USB_GetAllStatus(&s) != 1)
                 ++pollFailures;
+            ++pollRounds;
             pause();
         } while (!done);
     });
@@ -80,14 +97,26 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
                 ++watchFailures;
             if (ZORV_USB_SendDummy() != 1)
                 ++watchFailures;
+            ++watchRounds;
             pause();
         } while (!done);
     });
+    // Halfway through each half of its work the loader waits until the other
+    // two threads have each made two whole rounds since it stopped, so the
+    // transfers of all three certainly mix, however the threads are
+    // scheduled. (A round counts when it ends; the one under way when the
+    // loader stops may have made its transfers before, hence three.)
+    auto letOthersIn = [&] {
+        const int p = pollRounds, w = watchRounds;
+        return SpinUntil([&] { return pollRounds >= p + 3 && watchRounds >= w + 3; });
+    };
     std::thread loader([&] {
         for (int i = 0; i < kItems; ++i) {
             const SerialAction a = TableItem(i);
             if (ZORV_USB_SetSerialAction(uint16_t(i), &a) <= 0)
                 ++writeFailures;
+            if (i == kItems / 2 && !letOthersIn())
+                metOthersWriting = false;
         }
         uint16_t count = 0;
         if (ZORV_USB_GetSerActCnt(&count) == 1)
@@ -98,6 +127,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
             const SerialAction want = TableItem(i);
             if (ZORV_USB_GetSerActItem(uint16_t(i), &got) != 1 || std::memcmp(&got, &want, sizeof got) != 0)
                 ++readMismatches;
+            if (i == kItems / 2 && !letOthersIn())
+                metOthersReading = false;
         }
         done = true;
     });
@@ -105,6 +136,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     watcher.join();
     poller.join();
 
+    EXPECT_TRUE(metOthersWriting);
+    EXPECT_TRUE(metOthersReading);
     EXPECT_EQ(pollFailures, 0);
     EXPECT_EQ(watchFailures, 0);
     EXPECT_EQ(writeFailures, 0);
@@ -143,9 +176,122 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     RecordProperty("polls", int(polls));
     RecordProperty("transfers", int(log.size()));
     EXPECT_GT(polls, 0u);
+
+    // The three really interleaved: between the first and the last item
+    // written, and between the first and the last item read back, the log
+    // holds status polls and the watcher's dummy writes.
+    auto requestsBetween = [&](uint8_t span, uint8_t other) {
+        size_t first = log.size(), last = 0;
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].endpoint == 0x02 && log[i].bytes[0] == span) {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        int n = 0;
+        for (size_t i = first; i < last; ++i)
+            n += log[i].endpoint == 0x02 && log[i].bytes[0] == other;
+        return n;
+    };
+    EXPECT_GE(requestsBetween(0x54, 0x58), 2) << "no status poll during the download";
+    EXPECT_GE(requestsBetween(0x54, 0xFF), 2) << "no dummy write during the download";
+    EXPECT_GE(requestsBetween(0x66, 0x58), 2) << "no status poll during the read-back";
+    EXPECT_GE(requestsBetween(0x66, 0xFF), 2) << "no dummy write during the read-back";
     EXPECT_EQ(itemReads, size_t(kItems));
     EXPECT_GE(reads, polls + 2 * kItems + 1);
     ZORV_USB_CloseDevice();
+}
+
+// Closing and reopening the link while three other threads keep using it:
+// every call either works (the link was open) or returns -1 (it was closed);
+// none ever reaches a handle that is being closed, which the simulator would
+// answer with a different error. Run under ThreadSanitizer as well.
+TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
+    zorvsim_reset();
+    // Each transfer spends a little while in the simulated controller before
+    // the handle is looked at, so a close that did not wait for transfers
+    // under way would often overtake one (it then gets -22 for a handle the
+    // simulator no longer knows). Nothing here depends on how long it takes.
+    zorvsim_set_latency_us(200);
+    zorvsim_use_manual_clock(1);
+    ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
+    for (int i = 0; i < 4; ++i) {
+        const SerialAction a = TableItem(i);
+        ASSERT_GT(ZORV_USB_SetSerialAction(uint16_t(i), &a), 0);
+    }
+
+    // Per thread: calls that worked, calls refused as closed, anything else.
+    struct Tally {
+        std::atomic<int> worked{0}, closed{0}, other{0};
+        void Count(int result) {
+            if (result == 1)
+                ++worked;
+            else if (result == -1)
+                ++closed;
+            else
+                ++other;
+        }
+    };
+    Tally polls, dummies, items;
+    std::atomic<int> presenceChecks{0};
+    std::atomic<bool> done{false};
+
+    std::thread poller([&] {
+        DevStatus s;
+        while (!done) {
+            polls.Count(ZORV_USB_GetAllStatus(&s));
+            std::this_thread::yield();
+        }
+    });
+    std::thread watcher([&] {
+        while (!done) {
+            (void)ZORV_USB_GetStatus();   // a bus scan: either answer is right
+            ++presenceChecks;
+            dummies.Count(ZORV_USB_SendDummy());
+            std::this_thread::yield();
+        }
+    });
+    std::thread reader([&] {
+        uint16_t i = 0;
+        while (!done) {
+            SerialAction got;
+            std::memset(&got, 0, sizeof got);
+            const int r = ZORV_USB_GetSerActItem(i, &got);
+            items.Count(r);
+            const SerialAction want = TableItem(i);
+            if (r == 1 && std::memcmp(&got, &want, sizeof got) != 0)
+                ++items.other;   // a reply that is not this item's
+            i = uint16_t((i + 1) % 4);
+            std::this_thread::yield();
+        }
+    });
+
+    bool progressed = true;
+    for (int round = 0; round < 20 && progressed; ++round) {
+        // Open: wait until each thread has had a call work, then close.
+        const int p = polls.worked, d = dummies.worked, it = items.worked;
+        progressed = SpinUntil([&] { return polls.worked > p && dummies.worked > d && items.worked > it; });
+        EXPECT_EQ(ZORV_USB_CloseDevice(), 1) << "round " << round;
+        // Closed: wait until each has had a call refused, then reopen.
+        const int pc = polls.closed, dc = dummies.closed, ic = items.closed;
+        progressed = progressed
+                     && SpinUntil([&] { return polls.closed > pc && dummies.closed > dc && items.closed > ic; });
+        EXPECT_EQ(ZORV_USB_OpenDevice(), 1) << "round " << round;
+        EXPECT_EQ(zorvsim_open_handles(), 1) << "round " << round;
+    }
+    EXPECT_TRUE(progressed) << "a thread made no progress for a minute";
+    done = true;
+    poller.join();
+    watcher.join();
+    reader.join();
+
+    EXPECT_EQ(polls.other, 0);
+    EXPECT_EQ(dummies.other, 0);
+    EXPECT_EQ(items.other, 0);
+    EXPECT_GE(polls.closed, 20);
+    EXPECT_GT(presenceChecks, 0);
+    EXPECT_EQ(ZORV_USB_CloseDevice(), 1);
+    EXPECT_EQ(zorvsim_open_handles(), 0);
 }
 
 }  // namespace

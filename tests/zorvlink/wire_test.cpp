@@ -7,6 +7,7 @@
 #include "../support/recordbuilders.h"
 #include "readfault.h"
 #include "simlink.h"
+#include "writefault.h"
 
 namespace {
 
@@ -224,6 +225,63 @@ TEST_F(WireCommands, SecondPacketOnlyAfterASuccessfulFirst) {
             ASSERT_EQ(log.size(), 1u);
             EXPECT_EQ(log[0].bytes[0], c.command);
             EXPECT_EQ(log[0].bytes[c.command == 0x53 ? 1 : 4], 0);  // part 0
+        }
+    }
+}
+
+// A first packet written only in part is no complete first half either: the
+// second one stays back, and the result is the short write's byte count.
+// Sent after it, the second half would be joined with whatever first half
+// the controller still holds from an earlier command whose second packet
+// was lost. Both halves of each case are set up that way here: an earlier
+// call's second packet fails, then the first packet of the next call is cut.
+TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack) {
+    SynMotion move;  // axis 1 moves 1000 steps
+    std::memset(&move, 0, sizeof move);
+    move.axis[0] = Motion(ZORV_SYN_MOVE_BY, 1, 1000.0f, 100, 100, 500, 10, 1);
+    static SerialAction item;
+    item = SynItem();
+    item.syn.motion = move;
+    const struct {
+        const char *name;
+        uint8_t command;
+        std::function<int()> call;
+        std::function<bool()> carriedOut;   // whether the controller acted on a joined pair
+    } calls[] = {
+        {"synchronized move", 0x53, [&] { return ZORV_USB_ExcSynMotion(&move); },
+         [] {
+             zorvsim_advance_ms(100);
+             DevStatus st;
+             zorvsim_get_dev_status(&st);
+             return st.axis[0].stepPosition != 0;
+         }},
+        {"action item kind 1", 0x54, [] { return ZORV_USB_SetSerialAction(3, &item); },
+         [] { return zorvsim_table_count(0) > 0; }},
+        {"reset item kind 1", 0x5A, [] { return ZORV_USB_SetResetSerial(3, &item); },
+         [] { return zorvsim_table_count(1) > 0; }},
+    };
+    for (const auto &c : calls) {
+        for (int written : {1, 10, 63}) {
+            SCOPED_TRACE(std::string(c.name) + ", first packet cut to " + std::to_string(written));
+            zorvsim_reset();
+            zorvsim_use_manual_clock(1);
+            ASSERT_EQ(ZORV_USB_CloseDevice(), 1);
+            ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
+            // The earlier call: its first half reaches the controller, its
+            // second is lost.
+            writefault::ArmFail(1, -110);
+            EXPECT_EQ(c.call(), -110);
+            writefault::Disarm();
+            ASSERT_FALSE(c.carriedOut());
+
+            zorvsim_log_clear();
+            zorvsim_short_writes(1, written);
+            EXPECT_EQ(c.call(), written);
+            const std::vector<ZorvSimTransfer> log = SimLog();
+            EXPECT_FALSE(c.carriedOut()) << "the second half was joined with the earlier first half";
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].bytes[0], c.command);
+            EXPECT_EQ(log[0].result, written);
         }
     }
 }

@@ -29,10 +29,12 @@
 #include "packets.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
+#include "seqtransfer.h"
 #include "softupdate.h"
 #include "usbdiag.h"
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
+#include "zorvseqlink.h"
 
 namespace {
 
@@ -80,12 +82,14 @@ const CommandSpec kCommands[] = {
      "           without it nothing is downloaded and the line is reported.\n"
      "--verify   read the table back afterwards and compare it with the file byte for byte\n"
      "           (exit code 9 when they differ).\n"},
-    {"read-back", 1, 1, "--reset", "",
-     "usage: zorvctl read-back FILE.csv [--reset]\n"
+    {"read-back", 1, 1, "--reset --partial", "",
+     "usage: zorvctl read-back FILE.csv [--reset] [--partial]\n"
      "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
      "table file. Items are named as the program's editors name them: 单轴运动0, 多轴运动0,\n"
      "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind. The file is replaced only\n"
-     "when the whole table was read and written.\n"},
+     "when the whole table was read and written.\n"
+     "--partial  when an item query fails, save the items read before it, as the editors\n"
+     "           keep them (exit code 4 all the same).\n"},
     {"run", 0, 0, "--wait", "--from --timeout",
      "usage: zorvctl run [--from N] [--wait [--timeout SECONDS]]\n"
      "Runs the action table from item N (0-65535, default 0).\n"
@@ -167,7 +171,8 @@ const char* const kUsage =
     "                               write a table file into the action table (--reset: the reset table)\n"
     "  download OLD.csv --params FILE.zqddp\n"
     "                               convert an old-layout table file with those driver parameters\n"
-    "  read-back FILE.csv [--reset] read the action table (--reset: the reset table) into a table file\n"
+    "  read-back FILE.csv [--reset] [--partial]\n"
+    "                               read the action table (--reset: the reset table) into a table file\n"
     "  run [--from N] [--wait]      run the action table from item N (default 0)\n"
     "  pause | continue | terminate pause, continue or terminate the running action table\n"
     "  run-reset [--wait]           run the reset table\n"
@@ -857,22 +862,26 @@ int Ctl::Verify(const CSerialActionModel& model, bool reset)
 
 int Ctl::ReadBack(const std::string& file, bool reset)
 {
-    TableRead got;
-    if (!ReadTable(reset, got, "reading")) {
-        if (got.failedAt < 0)
-            return Lost("item count query");
+    // The editors' read-back: the same names and the same stopping rule.
+    CZorvSequenceLink link;
+    const SeqReadBack got = ReadBackSequence(link, reset ? SeqTable::Reset : SeqTable::Action,
+                                             [this](int done, int total) { Progress("reading", done, total); });
+    if (!got.countRead)
+        return Lost("item count query");
+    const bool partial = Flag("--partial");
+    if (!got.complete()) {
         EndProgressLine();
-        m_err << "zorvctl: controller lost: reading item " << Num(got.failedAt) << " of " << Num(got.count)
-              << " failed; " << file << " was not written\n";
-        return kZorvctlLost;
+        m_err << "zorvctl: controller lost: reading item " << Num(got.failedIndex) << " of " << Num(got.count)
+              << " failed; ";
+        if (!partial) {
+            m_err << file << " was not written\n";
+            return kZorvctlLost;
+        }
+        m_err << "saving the " << Num(int(got.actions.size())) << " item(s) read before it\n";
     }
-    int counters[6] = {};
     CSerialActionModel model;
-    for (const SerialAction& a : got.items) {
-        if (a.kind > ZORV_ITEM_PAUSE)
-            continue; // no name for it, as in the editors
-        model.AppendRaw(ReadBackName(a.kind, counters[a.kind]++), a);
-    }
+    for (size_t i = 0; i < got.actions.size(); ++i)
+        model.AppendRaw(got.names[qsizetype(i)], got.actions[i]);
     const CsvSaveResult s = SaveActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!s.opened) {
         m_err << "zorvctl: cannot create " << file << ": " << std::strerror(s.sysError) << "\n";
@@ -883,6 +892,8 @@ int Ctl::ReadBack(const std::string& file, bool reset)
               << "; the old file is unchanged\n";
         return kZorvctlBadFile;
     }
+    if (!got.complete())
+        return kZorvctlLost;
     m_out << "read " << Num(model.GetCount()) << " item(s) from the " << (reset ? "reset table" : "action table")
           << " into " << file << "\n";
     return kZorvctlOk;

@@ -83,7 +83,8 @@ ZORV_API int ZORV_USB_GetCurSerMotStatus(SerMotStatus *status);
 
 ZORV_API int ZORV_USB_ExcSelfMotion(uint8_t axis, const SelfMotion *motion);
 ZORV_API int ZORV_USB_ExcImmedMotion(uint8_t axis, const SelfMotion *motion);
-/* Two packets; the second is sent only when the first write succeeded. */
+/* Two packets; the second is sent only when the whole first packet was
+ * written. A failed or short first write is the result. */
 ZORV_API int ZORV_USB_ExcSynMotion(const SynMotion *motion);
 ZORV_API int ZORV_USB_StopMotion(uint8_t axis);
 ZORV_API int ZORV_USB_SoftStopMotion(uint8_t axis);
@@ -93,8 +94,8 @@ ZORV_API int ZORV_USB_SetPortOut(uint16_t portOut);
 
 /* ---- stored sequences ---------------------------------------------------- */
 
-/* Kind 1 goes out as two packets, the second only when the first write
- * succeeded. An item of a kind the table does not hold (action table 0-5,
+/* Kind 1 goes out as two packets, the second only when the whole first
+ * packet was written (a failed or short first write is the result). An item of a kind the table does not hold (action table 0-5,
  * reset table 0-3) is not sent and gives 0. */
 ZORV_API int ZORV_USB_SetSerialAction(uint16_t index, const SerialAction *action);
 ZORV_API int ZORV_USB_SetResetSerial(uint16_t index, const SerialAction *action);

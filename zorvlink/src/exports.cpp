@@ -20,13 +20,15 @@ int Send(const Packet &p) {
     return Driver().Write(p.bytes, p.len);
 }
 
-// Two-part commands: the second packet goes out only after the first write
-// succeeded, so the device never sees a lone second half.
+// Two-part commands: the second packet goes out only after the whole first
+// packet was written, so the device never sees a lone second half (it would
+// join it with any first half still pending from an earlier command whose
+// second packet was lost). A failed or short first write is the result.
 int SendParts(const Packet *parts, int count) {
     int result = 0;
     for (int i = 0; i < count; ++i) {
         result = Send(parts[i]);
-        if (result <= 0)
+        if (result < int(parts[i].len))
             break;
     }
     return result;

@@ -1,0 +1,40 @@
+// Reading a firmware image file ("*.bin", raw bytes) for the firmware
+// update dialog, without any window.
+#ifndef QUINTARA_FIRMWAREIMAGE_H
+#define QUINTARA_FIRMWAREIMAGE_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// The update announces the image size in a 32-bit field; a larger file
+// cannot be sent whole.
+constexpr uint64_t kMaxFirmwareImageBytes = 0xFFFFFFFFull;
+
+struct FirmwareImageFile {
+    enum Status {
+        Loaded,      // image holds the whole file (possibly empty)
+        OpenFailed,  // the file could not be opened; error is the errno
+        ReadFailed,  // opened, but reading failed; error is the errno
+        TooLarge     // more than kMaxFirmwareImageBytes; size is what was seen
+    };
+    Status status = OpenFailed;
+    QByteArray image;
+    int error = 0;
+    uint64_t size = 0;
+};
+
+// Reads the whole file at path, up to its end (its size only reserves the
+// buffer, so a file that changes while it is read gives what was actually
+// read). A file larger than kMaxFirmwareImageBytes is refused before
+// anything is allocated. Only regular files are images: a directory gives
+// ReadFailed with EISDIR, a device or pipe ReadFailed with EINVAL.
+FirmwareImageFile LoadFirmwareImage(const QString& path);
+
+// The message for a failed load, empty for a loaded one:
+// "文件操作失败的原因是:<errno>（<the system's reason>）" for an open or read
+// failure, a size text for TooLarge.
+QString FirmwareImageMessage(const FirmwareImageFile& file);
+
+#endif // QUINTARA_FIRMWAREIMAGE_H

@@ -1,0 +1,72 @@
+// Transfers of a whole sequence table between an action list and the
+// controller, without any window: the download loop of the two editors and
+// the read-back that names items by kind. The editors and zorvctl share it.
+//
+// Both run on the calling thread and block in the link's calls; the
+// progress function is called after every item.
+#ifndef QUINTARA_SEQTRANSFER_H
+#define QUINTARA_SEQTRANSFER_H
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "zorvrecords.h"
+
+// Which of the controller's two stored sequences a transfer addresses.
+enum class SeqTable { Action, Reset };
+
+// The library calls behind the two editors. CZorvSequenceLink
+// (zorvseqlink.h) forwards them to zorvlink's exports; results are theirs
+// (writes: bytes written, 0 or a negative error; queries 1 / 0 / -1).
+class ISequenceLink
+{
+public:
+    virtual ~ISequenceLink() = default;
+    // ZORV_USB_SetSerialAction / ZORV_USB_SetResetSerial
+    virtual int SetItem(SeqTable table, uint16_t index, const SerialAction* action) = 0;
+    // ZORV_USB_GetSerActCnt / ZORV_USB_GetRstSerCnt
+    virtual int GetCount(SeqTable table, uint16_t* count) = 0;
+    // ZORV_USB_GetSerActItem / ZORV_USB_GetRstSerItem
+    virtual int GetItem(SeqTable table, uint16_t index, SerialAction* action) = 0;
+    // ZORV_USB_ExcSerailAction / ZORV_USB_ExcResetSerail
+    virtual int Run(SeqTable table, uint16_t firstIndex) = 0;
+    // ZORV_USB_SerailActionStop: 1 terminates, 0 pauses the action table.
+    virtual int Stop(uint8_t mode) = 0;
+    // ZORV_USB_SerailActionContinue
+    virtual int Continue() = 0;
+    virtual int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) = 0;
+    virtual int ExcSynMotion(const SynMotion* motion) = 0;
+    virtual int SetPortOut(uint16_t portOut) = 0;
+};
+
+// Writes actions[i] at index i for every i, in order, whatever each write
+// returns (a failed write does not stop the loop). After item i of n,
+// progress gets (i + 1) * 100 / n. Returns the number of writes that did not
+// report a positive result. Only the first 65536 items can be addressed; a
+// longer list is cut there (the 16-bit index would wrap onto earlier items).
+int DownloadSequence(ISequenceLink& link, SeqTable table, const std::vector<SerialAction>& actions,
+                     const std::function<void(int percent)>& progress = {});
+
+// What a read-back delivered.
+struct SeqReadBack {
+    bool countRead = false;   // false: the count query failed; nothing else was asked
+    int count = 0;            // items the controller reported
+    int failedIndex = -1;     // index whose query failed first, or -1 when all arrived
+    QStringList names;        // one per item kept, by the kind-counter rule
+    std::vector<SerialAction> actions;
+    bool complete() const { return countRead && failedIndex < 0; }
+};
+
+// Reads the table: the count, then item 0 .. count-1, stopping at the first
+// query whose result is not positive (the items before it are kept). Items
+// are named by kind with one counter per kind from 0 ("单轴运动0", "多轴运动0",
+// "端口输出0", "延时0", "复位序列0", "暂停0"); an item of a kind above 5 is
+// skipped. progress gets (items asked, count) after each successful query.
+SeqReadBack ReadBackSequence(ISequenceLink& link, SeqTable table,
+                             const std::function<void(int done, int total)>& progress = {});
+
+#endif // QUINTARA_SEQTRANSFER_H

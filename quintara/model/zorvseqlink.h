@@ -1,0 +1,38 @@
+// The sequence editors' link on zorvlink's exports. Header-only, so that the
+// widget-free model does not depend on the link library; users link
+// zorv::zorvlink themselves.
+#ifndef QUINTARA_ZORVSEQLINK_H
+#define QUINTARA_ZORVSEQLINK_H
+
+#include "seqtransfer.h"
+#include "zorvlink.h"
+
+class CZorvSequenceLink : public ISequenceLink
+{
+public:
+    int SetItem(SeqTable table, uint16_t index, const SerialAction* action) override
+    {
+        return table == SeqTable::Reset ? ZORV_USB_SetResetSerial(index, action)
+                                        : ZORV_USB_SetSerialAction(index, action);
+    }
+    int GetCount(SeqTable table, uint16_t* count) override
+    {
+        return table == SeqTable::Reset ? ZORV_USB_GetRstSerCnt(count) : ZORV_USB_GetSerActCnt(count);
+    }
+    int GetItem(SeqTable table, uint16_t index, SerialAction* action) override
+    {
+        return table == SeqTable::Reset ? ZORV_USB_GetRstSerItem(index, action)
+                                        : ZORV_USB_GetSerActItem(index, action);
+    }
+    int Run(SeqTable table, uint16_t firstIndex) override
+    {
+        return table == SeqTable::Reset ? ZORV_USB_ExcResetSerail(firstIndex) : ZORV_USB_ExcSerailAction(firstIndex);
+    }
+    int Stop(uint8_t mode) override { return ZORV_USB_SerailActionStop(mode); }
+    int Continue() override { return ZORV_USB_SerailActionContinue(); }
+    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override { return ZORV_USB_ExcSelfMotion(axis, motion); }
+    int ExcSynMotion(const SynMotion* motion) override { return ZORV_USB_ExcSynMotion(motion); }
+    int SetPortOut(uint16_t portOut) override { return ZORV_USB_SetPortOut(portOut); }
+};
+
+#endif // QUINTARA_ZORVSEQLINK_H

@@ -1,0 +1,116 @@
+// Shows the configuration windows in the main frame, against the simulated
+// controller, to look at them as an operator would:
+//   config_look OUTDIR    saves the screen with the jog panel, the driver
+//                         parameter editor and the trigger editor (one PNG
+//                         each) and quits
+// Not a test: run it by hand under Xvfb, e.g. (one line)
+//   xvfb-run -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
+//   LD_LIBRARY_PATH=build/simlib build/tests/config/config_look /tmp/look
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "drvparamdlg.h"
+#include "mainfrm.h"
+#include "platform/appfolder.h"
+#include "platform/reportgrid.h"
+#include "platform/testhooks.h"
+#include "realtimeopdlg.h"
+#include "resource.h"
+#include "trigsettingdlg.h"
+#include "zorvsim.h"
+
+namespace {
+
+bool SaveScreen(const QString& path)
+{
+    QApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const bool ok = shot.save(path);
+    std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED", qPrintable(path), shot.width(), shot.height());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: config_look OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("AppInfo"));
+    plat::SetAppFolderForTesting(folder.path());
+    plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
+
+    DriverParam p;
+    zorvsim_get_driver_param(2, &p);
+    p.microstepMode = 9;   // 4000 steps: a code the choice list does not offer
+    zorvsim_set_driver_param(2, &p);
+
+    CMainFrame frame;
+    frame.resize(1280, 800);
+    frame.showMaximized();
+    frame.ConnectDevice();
+
+    int step = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        switch (step++) {
+        case 0: {
+            CRealTimeOpDlg* panel = frame.RealTimeOpDlg();
+            panel->SpeedEdit(2)->setText(QStringLiteral("1200"));
+            SaveScreen(out + QStringLiteral("/1-frame-jog.png"));
+            frame.OnCommand(res::ID_SET_DRIVER_PARAM);
+            frame.DrvParamDlg()->OnReadParams();
+            break;
+        }
+        case 1:
+            SaveScreen(out + QStringLiteral("/2-drvparam.png"));
+            frame.DrvParamDlg()->close();
+            frame.OnCommand(res::ID_SET_TRIGGER);
+            {
+                CTrigSettingDlg* trig = frame.TrigSettingDlg();
+                trig->Combo(CTrigSettingDlg::IDC_START_PORT)->setCurrentIndex(1);
+                trig->Combo(CTrigSettingDlg::IDC_START_EDGE)->setCurrentIndex(1);
+                trig->Combo(CTrigSettingDlg::IDC_ADV_PORT)->setCurrentIndex(3);
+                trig->Combo(CTrigSettingDlg::IDC_ADV_EDGE)->setCurrentIndex(1);
+                trig->Combo(CTrigSettingDlg::IDC_PORT_OP)->setCurrentIndex(1);
+                trig->PoCheck(0)->setChecked(true);
+                trig->PoCheck(2)->setChecked(true);
+                trig->OnAddAdv();
+                trig->Combo(CTrigSettingDlg::IDC_ADV_TYPE)->setCurrentIndex(1);
+                trig->OffsetEdit()->setText(QStringLiteral("-7"));
+                trig->OnAddAdv();
+                trig->Combo(CTrigSettingDlg::IDC_ADV_TYPE)->setCurrentIndex(2);
+                trig->JumpEdit()->setText(QStringLiteral("25"));
+                trig->OnAddAdv();
+            }
+            break;
+        case 2:
+            SaveScreen(out + QStringLiteral("/3-trigger.png"));
+            frame.TrigSettingDlg()->close();
+            break;
+        default:
+            timer.stop();
+            frame.close();
+            app.quit();
+            break;
+        }
+    });
+    timer.start(700);
+    return app.exec();
+}

@@ -1,0 +1,295 @@
+// Firmware updates against the simulated controller, with the frame's
+// polling threads and SoftUpdateThread: the frames on the wire, the three
+// ends of an update and what they do to the frame's connection and polling,
+// the tool bar's rules while disconnected or updating, and closing the
+// dialog during an update. Also run under ThreadSanitizer; the windows stay
+// hidden (see ConnectedFrame).
+#include "softupgradetest.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// ---- updates -------------------------------------------------------------------------
+
+struct SizeCase {
+    int size;
+    std::vector<uint32_t> offsets;
+    std::vector<int> lengths;
+    uint32_t checksum;   // 0 + 1 + … + (size - 1), worked out by hand
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.size << " bytes";
+}
+
+class SoftUpgradeSizes : public SoftUpgradeTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SoftUpgradeSizes, ACompletedUpdateSendsTheImageAndPollsAgain)
+{
+    const SizeCase& c = GetParam();
+    CMainFrame* frame = ConnectedFrame(true);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    const QByteArray image = Counting(c.size);
+    Open(WriteImage(QStringLiteral("fw.bin"), image));
+    std::vector<int> positions;
+    QObject::connect(dlg->ProgressBar(), &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+    zorvsim_log_clear();
+
+    UpdateToTheEnd();
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束"));
+    EXPECT_EQ(dlg->StatusLabel()->accessibleName(), QStringLiteral("软件更新结束"));
+    EXPECT_EQ(dlg->ProgressPos(), 100);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 100);
+
+    const std::vector<WireFrame> frames = FirmwareFrames();
+    std::vector<int> expectedStages{1, 2};
+    expectedStages.insert(expectedStages.end(), c.offsets.size(), 3);
+    expectedStages.push_back(4);
+    expectedStages.push_back(5);
+    ASSERT_EQ(Stages(frames), expectedStages);
+    EXPECT_EQ(frames[1].value, uint32_t(c.size));
+    for (size_t i = 0; i < c.offsets.size(); ++i) {
+        const WireFrame& f = frames[2 + i];
+        EXPECT_EQ(f.value, c.offsets[i]) << "data frame " << i;
+        EXPECT_EQ(f.length, c.lengths[i]) << "data frame " << i;
+        EXPECT_EQ(f.data, image.mid(int(c.offsets[i]), c.lengths[i])) << "data frame " << i;
+    }
+    EXPECT_EQ(frames[frames.size() - 2].value, c.checksum);
+    // Stages 1 and 5 carry nothing but their code.
+    EXPECT_EQ(frames.front().rest, QByteArray(61, '\0'));
+    EXPECT_EQ(frames.back().rest, QByteArray(61, '\0'));
+
+    QByteArray received(c.size, '\0');
+    EXPECT_EQ(zorvsim_fw_image(reinterpret_cast<uint8_t*>(received.data()), size_t(c.size)), size_t(c.size));
+    EXPECT_EQ(received, image);
+    EXPECT_EQ(zorvsim_fw_updates_completed(), 1);
+
+    // The link was reopened twice; the frame is still connected and polls.
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_EQ(zorvsim_open_handles(), 1);
+    EXPECT_TRUE(PollingRuns(true));
+    EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+
+    // The same image can be sent again.
+    zorvsim_log_clear();
+    UpdateToTheEnd();
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束"));
+    EXPECT_EQ(zorvsim_fw_updates_completed(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SoftUpgradeSizes,
+                         ::testing::Values(SizeCase{100, {0, 56}, {56, 44}, 4950},
+                                           SizeCase{112, {0, 56}, {56, 56}, 6216},
+                                           SizeCase{113, {0, 56, 112}, {56, 56, 1}, 6328}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
+
+TEST_F(SoftUpgradeTest, ARefusedStageTwoEndsTheUpdateAndPollsAgain)
+{
+    CMainFrame* frame = ConnectedFrame(true);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
+    zorvsim_reject_fw_stage(2);
+    zorvsim_log_clear();
+
+    UpdateToTheEnd();
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新终止"));
+    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2}));
+    EXPECT_EQ(dlg->ProgressPos(), 0);
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(PollingRuns(true));
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+}
+
+struct LostCase {
+    const char* name;
+    bool unplug;   // otherwise the controller is back but cannot be opened
+};
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoftUpgradeLost : public SoftUpgradeTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(SoftUpgradeLost, AControllerNotBackAfterStageFiveDisconnectsTheFrame)
+{
+    CMainFrame* frame = ConnectedFrame(false);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
+    const bool unplug = GetParam().unplug;
+    bool armed = false;
+    // Once the controller has taken stage 5 it does not come back, or it
+    // comes back but refuses to be opened.
+    dlg->SetSleepFunction([&](int ms, const std::function<bool()>& stop) {
+        if (!armed && zorvsim_fw_updates_completed() > 0) {
+            armed = true;
+            if (unplug)
+                zorvsim_set_plugged(0);
+            else
+                zorvsim_fail_open(1);
+        }
+        if (!stop())
+            zorvsim_advance_ms(static_cast<unsigned>(ms));
+    });
+
+    UpdateToTheEnd();
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束，USB重启失败！"));
+    EXPECT_EQ(dlg->ProgressPos(), 100);
+    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
+    EXPECT_TRUE(PollingStopped());
+    EXPECT_EQ(zorvsim_open_handles(), 0);
+    EXPECT_EQ(dlg->LinkOpenCopy(), 0);
+    EXPECT_TRUE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
+    EXPECT_TRUE(ControlsEnabled(res::ID_CONNECT_DEVICE, true));
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+
+    // Back on the bus, "连接USB" connects again.
+    zorvsim_set_plugged(1);
+    dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SoftUpgradeLost,
+                         ::testing::Values(LostCase{"unplugged", true}, LostCase{"open fails", false}),
+                         [](const auto& info) { return info.param.unplug ? "Unplugged" : "OpenFails"; });
+
+TEST_F(SoftUpgradeTest, AnEmptyFileShowsOnlyTheHeaderAndIsNotSent)
+{
+    CMainFrame* frame = ConnectedFrame(false);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    Open(WriteImage(QStringLiteral("empty.bin"), QByteArray()));
+    EXPECT_TRUE(dlg->IsImageLoaded());
+    EXPECT_EQ(dlg->HexGrid()->model()->rowCount(), 0);
+    EXPECT_FALSE(dlg->HexGrid()->horizontalHeader()->isHidden());
+    zorvsim_log_clear();
+
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    EXPECT_FALSE(dlg->IsUpdating());
+    EXPECT_TRUE(FirmwareFrames().empty());
+    EXPECT_EQ(dlg->StatusText(), QString());
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(PollingRuns(false));   // never stopped
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+}
+
+TEST_F(SoftUpgradeTest, DisconnectedUpdateDoesNothingAndConnectUsbConnects)
+{
+    CMainFrame* frame = NewFrame(nullptr, /*show=*/false);
+    CSoftUpgradeDlg* dlg = NewDialog(nullptr, /*show=*/false);
+    EXPECT_EQ(dlg->LinkOpenCopy(), 0);
+    QAction* connectUsb = dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB);
+    EXPECT_TRUE(connectUsb->isEnabled());
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
+
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    EXPECT_FALSE(dlg->IsUpdating());
+    EXPECT_TRUE(FirmwareFrames().empty());
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+
+    connectUsb->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_EQ(dlg->LinkOpenCopy(), 1);
+    EXPECT_FALSE(connectUsb->isEnabled());
+    EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
+
+    // Connected already: the command itself does nothing either.
+    dlg->OnCommand(res::ID_SOFTUPD_CONNECT_USB);
+    EXPECT_EQ(m_boxes.records().size(), 1);
+    EXPECT_EQ(zorvsim_open_count(), 1);
+}
+
+// ---- closing during an update ----------------------------------------------------------
+
+TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone)
+{
+    CMainFrame* frame = ConnectedFrame(true);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
+    // The controller left the bus after stage 1; time stands still until the
+    // dialog is closed, so it is still away then.
+    std::atomic<bool> waiting{false};
+    dlg->SetSleepFunction([&](int, const std::function<bool()>& stop) {
+        waiting.store(true);
+        while (!stop())
+            std::this_thread::yield();
+    });
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    ASSERT_TRUE(dlg->IsUpdating());
+    EXPECT_TRUE(PollingStopped());
+    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
+
+    dlg->reject();
+    EXPECT_FALSE(dlg->IsUpdating());
+    // Polling again, the watch thread reports the missing controller.
+    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
+    EXPECT_TRUE(PollingStopped());
+    EXPECT_EQ(Stages(FirmwareFrames()), std::vector<int>{1});
+}
+
+TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
+{
+    HoldingLink link(2);
+    CMainFrame* frame = ConnectedFrame(true, &link);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    link.dialog = dlg;
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(1000)));
+    zorvsim_log_clear();
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
+
+    // Meanwhile the other commands are ignored.
+    m_files.clear();
+    dlg->CommandAction(res::ID_SOFTUPD_OPEN_FILE)->trigger();
+    EXPECT_TRUE(m_files.records().isEmpty());
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    EXPECT_EQ(dlg->Image().size(), 1000);
+
+    dlg->reject();   // Escape, or the close button of the shown dialog
+    EXPECT_FALSE(dlg->IsUpdating());
+    EXPECT_TRUE(PollingRuns(true));
+    // The held frame went out; none after it.
+    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2, 3, 3}));
+    // The link is open and the controller there: the watch thread keeps
+    // writing its dummy packets and the frame stays connected.
+    const int dummies = CountOutPackets(0xFF);
+    ASSERT_TRUE(WaitFor([&] { return CountOutPackets(0xFF) >= dummies + 3; }));
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(PollingRuns(true));
+    m_dlg.reset();   // before the link it uses
+}
+
+TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
+{
+    HoldingLink link(1);
+    ConnectedFrame(false, &link);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    link.dialog = dlg;
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(200)));
+    dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
+    EXPECT_TRUE(PollingStopped());
+    m_dlg.reset();
+    EXPECT_TRUE(PollingRuns(false));
+}
+
+}  // namespace
