@@ -197,12 +197,16 @@ void Device::resetLocked()
     logOn_ = true;
     log_.clear();
     seq_ = 0;
+    requests_ = 0;
 }
 
-// An armed unplug takes the device off the bus just before the transfer it
-// was armed for, as a cable pulled at that moment would.
+// Every request of a program that the device sees (open, set
+// configuration, claim, bulk write, bulk read) is counted; an armed unplug
+// takes the device off the bus just before the request it was armed for, as
+// a cable pulled at that moment would.
 void Device::unplugIfDue()
 {
+    ++requests_;
     if (unplugCountdown_ < 0)
         return;
     if (unplugCountdown_ == 0)
@@ -323,6 +327,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         rp.result = model_.present() ? 1 : 0;
         break;
     case Open:
+        unplugIfDue();
         if (!model_.present()) {
             rp.result = 0;
         } else if (failOpen_.take()) {
@@ -352,6 +357,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     }
     case SetConfiguration:
+        unplugIfDue();
         if (int e = check(rq.a))
             rp.result = e;
         else if (failConfig_.take())
@@ -360,6 +366,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
             rp.result = rq.b == 1 ? 0 : kErrInval;
         break;
     case Claim: {
+        unplugIfDue();
         if (int e = check(rq.a)) {
             rp.result = e;
         } else if (failClaim_.take()) {
@@ -584,8 +591,11 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
     case SetFwReenumerate:
         model_.setReenumerateMs(static_cast<unsigned>(rq.a));
         break;
-    case UnplugBeforeTransfer:
+    case UnplugBeforeRequest:
         unplugCountdown_ = rq.a < 0 ? -1 : rq.a;
+        break;
+    case RequestCount:
+        rp.value = static_cast<int64_t>(requests_);
         break;
     case FwImage: {
         const std::vector<uint8_t> &img = model_.fwImage();
