@@ -9,19 +9,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
-
+#include "../support/lookshot.h"
 #include "drvparamdlg.h"
 #include "mainfrm.h"
-#include "platform/appfolder.h"
 #include "platform/reportgrid.h"
 #include "platform/testhooks.h"
 #include "realtimeopdlg.h"
@@ -29,31 +23,13 @@
 #include "trigsettingdlg.h"
 #include "zorvsim.h"
 
-namespace {
-
-bool SaveScreen(const QString& path)
-{
-    QApplication::processEvents();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    const bool ok = shot.save(path);
-    std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED", qPrintable(path), shot.width(), shot.height());
-    return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: config_look OUTDIR\n");
+    const QString out = look::OutputFolder(argc, argv, "config_look");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-    QTemporaryDir folder;
-    QDir(folder.path()).mkdir(QStringLiteral("AppInfo"));
-    plat::SetAppFolderForTesting(folder.path());
+    look::AppFolder folder;
     plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
 
     DriverParam p;
@@ -73,13 +49,13 @@ int main(int argc, char** argv)
         case 0: {
             CRealTimeOpDlg* panel = frame.RealTimeOpDlg();
             panel->SpeedEdit(2)->setText(QStringLiteral("1200"));
-            SaveScreen(out + QStringLiteral("/1-frame-jog.png"));
+            look::SaveScreen(out + QStringLiteral("/1-frame-jog.png"));
             frame.OnCommand(res::ID_SET_DRIVER_PARAM);
             frame.DrvParamDlg()->OnReadParams();
             break;
         }
         case 1:
-            SaveScreen(out + QStringLiteral("/2-drvparam.png"));
+            look::SaveScreen(out + QStringLiteral("/2-drvparam.png"));
             frame.DrvParamDlg()->close();
             frame.OnCommand(res::ID_SET_TRIGGER);
             {
@@ -101,7 +77,7 @@ int main(int argc, char** argv)
             }
             break;
         case 2:
-            SaveScreen(out + QStringLiteral("/3-trigger.png"));
+            look::SaveScreen(out + QStringLiteral("/3-trigger.png"));
             frame.TrigSettingDlg()->close();
             break;
         default:

@@ -5,46 +5,22 @@
 //   xvfb-run -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
 //   LD_LIBRARY_PATH=build/simlib build/tests/motion/actionop_look /tmp/look
 #include <QApplication>
-#include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
-
+#include "../support/lookshot.h"
 #include "actionopdlg.h"
 #include "mainfrm.h"
-#include "platform/appfolder.h"
 #include "platform/testhooks.h"
 #include "resource.h"
-
-namespace {
-
-bool SaveScreen(const QString& path)
-{
-    QApplication::processEvents();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    const bool ok = shot.save(path);
-    std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED", qPrintable(path), shot.width(), shot.height());
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: actionop_look OUTDIR\n");
+    const QString out = look::OutputFolder(argc, argv, "actionop_look");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-    QTemporaryDir folder;
-    QDir(folder.path()).mkdir(QStringLiteral("AppInfo"));
-    plat::SetAppFolderForTesting(folder.path());
+    look::AppFolder folder;
     plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
 
     CMainFrame frame;
@@ -59,7 +35,7 @@ int main(int argc, char** argv)
         if (page < 0) {
             frame.OnCommand(res::ID_ACTION_OP);
         } else if (page < CActionOpDlg::kPageCount) {
-            SaveScreen(out + QStringLiteral("/actionop-%1.png").arg(page));
+            look::SaveScreen(out + QStringLiteral("/actionop-%1.png").arg(page));
         }
         ++page;
         if (dlg && page < CActionOpDlg::kPageCount) {
