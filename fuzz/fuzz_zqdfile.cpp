@@ -4,9 +4,12 @@
 // was; a key that is read gives a record the pages can show (modes, axes,
 // operations and delays within what the reader's checks allow); and the
 // records read, written back into the same file, read back byte for byte.
+// Whatever float a file holds (infinity, NaN), what the single-axis page
+// takes from its grid after showing it, and would send, is finite.
 //
 // Input: byte 0 bit 0 picks the kind of file (parameter or settings); the
 // rest is the file.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -134,6 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(p.delay >= motionpage::kMinDelay && p.delay <= motionpage::kMaxDelay);
     else
         FUZZ_CHECK((p.delay & 0xFFFF0000u) == (before.delay & 0xFFFF0000u));
+
+    // Shown in the page's grid and taken back, as the page does before any
+    // command: every number is finite.
+    if (r.self) {
+        for (const SelfMotion& m : p.self) {
+            SelfMotion taken = m;
+            motionpage::ReadAxisRow(motionpage::AxisRowOf(m), &taken);
+            FUZZ_CHECK(std::isfinite(taken.targetPos));
+        }
+    }
 
     // What was read, saved into the same file (its other lines stay), reads
     // back the same: the checks hold for what they let through.
