@@ -80,6 +80,49 @@ SafeWriteResult Fail(SafeWriteStep step, int error)
     return r;
 }
 
+// The folder refuses a new name, the file itself may still be writable.
+bool WritableInPlace(int createError)
+{
+    return createError == EACCES || createError == EPERM || createError == ENAMETOOLONG;
+}
+
+// Replaces the contents of target where it is: same file, same inode, same
+// permission bits. The new bytes go over the old ones before the file is cut
+// to their length, so a write that fails at its first byte leaves the old
+// file whole.
+SafeWriteResult WriteInPlace(const std::string& target, int createError, const char* bytes, size_t size,
+                             mode_t newFileMode)
+{
+    if (int e = Hook(SafeWriteStep::OpenInPlace))
+        return Fail(SafeWriteStep::CreateTemp, e);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, newFileMode);
+    if (fd < 0)
+        return Fail(SafeWriteStep::CreateTemp, errno != 0 ? errno : createError);
+    auto fail = [&](SafeWriteStep step, int e) {
+        ::close(fd);
+        return Fail(step, e);
+    };
+    const size_t half = size / 2;
+    if (int e = Hook(SafeWriteStep::WriteFirstHalf))
+        return fail(SafeWriteStep::WriteFirstHalf, e);
+    if (!WriteAll(fd, bytes, half))
+        return fail(SafeWriteStep::WriteFirstHalf, errno);
+    if (int e = Hook(SafeWriteStep::WriteRest))
+        return fail(SafeWriteStep::WriteRest, e);
+    if (!WriteAll(fd, bytes + half, size - half) || ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return fail(SafeWriteStep::WriteRest, errno);
+    if (int e = Hook(SafeWriteStep::Sync))
+        return fail(SafeWriteStep::Sync, e);
+    if (::fsync(fd) != 0)
+        return fail(SafeWriteStep::Sync, errno);
+    if (int e = Hook(SafeWriteStep::Close))
+        return fail(SafeWriteStep::Close, e);
+    if (::close(fd) != 0 && errno != EINTR)
+        return Fail(SafeWriteStep::Close, errno);
+    Hook(SafeWriteStep::Done);
+    return SafeWriteResult();
+}
+
 }  // namespace
 
 const char* SafeWriteStepName(SafeWriteStep step)
@@ -94,6 +137,7 @@ const char* SafeWriteStepName(SafeWriteStep step)
     case SafeWriteStep::Rename: return "rename";
     case SafeWriteStep::SyncFolder: return "sync-folder";
     case SafeWriteStep::Done: return "done";
+    case SafeWriteStep::OpenInPlace: return "open-in-place";
     }
     return "?";
 }
@@ -134,12 +178,17 @@ SafeWriteResult SafeWriteFile(const std::string& path, const void* data, size_t 
         return Fail(SafeWriteStep::ResolveTarget, error);
     const std::string folder = FolderOf(target);
 
-    if (int e = Hook(SafeWriteStep::CreateTemp))
-        return Fail(SafeWriteStep::CreateTemp, e);
+    // (A test hook's error here stands for the folder's refusal.)
     std::string temp = folder + "/." + NameOf(target) + ".XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0)
-        return Fail(SafeWriteStep::CreateTemp, errno);
+    int createError = Hook(SafeWriteStep::CreateTemp);
+    const int fd = createError != 0 ? -1 : ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) {
+        if (createError == 0)
+            createError = errno;
+        if (WritableInPlace(createError))
+            return WriteInPlace(target, createError, static_cast<const char*>(data), size, newFileMode);
+        return Fail(SafeWriteStep::CreateTemp, createError);
+    }
 
     // From here on a failure removes the temporary file again.
     auto abandon = [&](SafeWriteStep step, int e, bool open) {

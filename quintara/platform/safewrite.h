@@ -4,6 +4,11 @@
 // target. Whatever stops the writer, at whatever moment, the file is either
 // the old one or the complete new one, never a torn mixture.
 //
+// Only where no temporary file can be made beside the target (a folder
+// without write permission that holds a writable file, a name too long for
+// the temporary's) is the file written in place, as opening it for writing
+// would: the operator's save still happens, without that guarantee.
+//
 // Plain C++ over POSIX, without Qt, so that the simulated controller (built
 // without Qt) compiles the same source; the Qt-side callers use
 // plat::WriteFileAtomically (atomicfile.h).
@@ -25,7 +30,10 @@ enum class SafeWriteStep {
     Close,
     Rename,          // put it in place of the target
     SyncFolder,      // flush the folder, so that the rename lasts
-    Done
+    Done,
+    // Only when no temporary file can be made: the target is opened for
+    // writing in place; the write, sync and close steps follow, then Done.
+    OpenInPlace
 };
 const char* SafeWriteStepName(SafeWriteStep step);
 
@@ -41,10 +49,13 @@ struct SafeWriteResult {
 //   to a file not yet there): the file it points to is replaced and the link
 //   stays, as writing into the link would have done.
 // - The temporary file ".<name>.XXXXXX" is made in the target's folder, so
-//   the rename never crosses a file system. A folder without write
-//   permission, or a missing folder, fails here with its errno (EACCES,
-//   ENOENT): the writer never falls back to writing the target in place,
-//   which could leave it torn. (A missing folder is never created.)
+//   the rename never crosses a file system. When the folder refuses it
+//   (EACCES, EPERM, or ENAMETOOLONG for the longer name), the target itself
+//   is opened for writing, created if need be, and its contents replaced in
+//   place; if that fails too, the failure is reported at CreateTemp with the
+//   open's errno (a read-only folder without the file: EACCES). Any other
+//   failure to make the temporary (a missing folder: ENOENT, a full disk) is
+//   reported at once. A missing folder is never created.
 // - An existing target keeps its permission bits; a new file gets
 //   newFileMode less the process's umask.
 // - On failure the temporary file is removed and the target is untouched;

@@ -1,8 +1,8 @@
 // The one safe file writer: a writer stopped at any step (killed there, or
 // failing there) leaves the old file or the complete new one, never a torn
-// one; symbolic links are followed; a folder the file cannot be created in
-// is reported, never written around. Plain C++ and fork(): the process has
-// no other threads.
+// one; symbolic links are followed; where no temporary file can be made a
+// writable file is written in place, and a file that cannot be created is
+// reported. Plain C++ and fork(): the process has no other threads.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -259,26 +259,27 @@ TEST_F(SafeWrite, AMissingFolderIsReportedAndNeverCreated)
     EXPECT_NE(::stat(Path("no").c_str(), &st), 0);
 }
 
-TEST_F(SafeWrite, AFolderWithoutWritePermissionIsReportedAndTheFileKept)
+// What a folder without write permission does to a writer, run in a child
+// process without the privileges that root has over every folder. The
+// child reports the result's errno and step.
+struct ChildWrite {
+    int error = -1;
+    int step = -1;
+    bool dropped = false;
+};
+
+ChildWrite WriteAsNobody(const std::string& path, const std::string& bytes)
 {
-    // The file itself may be written, the folder may not: the writer does
-    // not fall back to rewriting the file in place (a crash then would tear
-    // it). Checked in a child process without the privileges that root
-    // has over every folder.
-    ASSERT_EQ(::mkdir(Path("ro").c_str(), 0777), 0);
-    WriteFilePlain(Path("ro/keep.csv"), "old", 0666);
-    ASSERT_EQ(::chmod(Path("ro/keep.csv").c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(Path("ro").c_str(), 0555), 0);
-    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ChildWrite w;
     int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
+    if (::pipe(pipeFds) != 0)
+        return w;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(pipeFds[0]);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
-        const SafeWriteResult r = SafeWriteFile(Path("ro/keep.csv"), "new", 3);
+        const SafeWriteResult r = SafeWriteFile(path, bytes.data(), bytes.size());
         const int report[2] = {r.error, static_cast<int>(r.failedStep)};
         (void)!::write(pipeFds[1], report, sizeof report);
         ::_exit(0);
@@ -288,14 +289,105 @@ TEST_F(SafeWrite, AFolderWithoutWritePermissionIsReportedAndTheFileKept)
     const ssize_t got = ::read(pipeFds[0], report, sizeof report);
     ::close(pipeFds[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop its privileges";
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
-    EXPECT_EQ(report[0], EACCES);
-    EXPECT_EQ(report[1], static_cast<int>(SafeWriteStep::CreateTemp));
+    ::waitpid(child, &status, 0);
+    w.dropped = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == static_cast<ssize_t>(sizeof report);
+    w.error = report[0];
+    w.step = report[1];
+    return w;
+}
+
+TEST_F(SafeWrite, AReadOnlyFolderTakesAWritableFileInPlaceAndRefusesANewOne)
+{
+    // No temporary can be made there. A file the process may write is
+    // written where it is, as opening it for writing would (same file, same
+    // mode); a file that does not exist cannot be created, and that is
+    // reported, never written around.
+    ASSERT_EQ(::mkdir(Path("ro").c_str(), 0777), 0);
+    WriteFilePlain(Path("ro/keep.csv"), "the old contents, longer than the new", 0666);
+    ASSERT_EQ(::chmod(Path("ro/keep.csv").c_str(), 0646), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(Path("ro/keep.csv").c_str(), &before), 0);
+    ASSERT_EQ(::chmod(Path("ro").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+
+    const ChildWrite inPlace = WriteAsNobody(Path("ro/keep.csv"), "new");
+    ASSERT_TRUE(inPlace.dropped) << "the child could not drop its privileges";
+    EXPECT_EQ(inPlace.error, 0);
     std::string now;
     ASSERT_TRUE(ReadFile(Path("ro/keep.csv"), &now));
-    EXPECT_EQ(now, "old");
+    EXPECT_EQ(now, "new");
+    struct stat after;
+    ASSERT_EQ(::stat(Path("ro/keep.csv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0646u);
+
+    const ChildWrite fresh = WriteAsNobody(Path("ro/new.csv"), "new");
+    ASSERT_TRUE(fresh.dropped);
+    EXPECT_EQ(fresh.error, EACCES);
+    EXPECT_EQ(fresh.step, static_cast<int>(SafeWriteStep::CreateTemp));
+    EXPECT_EQ(Names(Path("ro")), std::vector<std::string>{"keep.csv"});
+}
+
+TEST_F(SafeWrite, ANameTooLongForTheTemporaryIsWrittenInPlace)
+{
+    // "." + name + ".XXXXXX" passes the 255-byte limit of a file name; the
+    // name itself does not.
+    const std::string name = std::string(250, 'n') + ".ini";
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "file existed" : "new file");
+        if (existed)
+            WriteFilePlain(Path(name), Contents(5, 5000));
+        else
+            ::unlink(Path(name).c_str());
+        const std::string bytes = Contents(6, 3000);
+        const mode_t mask = ::umask(022);
+        const SafeWriteResult r = SafeWriteFile(Path(name), bytes.data(), bytes.size());
+        ::umask(mask);
+        EXPECT_TRUE(r.ok()) << r.error;
+        std::string now;
+        ASSERT_TRUE(ReadFile(Path(name), &now));
+        EXPECT_TRUE(now == bytes) << now.size() << " bytes";
+        struct stat st;
+        ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(Names(m_dir).size(), 1u);
+    }
+}
+
+TEST_F(SafeWrite, InPlaceAFailureIsReported)
+{
+    // Where even the file cannot be opened, or its writing fails, the
+    // caller hears of it.
+    struct Case {
+        SafeWriteStep step;
+        int error;
+    } cases[] = {{SafeWriteStep::OpenInPlace, EACCES}, {SafeWriteStep::WriteFirstHalf, ENOSPC},
+                 {SafeWriteStep::Sync, EIO}, {SafeWriteStep::Close, EIO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::SafeWriteStepName(c.step));
+        WriteFilePlain(Path("t.ini"), "old");
+        struct Both {
+            SafeWriteStep step;
+            int error;
+        } both{c.step, c.error};
+        plat::SetSafeWriteHookForTesting(
+            [](SafeWriteStep step, void* context) {
+                const Both* b = static_cast<const Both*>(context);
+                if (step == SafeWriteStep::CreateTemp)
+                    return EACCES;   // the folder refuses a temporary
+                return step == b->step ? b->error : 0;
+            },
+            &both);
+        const SafeWriteResult r = SafeWriteFile(Path("t.ini"), "new", 3);
+        plat::SetSafeWriteHookForTesting(nullptr, nullptr);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.failedStep, c.step == SafeWriteStep::OpenInPlace ? SafeWriteStep::CreateTemp : c.step);
+        if (c.step == SafeWriteStep::OpenInPlace || c.step == SafeWriteStep::WriteFirstHalf) {
+            std::string now;
+            ASSERT_TRUE(ReadFile(Path("t.ini"), &now));
+            EXPECT_EQ(now, "old");
+        }
+    }
 }
 
 // ---- permission bits ----------------------------------------------------------------------

@@ -13,8 +13,10 @@
 //     reported;
 //   - through a symbolic link the file it points to is replaced and the
 //     link stays;
-//   - in a folder without write permission nothing is written around the
-//     folder: the failure is reported and the old file kept.
+//   - in a folder without write permission (no temporary file can be made
+//     there) a writable file is written in place, as opening it for writing
+//     would; a file that is not there cannot be created, and that is
+//     reported.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -332,25 +334,42 @@ TEST_P(Writers, ThroughASymbolicLinkTheFileItPointsToIsReplaced)
               QStringList{QFileInfo(real).fileName()});
 }
 
-TEST_P(Writers, AFolderWithoutWritePermissionIsReportedAndTheOldFileKept)
+TEST_P(Writers, AReadOnlyFolderTakesAWritableFileInPlaceAndReportsANewOne)
 {
     const Writer& w = GetParam();
+    // What the writer makes of the old file where it may write.
     Put(m_path, kOld);
+    ASSERT_TRUE(w.write());
+    const QByteArray expected = Read(m_path);
+    Put(m_path, kOld);
+
     const QString folder = QFileInfo(m_path).path();
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     // In a child without the privileges root has over every folder.
-    const int status = InChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 2;
-        return w.write() ? 0 : 1;
-    });
+    auto asNobody = [&] {
+        return InChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return 2;
+            return w.write() ? 0 : 1;
+        });
+    };
+    int status = asNobody();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not drop its privileges";
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write was reported as done";
-    EXPECT_EQ(Read(m_path), kOld);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writable file was not written";
+    EXPECT_EQ(Read(m_path), expected);
     EXPECT_EQ(Names(), QStringList{QFileInfo(m_path).fileName()});
+
+    // Without the file: nothing can be written, and the writer says so.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(m_path));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    status = asNobody();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a file that could not be created was reported as written";
+    EXPECT_TRUE(Names().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, Writers, ::testing::ValuesIn(kWriters),
@@ -364,8 +383,12 @@ TEST(WriterCauses, AFolderWithoutWritePermissionGivesTheAccessDeniedCause)
 {
     // What the editors and the log pane show then: "文件操作失败的原因是:5".
     QTemporaryDir dir;
-    FailAt at{SafeWriteStep::CreateTemp, EACCES};
-    plat::SetSafeWriteHookForTesting(FailHook, &at);
+    // Neither a temporary file nor the file itself can be made.
+    plat::SetSafeWriteHookForTesting(
+        [](SafeWriteStep step, void*) {
+            return step == SafeWriteStep::CreateTemp || step == SafeWriteStep::OpenInPlace ? EACCES : 0;
+        },
+        nullptr);
     CSerialActionModel m;
     const CsvSaveResult r = SaveActionsCsv(m, dir.filePath(QStringLiteral("t.csv")));
     int cause = 0;

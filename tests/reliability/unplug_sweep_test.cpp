@@ -348,8 +348,6 @@ protected:
     {
         if (op.side == Side::Tool)
             return op.run(*this);
-        if (op.connected)
-            Connect();
         Outcome o = op.run(*this);
         m_link.OpenAll();
         if (!o.failed) {
