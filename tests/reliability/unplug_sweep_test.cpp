@@ -447,9 +447,14 @@ TEST_P(Sweep, EveryRequestOfTheOperation)
 
 void Nothing(Sweep&) {}
 
+// Writes the file unless it holds these bytes already (the sweeps put the
+// same files back before every run).
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+        return;
+    f.close();
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
