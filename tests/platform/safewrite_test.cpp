@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/safewrite.h"
+#include "../support/noprivileges.h"
 
 namespace {
 
@@ -260,15 +261,15 @@ TEST_F(SafeWrite, AMissingFolderIsReportedAndNeverCreated)
 }
 
 // What a folder without write permission does to a writer, run in a child
-// process without the privileges that root has over every folder. The
-// child reports the result's errno and step.
+// process without the capabilities by which root passes every permission
+// check. The child reports the result's errno and step.
 struct ChildWrite {
     int error = -1;
     int step = -1;
     bool dropped = false;
 };
 
-ChildWrite WriteAsNobody(const std::string& path, const std::string& bytes)
+ChildWrite WriteUnprivileged(const std::string& path, const std::string& bytes)
 {
     ChildWrite w;
     int pipeFds[2];
@@ -277,7 +278,7 @@ ChildWrite WriteAsNobody(const std::string& path, const std::string& bytes)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (!zorvtest::DropAllCapabilities())
             ::_exit(2);
         const SafeWriteResult r = SafeWriteFile(path, bytes.data(), bytes.size());
         const int report[2] = {r.error, static_cast<int>(r.failedStep)};
@@ -308,10 +309,9 @@ TEST_F(SafeWrite, AReadOnlyFolderTakesAWritableFileInPlaceAndRefusesANewOne)
     struct stat before;
     ASSERT_EQ(::stat(Path("ro/keep.csv").c_str(), &before), 0);
     ASSERT_EQ(::chmod(Path("ro").c_str(), 0555), 0);
-    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
 
-    const ChildWrite inPlace = WriteAsNobody(Path("ro/keep.csv"), "new");
-    ASSERT_TRUE(inPlace.dropped) << "the child could not drop its privileges";
+    const ChildWrite inPlace = WriteUnprivileged(Path("ro/keep.csv"), "new");
+    ASSERT_TRUE(inPlace.dropped) << "the child could not drop its capabilities";
     EXPECT_EQ(inPlace.error, 0);
     std::string now;
     ASSERT_TRUE(ReadFile(Path("ro/keep.csv"), &now));
@@ -321,7 +321,7 @@ TEST_F(SafeWrite, AReadOnlyFolderTakesAWritableFileInPlaceAndRefusesANewOne)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0646u);
 
-    const ChildWrite fresh = WriteAsNobody(Path("ro/new.csv"), "new");
+    const ChildWrite fresh = WriteUnprivileged(Path("ro/new.csv"), "new");
     ASSERT_TRUE(fresh.dropped);
     EXPECT_EQ(fresh.error, EACCES);
     EXPECT_EQ(fresh.step, static_cast<int>(SafeWriteStep::CreateTemp));

@@ -50,6 +50,7 @@
 #include "serialactionmodel.h"
 #include "trigsettings.h"
 #include "../support/hermetic.h"
+#include "../support/noprivileges.h"
 
 namespace {
 
@@ -345,19 +346,19 @@ TEST_P(Writers, AReadOnlyFolderTakesAWritableFileInPlaceAndReportsANewOne)
 
     const QString folder = QFileInfo(m_path).path();
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    // In a child without the privileges root has over every folder.
-    auto asNobody = [&] {
+    // In a child without the capabilities by which root passes every
+    // permission check.
+    auto unprivileged = [&] {
         return InChild([&] {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            if (!zorvtest::DropAllCapabilities())
                 return 2;
             return w.write() ? 0 : 1;
         });
     };
-    int status = asNobody();
+    int status = unprivileged();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not drop its privileges";
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the child could not drop its capabilities";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the writable file was not written";
     EXPECT_EQ(Read(m_path), expected);
     EXPECT_EQ(Names(), QStringList{QFileInfo(m_path).fileName()});
@@ -366,7 +367,7 @@ TEST_P(Writers, AReadOnlyFolderTakesAWritableFileInPlaceAndReportsANewOne)
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_TRUE(QFile::remove(m_path));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    status = asNobody();
+    status = unprivileged();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1) << "a file that could not be created was reported as written";
     EXPECT_TRUE(Names().isEmpty());
