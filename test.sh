@@ -2,7 +2,9 @@
 # Installs what is missing, builds and runs every test:
 #   1. the whole suite in a normal build;
 #   2. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. the threaded tests (label "threads") under ThreadSanitizer.
+#   3. the threaded tests (label "threads") under ThreadSanitizer;
+#   4. every fuzz target (label "fuzz", built with clang under ASan + UBSan)
+#      over its checked-in corpus and for ZORV_FUZZ_SECONDS more.
 # ./test.sh --quick runs only the first pass.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -51,4 +53,12 @@ pass build --
 if [ $quick -eq 0 ]; then
   pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
   pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
+  # Only the fuzz targets and the Qt Core libraries they link are built
+  # (the pass builds the executables of the tests labelled "fuzz").
+  if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+    pass build-fuzz -L fuzz -- -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DZORV_BUILD_FUZZERS=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
+  else
+    echo "=== build-fuzz: clang is not installed; the fuzz targets are skipped ==="
+  fi
 fi

@@ -410,8 +410,13 @@ void CMainFrame::ConnectDevice()
     m_bDevConnected = 1;
     // A notice of an earlier loss no longer holds once the link is open again.
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QString());
-    if (m_bAutoRead && !m_pPoller->StartReadStatusThread())
+    if (m_bAutoRead && !m_pPoller->StartReadStatusThread()) {
+        // The check box shows what really runs: no reading thread, no tick.
+        // Checking it again tries once more.
+        m_bAutoRead = 0;
+        UpdateCommandUI();
         plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
+    }
     if (!m_pPoller->StartWatchDeviceThread())
         plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
     UpdateCommandUI();
@@ -457,10 +462,15 @@ void CMainFrame::ReadAllStatus()
 void CMainFrame::ToggleAutoRead()
 {
     if (m_bDevConnected) {
-        if (m_bAutoRead)
+        if (m_bAutoRead) {
             m_pPoller->StopReadStatusThread();
-        else if (!m_pPoller->StartReadStatusThread())
+        } else if (!m_pPoller->StartReadStatusThread()) {
+            // Reading did not start: the switch and its check box stay off
+            // rather than show a reading that does not happen.
+            UpdateCommandUI();
             plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
+            return;
+        }
     }
     m_bAutoRead = !m_bAutoRead;
     UpdateCommandUI();

@@ -14,6 +14,7 @@
 #include "drvparamfile.h"
 #include "mainfrm.h"
 #include "platform/appfolder.h"
+#include "platform/msgbox.h"
 #include "resource.h"
 #include "sigclose.h"
 #include "simmode.h"
@@ -43,10 +44,12 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--connect"))
             connectAtStart = true;   // a debugging aid: press "连接设备" once shown
-        else if (argument.endsWith(QLatin1String(".zqd")))
-            m_pMainFrame->OpenDocumentFile(argument);
-        else if (IsDrvParamFileName(argument))
+        else if (argument.endsWith(QLatin1String(".zqd"))) {
+            if (!m_pMainFrame->OpenDocumentFile(argument))
+                return FailedToOpen(argument);
+        } else if (IsDrvParamFileName(argument)) {
             drvParamFiles << argument;   // opened by the desktop: *.zqddp
+        }
     }
 
     CMainFrame* frame = m_pMainFrame.get();
@@ -69,6 +72,15 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
         });
     }
     return true;
+}
+
+bool CQuintaraApp::FailedToOpen(const QString& path)
+{
+    // As the framework does with a document it cannot open from the command
+    // line: it says so, and the start ends there.
+    plat::MessageBox(nullptr, QStringLiteral("无法打开文档 %1。").arg(path));
+    m_pMainFrame.reset();
+    return false;
 }
 
 void CQuintaraApp::CloseOnSignal()

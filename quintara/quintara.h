@@ -21,7 +21,9 @@ public:
     ~CQuintaraApp();
 
     // Creates and shows the main frame. arguments are the program's
-    // arguments without the program name. Needs a QApplication.
+    // arguments without the program name. Needs a QApplication. Returns
+    // false (the program then ends) when a ".zqd" document given cannot be
+    // opened; a message says so and no frame is left.
     bool InitInstance(const QStringList& arguments);
     // Destroys the main frame (settings written, link closed). Returns the
     // exit code.
@@ -37,6 +39,8 @@ public:
     QString AppFolder() const;
 
 private:
+    bool FailedToOpen(const QString& path);
+
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CSignalCloser> m_pSignalCloser;
 };

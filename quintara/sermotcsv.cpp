@@ -1,15 +1,10 @@
 #include "sermotcsv.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QFileInfo>
 
 #include "serialactioncsv.h"
 
+#include "platform/atomicfile.h"
 #include "platform/gbk.h"
 
 QStringList SerMotColumnHeadings()
@@ -59,37 +54,6 @@ bool IsFileOpenInOfficeSuite(const QString& path)
     return IsCsvOpenInSpreadsheet(path);
 }
 
-namespace {
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Mode of a new file as the operator's umask makes it, or the mode of the
-// file being replaced.
-mode_t TargetMode(const QByteArray& target)
-{
-    struct stat st;
-    if (::stat(target.constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,
                                int* errorCause)
@@ -99,24 +63,12 @@ SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& ro
     if (IsFileOpenInOfficeSuite(path))
         return SerMotSaveResult::OpenElsewhere;
 
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return SerMotSaveResult::CannotCreate;
-    const QByteArray bytes = SerMotCsvBytes(rows);
-    int err = 0;
-    if (::fchmod(fd, TargetMode(target)) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0)
-        err = errno ? errno : EIO;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.constData());
+    const plat::SafeWriteResult w = plat::WriteFileAtomically(path, SerMotCsvBytes(rows));
+    if (!w.ok()) {
         if (errorCause)
-            *errorCause = CsvCauseFromErrno(err);
-        return SerMotSaveResult::WriteFailed;
+            *errorCause = CsvCauseFromErrno(w.error);
+        return w.failedStep <= plat::SafeWriteStep::CreateTemp ? SerMotSaveResult::CannotCreate
+                                                              : SerMotSaveResult::WriteFailed;
     }
     return SerMotSaveResult::Saved;
 }

@@ -35,13 +35,16 @@ enum class SerMotSaveResult {
     Saved,
     WrongExtension,   // the suffix is not exactly "csv": nothing was done
     OpenElsewhere,    // an office suite holds the file open
-    CannotCreate,     // the file could not be created: nothing was written
+    CannotCreate,     // the file could not be created (a missing folder, or one without
+                      // write permission): nothing was written; *errorCause holds the cause
     WriteFailed       // writing failed; *errorCause holds the cause
 };
 
-// Saves rows to path through a temporary file beside it that is renamed
-// over path only after the whole text was written, so a failed save never
-// leaves a truncated file behind. On WriteFailed errorCause receives the
+// Saves rows to path with the program's one safe writer
+// (plat::WriteFileAtomically): a temporary file beside it is renamed over
+// path only after the whole text was written, so a failed save never leaves
+// a truncated file behind, and through a symbolic link the file it points
+// to is replaced. On CannotCreate and WriteFailed errorCause receives the
 // file error cause shown in "文件操作失败的原因是:%d" (the numbering of the
 // action list files, CsvCauseFromErrno).
 SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,

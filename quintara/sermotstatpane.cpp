@@ -89,11 +89,13 @@ void CSerMotStatPane::OnSave()
         plat::MessageBox(this, QStringLiteral("请先关闭文件!"));
         break;
     case SerMotSaveResult::WriteFailed:
+    case SerMotSaveResult::CannotCreate:
+        // A file that cannot be created is reported too: a save that
+        // silently did nothing would let the operator believe the log kept.
         plat::MessageBox(this, QStringLiteral("文件操作失败的原因是:%1").arg(cause));
         break;
     case SerMotSaveResult::Saved:
     case SerMotSaveResult::WrongExtension:
-    case SerMotSaveResult::CannotCreate:
         break;
     }
 }

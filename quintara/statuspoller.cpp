@@ -30,6 +30,18 @@ void CStatusPoller::SetSleepFunction(SleepFunction sleep)
     m_sleep = std::move(sleep);
 }
 
+void CStatusPoller::SetThreadStarterForTesting(ThreadStarter starter)
+{
+    m_threadStarter = std::move(starter);
+}
+
+std::thread CStatusPoller::StartThread(void (CStatusPoller::*body)())
+{
+    if (m_threadStarter)
+        return m_threadStarter([this, body] { (this->*body)(); });
+    return std::thread(body, this);
+}
+
 void CStatusPoller::Sleep(int ms, const std::atomic<bool>& flag)
 {
     if (m_sleep) {
@@ -48,7 +60,7 @@ bool CStatusPoller::StartReadStatusThread()
     m_bPauseReadStatus = 0;
     m_bReadRunning = true;
     try {
-        m_readThread = std::thread(&CStatusPoller::ReadStatusThread, this);
+        m_readThread = StartThread(&CStatusPoller::ReadStatusThread);
     } catch (const std::system_error&) {
         m_bReadRunning = false;
         return false;
@@ -64,7 +76,7 @@ bool CStatusPoller::StartWatchDeviceThread()
     m_bDeviceMissing = false;
     m_bWatchRunning = true;
     try {
-        m_watchThread = std::thread(&CStatusPoller::WatchDeviceThread, this);
+        m_watchThread = StartThread(&CStatusPoller::WatchDeviceThread);
     } catch (const std::system_error&) {
         m_bWatchRunning = false;
         return false;
@@ -102,9 +114,16 @@ void CStatusPoller::StopWatchDeviceThread()
 
 bool CStatusPoller::ReadStatusOnce()
 {
-    std::lock_guard<std::mutex> lock(m_csDevStatus);
-    if (m_link.GetAllStatus(&m_stDevStatus) <= 0)
+    // The transfer fills a record of this call's own; the lock is taken only
+    // for the copy and the conversion, never across the transfer, so a
+    // controller that is slow to answer never keeps the window waiting on
+    // the lock.
+    // (A successful read writes every field of it.)
+    DevStatus fresh{};
+    if (m_link.GetAllStatus(&fresh) <= 0)
         return false;
+    std::lock_guard<std::mutex> lock(m_csDevStatus);
+    m_stDevStatus = fresh;
     SetDevStatus(m_stDevStatus, &m_devFields);
     return true;
 }

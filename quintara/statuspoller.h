@@ -45,8 +45,11 @@ public:
     unsigned PauseCycles() const { return m_nPauseCycles.load(); }
     bool IsWatchDeviceRunning() const { return m_bWatchRunning.load(); }
 
-    // One status read on the calling thread, under the status lock. Returns
-    // true when the snapshot and the display fields were updated.
+    // One status read on the calling thread. The reply lands in a record of
+    // the call's own, which is copied into the snapshot and converted into
+    // the display fields under the status lock; the lock is never held
+    // across the transfer. Returns true when snapshot and fields were
+    // updated; a failed read changes neither.
     bool ReadStatusOnce();
 
     // A copy of the display fields taken under the status lock.
@@ -54,8 +57,9 @@ public:
     // A copy of the snapshot taken under the status lock.
     DevStatus Snapshot() const;
 
-    // Guards m_stDevStatus and the display fields. Held across one library
-    // call and the conversion; never held while waiting for another thread.
+    // Guards m_stDevStatus and the display fields. Held only for copies and
+    // the conversion: never across a library call, never while waiting for
+    // another thread.
     mutable std::mutex m_csDevStatus;
     DevStatus m_stDevStatus{};   // the last status read successfully
     // While 1, ReadStatusThread leaves the controller alone (table downloads).
@@ -66,6 +70,13 @@ public:
     // returns when either happens. Set it before starting a thread.
     using SleepFunction = std::function<void(int ms, const std::function<bool()>& stopRequested)>;
     void SetSleepFunction(SleepFunction sleep);
+
+    // For tests: starts the threads in place of std::thread's constructor,
+    // so that a test can make the creation fail (by throwing
+    // std::system_error, as std::thread does when the system has no room
+    // for another thread). Null restores the default.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+    void SetThreadStarterForTesting(ThreadStarter starter);
 
 private:
     void ReadStatusThread();
@@ -88,7 +99,10 @@ private:
     std::atomic<bool> m_bWatchRunning{false};
     std::atomic<bool> m_bDeviceMissing{false};
 
+    std::thread StartThread(void (CStatusPoller::*body)());
+
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCv;
     SleepFunction m_sleep;
+    ThreadStarter m_threadStarter;
 };

@@ -1,7 +1,6 @@
 #include "statustext.h"
 
-#include <cstdio>
-
+#include "platform/ddx.h"
 #include "resource.h"
 
 namespace {
@@ -46,7 +45,10 @@ void SetDevStatus(const DevStatus& status, DevStatusFields* fields)
         f.stateText = MotionStateText(a.motionState);
         f.directionText = DirectionText(a.direction);
         f.speed = a.speed;
-        std::snprintf(f.positionText, sizeof f.positionText, "%.03f", double(a.position));
+        // Not snprintf: that follows the C library's numeric locale, which
+        // the application sets from the environment, so a German operator
+        // would read "1,235".
+        plat::FloatToChars(double(a.position), f.positionText, sizeof f.positionText);
         f.stepPosition = a.stepPosition;
     }
     for (int k = 0; k < ZORV_PORT_COUNT; ++k)

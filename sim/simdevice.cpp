@@ -174,6 +174,7 @@ void Device::clearFaults()
 {
     failOpen_ = failConfig_ = failClaim_ = failClose_ = Counter{};
     failWrites_ = shortWrites_ = failReads_ = shortReads_ = Counter{};
+    unplugCountdown_ = -1;
     overrideReply_ = false;
     overrideBytes_.clear();
     latencyUs_ = defaultLatencyUs();
@@ -196,12 +197,28 @@ void Device::resetLocked()
     logOn_ = true;
     log_.clear();
     seq_ = 0;
+    requests_ = 0;
+}
+
+// Every request of a program that the device sees (open, set
+// configuration, claim, bulk write, bulk read) is counted; an armed unplug
+// takes the device off the bus just before the request it was armed for, as
+// a cable pulled at that moment would.
+void Device::unplugIfDue()
+{
+    ++requests_;
+    if (unplugCountdown_ < 0)
+        return;
+    if (unplugCountdown_ == 0)
+        model_.setPlugged(false);
+    --unplugCountdown_;
 }
 
 int Device::bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *bytes, size_t n)
 {
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
+    unplugIfDue();
     if (int e = check(rq.a)) {
         result = e;
     } else if ((ep & 0xFF) != kEpOut || size < 0 || static_cast<size_t>(size) != n) {
@@ -231,6 +248,7 @@ int Device::bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
     out.clear();
+    unplugIfDue();
     if (int e = check(rq.a)) {
         result = e;
     } else if ((ep & 0xFF) != kEpIn || size < 0) {
@@ -309,6 +327,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         rp.result = model_.present() ? 1 : 0;
         break;
     case Open:
+        unplugIfDue();
         if (!model_.present()) {
             rp.result = 0;
         } else if (failOpen_.take()) {
@@ -338,6 +357,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     }
     case SetConfiguration:
+        unplugIfDue();
         if (int e = check(rq.a))
             rp.result = e;
         else if (failConfig_.take())
@@ -346,6 +366,7 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
             rp.result = rq.b == 1 ? 0 : kErrInval;
         break;
     case Claim: {
+        unplugIfDue();
         if (int e = check(rq.a)) {
             rp.result = e;
         } else if (failClaim_.take()) {
@@ -569,6 +590,12 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     case SetFwReenumerate:
         model_.setReenumerateMs(static_cast<unsigned>(rq.a));
+        break;
+    case UnplugBeforeRequest:
+        unplugCountdown_ = rq.a < 0 ? -1 : rq.a;
+        break;
+    case RequestCount:
+        rp.value = static_cast<int64_t>(requests_);
         break;
     case FwImage: {
         const std::vector<uint8_t> &img = model_.fwImage();

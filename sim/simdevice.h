@@ -73,6 +73,7 @@ private:
     void clearFaults();
     void fillInfo(std::vector<uint8_t> &out);
 
+    void unplugIfDue();
     int bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n);
     int bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint8_t> &out, uint32_t *waitUs);
 
@@ -89,6 +90,8 @@ private:
     int openCount_ = 0;
     Counter failOpen_, failConfig_, failClaim_, failClose_;
     Counter failWrites_, shortWrites_, failReads_, shortReads_;
+    int unplugCountdown_ = -1;   // requests before the device leaves the bus; -1 none
+    uint64_t requests_ = 0;      // requests counted by unplugIfDue since the last reset
     bool overrideReply_ = false;
     std::vector<uint8_t> overrideBytes_;
     unsigned latencyUs_;

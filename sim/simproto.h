@@ -85,6 +85,8 @@ enum Op : uint16_t {
     ClaimHolder,        // -> result = pid of the process holding the interface, 0 none
     Info,               // -> payload = DeviceInfo, then the state file path
     ClearFaults,
+    UnplugBeforeRequest,  // a = requests to let through first, negative = disarm
+    RequestCount,         // -> value = requests seen since the last reset
 };
 
 #pragma pack(push, 1)

@@ -1,5 +1,7 @@
 #include "simstate.h"
 
+#include "safewrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,20 +36,6 @@ std::string folderOf(const std::string &path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const uint8_t *d, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, d, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        d += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
 }
 
 bool readFile(const std::string &path, std::vector<uint8_t> *out, int *err)
@@ -190,29 +178,16 @@ bool makeParentDirs(const std::string &path, std::string *error)
 
 bool saveStateFile(const std::string &path, const std::vector<uint8_t> &payload, std::string *error)
 {
+    // The same writer as every file of the program (temporary file beside
+    // the target, fsync, rename, fsync of the folder; symbolic links
+    // followed); the file is the controller's flash, kept private.
     const std::vector<uint8_t> file = encodeState(payload);
-    const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = "cannot write " + tmp + ": " + std::strerror(errno);
+    const plat::SafeWriteResult w = plat::SafeWriteFile(path, file.data(), file.size(), 0600);
+    if (!w.ok()) {
+        *error = std::string(w.failedStep <= plat::SafeWriteStep::CreateTemp ? "cannot create a file beside "
+                                                                              : "cannot write ") +
+                 path + ": " + std::strerror(w.error);
         return false;
-    }
-    if (!writeAll(fd, file.data(), file.size()) || ::fsync(fd) != 0) {
-        *error = "cannot write " + tmp + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const int dfd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

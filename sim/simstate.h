@@ -39,8 +39,9 @@ StateLoad loadStateFile(const std::string &path, std::vector<uint8_t> *payload, 
 /* Renames a damaged path aside as loadStateFile does; message says so. */
 bool setStateAside(const std::string &path, const std::string &why, std::string *message);
 
-/* Writes path atomically (temporary file, fsync, rename, fsync of the
- * folder). False with the reason in *error. */
+/* Writes path atomically with the program's safe writer (temporary file,
+ * fsync, rename, fsync of the folder; a symbolic link is followed). False
+ * with the reason in *error. */
 bool saveStateFile(const std::string &path, const std::vector<uint8_t> &payload, std::string *error);
 
 /* Creates the folder of path (and its parents, mode 0700) when missing. */

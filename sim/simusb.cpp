@@ -508,6 +508,8 @@ void zorvsim_erase_flash(void) { ctl(proto::Erase); }
 
 void zorvsim_set_latency_us(unsigned us) { ctl(proto::SetLatency, static_cast<int32_t>(std::min(us, 10000000u))); }
 void zorvsim_fail_writes(int n, int result) { ctl(proto::FailWrites, n, result); }
+void zorvsim_unplug_before_request(int k) { ctl(proto::UnplugBeforeRequest, k); }
+unsigned long zorvsim_request_count(void) { return static_cast<unsigned long>(ctlValue(proto::RequestCount)); }
 void zorvsim_short_writes(int n, int bytes) { ctl(proto::ShortWrites, n, bytes); }
 void zorvsim_fail_reads(int n, int result) { ctl(proto::FailReads, n, result); }
 void zorvsim_short_reads(int n, int drop) { ctl(proto::ShortReads, n, drop); }

@@ -91,6 +91,16 @@ void zorvsim_erase_flash(void);
 
 /* ---- transfer faults and timing ---- */
 void zorvsim_set_latency_us(unsigned us);   /* added to every bulk transfer */
+/* The device leaves the bus (as zorvsim_set_plugged(0)) just before request
+ * k from now (0 = the next one). Requests are what a program asks of the
+ * device itself: usb_open, usb_set_configuration, usb_claim_interface and
+ * every bulk write and read (a bus scan, a release or a close is not one).
+ * The request then fails as on a pulled cable (-19, or no handle from
+ * usb_open), and so does every later one until it is plugged in again. A
+ * negative k disarms it; so does zorvsim_reset. */
+void zorvsim_unplug_before_request(int k);
+/* Requests seen since the last zorvsim_reset, by every process. */
+unsigned long zorvsim_request_count(void);
 /* The next n bulk writes return `result` (0 or a negative error) and are not
  * seen by the model. */
 void zorvsim_fail_writes(int n, int result);

@@ -10,15 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomicfile.h"
+#include "platform/ddx.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -74,10 +74,16 @@ public:
     {
         if (IsAscii(b, e))
             return QString::fromLatin1(b, e - b);
-        if (!m_dec.isValid())
-            return plat::fromGbk(QByteArray(b, e - b));
-        m_dec.resetState();
-        return m_dec.decode(QByteArrayView(b, e - b));
+        // The comma that ends the name in the file goes through the decoder
+        // too: a name that ends in half a character (a lone lead byte) then
+        // shows U+FFFD for it, where the decoder would otherwise drop it,
+        // and a name of only such a byte would come out empty.
+        QByteArray bytes(b, e - b);
+        bytes.append(',');
+        QString name = m_dec.isValid() ? (m_dec.resetState(), m_dec.decode(bytes)) : plat::fromGbk(bytes);
+        if (name.endsWith(QLatin1Char(',')))
+            name.chop(1);
+        return name;
     }
 
 private:
@@ -198,7 +204,7 @@ uint64_t DigitsValue(Span s)
 }
 
 // The leading numeric part of the text ("1-2" is 1, "-" is 0), with '.' as
-// the decimal point whatever the locale.
+// the decimal point whatever the locale, always finite.
 float FloatValue(Span s)
 {
     // Fast path for what the writer produces: [-]digits[.digits] with at
@@ -233,17 +239,11 @@ float FloatValue(Span s)
             return static_cast<float>(neg ? -v : v);
         }
     }
-    double v = 0.0;
-    const auto r = std::from_chars(s.b, s.e, v, std::chars_format::fixed);
-    if (r.ec == std::errc::result_out_of_range)
-        return s.b != s.e && *s.b == '-' ? -HUGE_VALF : HUGE_VALF;
-    if (r.ec != std::errc())
-        return 0.0f;
-    if (v > FLT_MAX)
-        return HUGE_VALF;
-    if (v < -FLT_MAX)
-        return -HUGE_VALF;
-    return static_cast<float>(v);
+    // Anything else, a number beyond the float range or too small for it
+    // included: the shared conversion saturates at the largest float and
+    // lets an underflow give 0, so no item ever holds an infinity (which a
+    // save would write as "inf", a text no reader takes back).
+    return plat::ClampToFloat(plat::LeadingDecimal(s.b, s.e));
 }
 
 // Cuts the text before the next comma and moves past that comma; false when
@@ -350,7 +350,12 @@ struct LineParser {
         if (layout == CsvLayout::Current)
             m.direction = v > 1 ? 1 : static_cast<uint8_t>(v);
         else
-            m.direction = static_cast<uint8_t>(v);
+            // Old files may hold any number here. The controller takes bit 0
+            // of it, so that bit is what the item keeps: a value above 1
+            // stored as read would move the axis one way when downloaded at
+            // once and the other way once saved and loaded again (the
+            // current layout reads every value above 1 as 1).
+            m.direction = static_cast<uint8_t>(v & 1);
         return true;
     }
 
@@ -503,10 +508,24 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
     }
     r.opened = true;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (st.st_size > kCsvMaxFileBytes) {
+            r.tooLarge = true;
+            r.fileBytes = st.st_size;
+            ::close(fd);
+            return false;
+        }
         data.reserve(static_cast<qsizetype>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
+        // A device or a pipe has no size to check beforehand.
+        if (data.size() > kCsvMaxFileBytes) {
+            r.tooLarge = true;
+            r.fileBytes = data.size();
+            ::close(fd);
+            return false;
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
@@ -526,42 +545,6 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
         return false;
     }
     return true;
-}
-
-bool WriteAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-mode_t CurrentUmask()
-{
-    // umask() can only be read by setting it, which races with other
-    // threads; the kernel reports it in /proc instead.
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned m;
-            if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                mask = static_cast<mode_t>(m);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return mask;
 }
 
 CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout layout, const CDrvDerive* steps)
@@ -617,6 +600,20 @@ int CsvCauseFromErrno(int err)
 QString CsvFileErrorText(int cause)
 {
     return QStringLiteral("文件操作失败的原因是:%1").arg(cause);
+}
+
+QString CsvTooLargeText()
+{
+    return QStringLiteral("文件过大，不是动作列表文件：动作列表最多%1项，文件最大%2 MB。")
+        .arg(kCsvMaxItems)
+        .arg(kCsvMaxFileBytes / (1024 * 1024));
+}
+
+QString CsvStoppedText(const CsvLoadResult& r)
+{
+    return QStringLiteral("第%1行格式不正确，导入在此停止：已读取%2项，该行及其后的内容未导入。")
+        .arg(r.stopLine)
+        .arg(r.items);
 }
 
 QByteArray ActionsCsvHeader()
@@ -691,10 +688,20 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
 {
     CsvLoadResult r;
     r.opened = true;
-    model.ClearAll();
 
     const char* p = text.constData();
     const char* const end = p + text.size();
+    // A text far beyond any table is refused whole, before the list is
+    // touched: nothing is allocated for it.
+    const qsizetype lines = std::count(p, end, '\n');
+    if (text.size() > kCsvMaxFileBytes || lines > kCsvMaxItems + 1) {
+        r.tooLarge = true;
+        r.fileBytes = text.size();
+        r.items = model.GetCount();
+        return r;
+    }
+    model.ClearAll();
+
     // The first line is the header, skipped unread.
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (!nl) {
@@ -702,7 +709,8 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
         return r;
     }
     p = nl + 1;
-    model.Reserve(static_cast<int>(std::count(p, end, '\n')) + 1);
+    // Room for a full table at most; a longer one grows as it is read.
+    model.Reserve(static_cast<int>(std::min<qsizetype>(lines, CSerialActionModel::kDefaultMaxCount)));
 
     LineParser lp{layout, steps};
     NameDecoder names;
@@ -748,49 +756,12 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
 CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path)
 {
     CsvSaveResult r;
-    const QByteArray text = FormatActionsCsv(model);
-    // Through a symbolic link the file it points to is replaced, as writing
-    // in place would have done, and the link stays.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString real = canonical.isEmpty() ? path : canonical;
-    const QByteArray target = QFile::encodeName(real);
-    const QFileInfo info(real);
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
-
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    const bool direct = fd < 0;
-    if (direct) {
-        // No temporary file can be made beside the target (e.g. a folder
-        // without write access holding a writable file): write in place.
-        fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            r.sysError = errno;
-            return r;
-        }
-    } else {
-        struct stat st;
-        const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-        (void)::fchmod(fd, mode);
-    }
-    r.opened = true;
-
-    bool ok = WriteAll(fd, text);
-    if (ok && !direct && ::fsync(fd) != 0)
-        ok = false;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok && errno != EINTR) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && !direct && ::rename(temp.constData(), target.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (!direct)
-            ::unlink(temp.constData());
-        r.sysError = err;
-        r.cause = CsvCauseFromErrno(err);
+    const plat::SafeWriteResult w = plat::WriteFileAtomically(path, FormatActionsCsv(model));
+    // The file "could be opened" once its temporary file existed.
+    r.opened = w.ok() || w.failedStep > plat::SafeWriteStep::CreateTemp;
+    if (!w.ok()) {
+        r.sysError = w.error;
+        r.cause = CsvCauseFromErrno(w.error);
         if (r.cause == kCsvCauseNone)
             r.cause = kCsvCauseGeneric;
     }

@@ -41,21 +41,37 @@ QString CsvFileErrorText(int cause);
 enum class CsvLayout { Current, Old };
 
 struct CsvSaveResult {
-    bool opened = false;  // false: the file could not be created (no message)
-    int cause = 0;        // nonzero: a write or close failed (show the message)
+    bool opened = false;  // false: the file could not be created (a missing folder, or one
+                          // without write permission)
+    int cause = 0;        // nonzero: the save failed, whether at creating or writing
     int sysError = 0;     // errno of the failed call, for messages of the command-line tool
     bool ok() const { return opened && cause == 0; }
 };
+
+// The largest table file read: a full table of 1200 items takes well under
+// 1 MB even with every number at its widest, and the controller numbers its
+// items with 16 bits. A file beyond either bound is no table and is refused
+// whole, so that no file can make the program ask for gigabytes.
+constexpr qint64 kCsvMaxFileBytes = 32 * 1024 * 1024;
+constexpr int kCsvMaxItems = 65536;
 
 struct CsvLoadResult {
     bool opened = false;      // false: the file could not be opened; the list is unchanged
     int cause = 0;            // nonzero: reading failed; the list is unchanged
     int sysError = 0;         // errno of the failed open or read
+    bool tooLarge = false;    // beyond kCsvMaxFileBytes or kCsvMaxItems lines; the list is unchanged
+    qint64 fileBytes = 0;     // with tooLarge: the size found (at least the bytes read)
     int items = 0;            // items now in the list
     int stopLine = 0;         // 1-based line number of the first malformed line, 0 if none
     bool stopLineKept = false;// that line's item was still added (see the third-point type rule)
     QString stopReason;       // what was wrong with it, in English (for the command-line tool)
 };
+
+// What the editors tell the operator about a file refused as too large,
+// and about an import that ended at a malformed line (its number and how
+// many items were read before it; those stay in the list).
+QString CsvTooLargeText();
+QString CsvStoppedText(const CsvLoadResult& r);
 
 // The whole text of a file for the model (header and one line per item).
 QByteArray FormatActionsCsv(const CSerialActionModel& model);
@@ -64,15 +80,18 @@ QByteArray ActionsCsvHeader();
 
 // Replaces the model's items with those of the text (header line first).
 // The first line that breaks a rule ends the import: the items before it
-// stay, it and the rest are ignored. No capacity limit applies. `steps`
+// stay, it and the rest are ignored. No capacity limit applies, but a text
+// beyond kCsvMaxFileBytes or kCsvMaxItems lines is refused (tooLarge) and
+// leaves the model as it was. Every number read is finite. `steps`
 // supplies the steps per millimetre for the old layout (may be null for the
 // current layout).
 CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
                               CsvLayout layout = CsvLayout::Current, const CDrvDerive* steps = nullptr);
 
-// Writes the model to path. The text goes to a temporary file beside the
-// target that then replaces it, so a failed write leaves the old file as it
-// was.
+// Writes the model to path with the program's one safe writer
+// (plat::WriteFileAtomically): the text goes to a temporary file beside the
+// target that then replaces it, so the file is always the old or the new
+// one; through a symbolic link the file it points to is replaced.
 CsvSaveResult SaveActionsCsv(const CSerialActionModel& model, const QString& path);
 CsvLoadResult LoadActionsCsv(CSerialActionModel& model, const QString& path);
 CsvLoadResult LoadOldActionsCsv(CSerialActionModel& model, const QString& path, const CDrvDerive& steps);

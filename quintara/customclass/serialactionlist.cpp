@@ -196,6 +196,8 @@ void CSerialActionList::ShowFileError(int cause)
 
 void CSerialActionList::SaveToCsv(const QString& path)
 {
+    // Every failure is reported, also a folder the file cannot be created
+    // in: an operator who believes the table saved would lose it.
     const CsvSaveResult r = SaveActionsCsv(m_model, path);
     if (r.cause)
         ShowFileError(r.cause);
@@ -203,18 +205,25 @@ void CSerialActionList::SaveToCsv(const QString& path)
 
 void CSerialActionList::LoadFromCsv(const QString& path)
 {
-    const CsvLoadResult r = LoadActionsCsv(m_model, path);
-    if (r.cause)
-        ShowFileError(r.cause);
-    Refresh();
+    ReportLoad(LoadActionsCsv(m_model, path));
 }
 
 void CSerialActionList::LoadOldCsv(const QString& path)
 {
-    const CsvLoadResult r = LoadOldActionsCsv(m_model, path, GlobalDrvDerive());
-    if (r.cause)
-        ShowFileError(r.cause);
+    ReportLoad(LoadOldActionsCsv(m_model, path, GlobalDrvDerive()));
+}
+
+void CSerialActionList::ReportLoad(const CsvLoadResult& r)
+{
     Refresh();
+    if (r.tooLarge)
+        plat::MessageBox(this, CsvTooLargeText(), QString(), plat::MB_OK);
+    else if (r.cause)
+        ShowFileError(r.cause);
+    else if (r.stopLine)
+        // The items before the line stay loaded; an operator who saved over
+        // the file without knowing would lose the rest of it.
+        plat::MessageBox(this, CsvStoppedText(r), QString(), plat::MB_OK);
 }
 
 bool CSerialActionList::IsOpenInExcel(const QString& path)

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPoint>
 
+#include "serialactioncsv.h"
 #include "serialactionmodel.h"
 
 // Posted to the parent; wParam = the clicked item's SerialAction*, lParam =
@@ -72,8 +73,11 @@ public:
     SerialAction* PrevAction() { return m_model.PrevAction(); }
     int CurSel() const { return m_model.CurSel(); }
 
-    // ---- files: open failures are silent, file errors show
-    // "文件操作失败的原因是:%d" ----
+    // ---- files: a load that cannot open its file is silent; every other
+    // file error shows "文件操作失败的原因是:%d", a save that cannot create
+    // its file included; a load that ends at a malformed line names the line
+    // and the items read; a file far beyond any table is refused with a
+    // message ----
     void SaveToCsv(const QString& path);
     void LoadFromCsv(const QString& path);
     // Step counts become millimetres with the program's steps-per-millimetre
@@ -108,6 +112,7 @@ private:
     bool After(bool changed);
     bool AfterInsert(bool changed);
     void ShowFileError(int cause);
+    void ReportLoad(const CsvLoadResult& r);
 
     CSerialActionModel m_model;
     bool m_refreshing = false;

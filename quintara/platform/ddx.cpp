@@ -3,10 +3,12 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace plat {
 
@@ -96,17 +98,9 @@ long long intValue(const QString& number, bool* overflow = nullptr)
 
 double doubleValue(const QString& number)
 {
-    // The C locale: '.' is the decimal point whatever the operator's locale.
-    bool ok = false;
-    double v = QLocale::c().toDouble(number, &ok);
-    if (!ok || std::isinf(v)) {
-        // Out of range: saturate rather than give infinity or 0.
-        bool tiny = number.contains(QLatin1String("e-"), Qt::CaseInsensitive);
-        if (tiny)
-            return 0.0;
-        return number.startsWith(QLatin1Char('-')) ? -DBL_MAX : DBL_MAX;
-    }
-    return v;
+    // numberLength has checked the form; it is plain ASCII.
+    const QByteArray latin = number.toLatin1();
+    return LeadingDecimal(latin.constData(), latin.constData() + latin.size());
 }
 
 }  // namespace
@@ -162,26 +156,113 @@ quint8 LeadingUInt8(const QString& text)
 
 float LeadingFloat(const QString& text)
 {
-    const double v = LeadingDouble(text);
-    // Converting a double beyond the float range is undefined behaviour.
-    if (v > static_cast<double>(FLT_MAX))
+    return ClampToFloat(LeadingDouble(text));
+}
+
+double LeadingDecimal(const char* begin, const char* end)
+{
+    const char* p = begin;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // The decimal exponent of the number's leading digit, for telling an
+    // overflow from an underflow below: the position of the first nonzero
+    // digit relative to the point, plus the written exponent.
+    const char* const numberStart = p;
+    long long intDigits = 0;   // integer digits after leading zeros
+    long long fracZeros = 0;   // zeros after the point before the first nonzero digit
+    bool seenNonZero = false, anyDigit = false;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        anyDigit = true;
+        if (*p != '0')
+            seenNonZero = true;
+        if (seenNonZero)
+            ++intDigits;
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
+            anyDigit = true;
+            if (seenNonZero)
+                continue;
+            if (*p != '0')
+                seenNonZero = true;
+            else
+                ++fracZeros;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    long long exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool expNegative = false;
+        if (q != end && (*q == '+' || *q == '-')) {
+            expNegative = *q == '-';
+            ++q;
+        }
+        if (q != end && *q >= '0' && *q <= '9') {
+            for (; q != end && *q >= '0' && *q <= '9'; ++q)
+                exponent = std::min(exponent * 10 + (*q - '0'), 1000000000LL);
+            if (expNegative)
+                exponent = -exponent;
+            p = q;
+        }
+    }
+    if (!seenNonZero)
+        return negative ? -0.0 : 0.0;
+
+    double v = 0.0;
+    const auto r = std::from_chars(numberStart, p, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // The library does not say which way: the magnitude does.
+        const long long leading = (intDigits > 0 ? intDigits - 1 : -(fracZeros + 1)) + exponent;
+        if (leading < 0)
+            return negative ? -0.0 : 0.0;
+        return negative ? -DBL_MAX : DBL_MAX;
+    }
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return 0.0;
+    return negative ? -v : v;
+}
+
+float ClampToFloat(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > static_cast<double>(FLT_MAX))
         return FLT_MAX;
-    if (v < -static_cast<double>(FLT_MAX))
+    if (value < -static_cast<double>(FLT_MAX))
         return -FLT_MAX;
-    return static_cast<float>(v);
+    return static_cast<float>(value);
+}
+
+size_t FloatToChars(double value, char* out, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char* special = std::isnan(value) ? "nan" : !std::isinf(value) ? nullptr : value < 0 ? "-inf" : "inf";
+    size_t n = 0;
+    if (special) {
+        n = std::min(std::strlen(special), size - 1);
+        std::memcpy(out, special, n);
+    } else {
+        // std::to_chars ignores the C library's locale (which the
+        // application object sets from the environment), and rounds as
+        // printf does.
+        const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, 3);
+        n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - out) : 0;
+    }
+    out[n] = '\0';
+    return n;
 }
 
 QString FloatToText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    // std::to_chars ignores the C library's locale (which the application
-    // object sets from the environment), and rounds as printf does.
     char buf[400];  // DBL_MAX has 309 integer digits
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+    const size_t n = FloatToChars(value, buf, sizeof buf);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(n));
 }
 
 QString IntToText(long long value)

@@ -1,6 +1,8 @@
 // Data exchange of numbers entered in edit controls and grid cells.
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -43,11 +45,33 @@ quint8 LeadingUInt8(const QString& text);
 // Values beyond the float range saturate at -FLT_MAX or FLT_MAX.
 float LeadingFloat(const QString& text);
 
+// The conversions every number read from a file or typed in goes through,
+// so that none of them ever yields an infinity or NaN:
+
+// Returns the decimal number at the start of the bytes [begin, end):
+// optional sign, digits with at most one '.', optional exponent ("e-3");
+// whatever follows it is ignored ("1.5-2" gives 1.5). '.' is the decimal
+// point whatever the locale. No number at the start gives 0. A value beyond
+// the double range saturates at -DBL_MAX or DBL_MAX; one too small for a
+// double (0.000...01 with 400 zeros) gives 0 with the number's sign.
+double LeadingDecimal(const char* begin, const char* end);
+
+// Returns value as the nearest finite float: beyond the float range
+// -FLT_MAX or FLT_MAX, NaN 0. (A plain conversion of such a double is
+// undefined behaviour.)
+float ClampToFloat(double value);
+
 // Returns value with three decimals, as "%.03f" does in the C locale:
 // 1.23456 gives "1.235", 0 gives "0.000", -0.5 gives "-0.500". A float
 // argument is promoted to double first, as printf does. Infinities and NaN
 // give "inf", "-inf" and "nan".
 QString FloatToText(double value);
+
+// FloatToText into a caller's buffer, for callers that must not allocate
+// (the status polling thread): writes the text and a terminating NUL and
+// returns the text's length. A buffer too small for the number gets an
+// empty text (48 bytes hold any float).
+size_t FloatToChars(double value, char* out, size_t size);
 
 // Returns value as "%d" does: decimal digits with a leading '-' when negative.
 QString IntToText(long long value);

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
+#include "platform/profile_p.h"
 
+#include "platform/atomicfile.h"
 #include "platform/ddx.h"
 #include "platform/gbk.h"
 
@@ -7,7 +9,6 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstring>
@@ -68,46 +69,51 @@ Line parseLine(const QByteArray& raw)
     return line;
 }
 
-// Reads the file's lines. Returns false if the file does not exist or cannot
-// be read. Accepts CR LF and LF line ends.
-bool readLines(const QString& file, QList<Line>* lines)
+// The lines of a file's text. Accepts CR LF and LF line ends.
+QList<Line> parseText(const QByteArray& data)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray data = f.readAll();
-    lines->clear();
+    QList<Line> lines;
     if (data.isEmpty())
-        return true;
+        return lines;
     QList<QByteArray> raw = data.split('\n');
     if (raw.last().isEmpty())
         raw.removeLast();  // the line end of the last line
+    lines.reserve(raw.size());
     for (QByteArray& r : raw) {
         if (r.endsWith('\r'))
             r.chop(1);
-        lines->append(parseLine(r));
+        lines.append(parseLine(r));
     }
-    return true;
+    return lines;
 }
 
-bool writeLines(const QString& file, const QList<Line>& lines)
+QByteArray textOf(const QList<Line>& lines)
 {
     QByteArray data;
     for (const Line& line : lines) {
         data += line.raw;
         data += "\r\n";
     }
-    // The whole file goes to a temporary file beside it that is renamed over
-    // the target only when complete. QSaveFile never creates the folder.
-    QSaveFile f(file);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
+    return data;
+}
+
+// Reads the file's lines. Returns false if the file does not exist or cannot
+// be read.
+bool readLines(const QString& file, QList<Line>* lines)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    *lines = parseText(f.readAll());
+    return true;
+}
+
+bool writeLines(const QString& file, const QList<Line>& lines)
+{
+    // The program's one safe writer: the whole file goes to a temporary file
+    // beside it that is renamed over the target only when complete; a
+    // missing folder is never created.
+    return WriteFileAtomically(file, textOf(lines)).ok();
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -142,6 +148,18 @@ int findKey(const QList<Line>& lines, int sectionLine, const QString& key)
     return -1;
 }
 
+bool findValue(const QList<Line>& lines, const QString& section, const QString& key, QByteArray* value)
+{
+    int s = findSection(lines, section);
+    if (s < 0)
+        return false;
+    int k = findKey(lines, s, key);
+    if (k < 0)
+        return false;
+    *value = lines[k].value;
+    return true;
+}
+
 // Returns the stored value of [section] key=, or false when absent.
 bool readValue(const QString& section, const QString& key, const QString& file,
                QByteArray* value)
@@ -152,13 +170,56 @@ bool readValue(const QString& section, const QString& key, const QString& file,
         if (!readLines(file, &lines))
             return false;
     }
+    return findValue(lines, section, key, value);
+}
+
+// Sets, deletes or adds as WritePrivateProfileString describes. Returns
+// false when the names are refused; *changed tells whether lines changed.
+bool setValue(QList<Line>& lines, const QString& section, const QString& key, const QString& value,
+              bool* changed)
+{
+    *changed = false;
+    if (section.trimmed().isEmpty() || (!key.isNull() && key.trimmed().isEmpty()))
+        return false;
     int s = findSection(lines, section);
-    if (s < 0)
-        return false;
-    int k = findKey(lines, s, key);
-    if (k < 0)
-        return false;
-    *value = lines[k].value;
+
+    if (key.isNull()) {  // delete the whole section
+        if (s < 0)
+            return true;
+        lines.erase(lines.begin() + s, lines.begin() + sectionEnd(lines, s));
+        *changed = true;
+        return true;
+    }
+    int k = s < 0 ? -1 : findKey(lines, s, key);
+    if (value.isNull()) {  // delete the key
+        if (k < 0)
+            return true;
+        lines.removeAt(k);
+        *changed = true;
+        return true;
+    }
+
+    if (k >= 0) {
+        // Keep the stored spelling of the key, replace only the value.
+        QByteArray name = trimBlanks(lines[k].raw.left(lines[k].raw.indexOf('=')));
+        lines[k] = parseLine(name + '=' + toGbk(value.trimmed()));
+    } else {
+        Line entry = parseLine(toGbk(key.trimmed()) + '=' + toGbk(value.trimmed()));
+        if (s < 0) {
+            if (!lines.isEmpty() && !trimBlanks(lines.last().raw).isEmpty())
+                lines.append(parseLine(QByteArray()));
+            lines.append(parseLine('[' + toGbk(section.trimmed()) + ']'));
+            lines.append(entry);
+        } else {
+            // After the section's last non-blank line, so that a blank line
+            // before the next section stays where it is.
+            int at = sectionEnd(lines, s);
+            while (at > s + 1 && trimBlanks(lines[at - 1].raw).isEmpty())
+                --at;
+            lines.insert(at, entry);
+        }
+    }
+    *changed = true;
     return true;
 }
 
@@ -270,43 +331,32 @@ bool WritePrivateProfileString(const QString& section, const QString& key,
     bool exists = readLines(file, &lines);
     if (!exists && QFile::exists(file))
         return false;  // there but unreadable: never replace it blindly
-    int s = findSection(lines, section);
-
-    if (key.isNull()) {  // delete the whole section
-        if (s < 0)
-            return true;
-        lines.erase(lines.begin() + s, lines.begin() + sectionEnd(lines, s));
-        return writeLines(file, lines);
-    }
-    int k = s < 0 ? -1 : findKey(lines, s, key);
-    if (value.isNull()) {  // delete the key
-        if (k < 0)
-            return true;
-        lines.removeAt(k);
-        return writeLines(file, lines);
-    }
-
-    if (k >= 0) {
-        // Keep the stored spelling of the key, replace only the value.
-        QByteArray name = trimBlanks(lines[k].raw.left(lines[k].raw.indexOf('=')));
-        lines[k] = parseLine(name + '=' + toGbk(value.trimmed()));
-    } else {
-        Line entry = parseLine(toGbk(key.trimmed()) + '=' + toGbk(value.trimmed()));
-        if (s < 0) {
-            if (!lines.isEmpty() && !trimBlanks(lines.last().raw).isEmpty())
-                lines.append(parseLine(QByteArray()));
-            lines.append(parseLine('[' + toGbk(section.trimmed()) + ']'));
-            lines.append(entry);
-        } else {
-            // After the section's last non-blank line, so that a blank line
-            // before the next section stays where it is.
-            int at = sectionEnd(lines, s);
-            while (at > s + 1 && trimBlanks(lines[at - 1].raw).isEmpty())
-                --at;
-            lines.insert(at, entry);
-        }
-    }
-    return writeLines(file, lines);
+    bool changed = false;
+    if (!setValue(lines, section, key, value, &changed))
+        return false;
+    // Deleting what is absent succeeds without touching the file.
+    return changed ? writeLines(file, lines) : true;
 }
+
+namespace detail {
+
+bool ProfileTextValue(const QByteArray& text, const QString& section, const QString& key,
+                      QByteArray* value)
+{
+    return findValue(parseText(text), section, key, value);
+}
+
+bool ProfileTextWithValue(const QByteArray& text, const QString& section, const QString& key,
+                          const QString& value, QByteArray* out)
+{
+    QList<Line> lines = parseText(text);
+    bool changed = false;
+    if (!setValue(lines, section, key, value, &changed))
+        return false;
+    *out = changed ? textOf(lines) : text;
+    return true;
+}
+
+}  // namespace detail
 
 }  // namespace plat

@@ -8,15 +8,16 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
+#include "../support/germanlocale.h"
 #include "actiontestutil.h"
 #include "drvderive.h"
 #include "platform/gbk.h"
@@ -491,7 +492,7 @@ TEST_F(OldLayout, StepCountsBecomeMillimetres)
     EXPECT_EQ(s.self.axis, 1);
     EXPECT_EQ(V(s.self.motion.targetPos), 5.0f);
     EXPECT_EQ(s.self.motion.valueType, 0);
-    EXPECT_EQ(s.self.motion.direction, 3); // stored as read
+    EXPECT_EQ(s.self.motion.direction, 1); // bit 0 of the 3 read, as the controller takes it
     EXPECT_EQ(V(s.self.motion.minSpeed), 40);
     const SynMotion& y = m.GetAt(1).syn.motion;
     EXPECT_EQ(V(y.axis[0].targetPos), -10.0f);
@@ -545,61 +546,27 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 // ---- locale --------------------------------------------------------------------
 
 // Runs a test under a German numeric locale (decimal comma) in the C library
-// and in Qt. The system's de_DE locale is used when installed; otherwise one
-// is built in a private folder and found through LOCPATH. TearDown puts
-// LOCPATH, LC_NUMERIC and Qt's default locale back as they were, also when
-// the test fails part-way, so later tests in the process see the "C" point.
+// and in Qt (the shared helper builds one where the system has none).
+// TearDown puts everything back, also when the test fails part-way, so later
+// tests in the process see the "C" point.
 class DecimalComma : public CsvFiles {
 protected:
     void SetUp() override
     {
         CsvFiles::SetUp();
-        const char* locPath = std::getenv("LOCPATH");
-        m_hadLocPath = locPath != nullptr;
-        if (locPath)
-            m_oldLocPath = locPath;
-        m_oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
-        m_oldQtLocale = QLocale();
-        m_saved = true;
-        if (!UseGermanNumericLocale())
+        m_german.emplace();
+        if (!m_german->ok())
             GTEST_SKIP() << "no de_DE locale and localedef could not build one";
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
 
     void TearDown() override
     {
-        if (m_saved) {
-            if (m_hadLocPath)
-                setenv("LOCPATH", m_oldLocPath.c_str(), 1);
-            else
-                unsetenv("LOCPATH");
-            std::setlocale(LC_NUMERIC, m_oldNumeric.c_str());
-            QLocale::setDefault(m_oldQtLocale);
-        }
+        m_german.reset();
         CsvFiles::TearDown();
     }
 
 private:
-    bool UseGermanNumericLocale()
-    {
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            return true;
-        if (!m_locDir.isValid())
-            return false;
-        const QByteArray target = QFile::encodeName(m_locDir.filePath(QStringLiteral("de_DE.UTF-8")));
-        const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-        if (std::system(cmd.constData()) != 0 && !QFile::exists(m_locDir.filePath(QStringLiteral("de_DE.UTF-8"))))
-            return false;
-        setenv("LOCPATH", QFile::encodeName(m_locDir.path()).constData(), 1);
-        return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    }
-
-    QTemporaryDir m_locDir;
-    bool m_saved = false;
-    bool m_hadLocPath = false;
-    std::string m_oldLocPath;
-    std::string m_oldNumeric;
-    QLocale m_oldQtLocale;
+    std::optional<zorvtest::GermanNumericLocale> m_german;
 };
 
 TEST_F(DecimalComma, DecimalPointStaysADotUnderADecimalCommaLocale)

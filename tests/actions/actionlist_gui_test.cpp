@@ -206,6 +206,55 @@ TEST_F(ActionListWidget, OldLayoutImportUsesTheProgramsStepsTable)
     EXPECT_EQ(list->GetAt(0).self.motion.valueType, 0);
 }
 
+TEST_F(ActionListWidget, ASaveThatCannotCreateItsFileIsReported)
+{
+    // A folder that does not exist; one without write permission fails the
+    // same way (see the writer's own tests), with cause 5.
+    QTemporaryDir dir;
+    list->SaveToCsv(dir.filePath(QStringLiteral("gone/t.csv")));
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text, QStringLiteral("文件操作失败的原因是:2"));
+}
+
+TEST_F(ActionListWidget, AnImportThatStopsNamesTheLineAndTheItemsRead)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("part.csv"));
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("header\r\nd1,3,10\r\nd2,3,20\r\nbad line\r\nd3,3,30\r\n");
+    f.close();
+    list->LoadFromCsv(p);
+    // The rule stays: the items before the line are loaded ...
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("d2"));
+    // ... and the operator is told, before saving over the file.
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text,
+              QStringLiteral("第4行格式不正确，导入在此停止：已读取2项，该行及其后的内容未导入。"));
+    EXPECT_EQ(boxes.records()[0].caption, QStringLiteral("Quintara"));
+
+    boxes.clear();
+    list->LoadOldCsv(p);
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("第4行格式不正确")));
+}
+
+TEST_F(ActionListWidget, AFileFarBeyondAnyTableIsRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("huge.csv"));
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(100LL * 1024 * 1024));
+    f.close();
+    list->LoadFromCsv(p);
+    EXPECT_EQ(list->count(), 4);   // unchanged
+    ASSERT_EQ(boxes.records().size(), 1);
+    EXPECT_EQ(boxes.records()[0].text,
+              QStringLiteral("文件过大，不是动作列表文件：动作列表最多65536项，文件最大32 MB。"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)

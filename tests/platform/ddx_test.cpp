@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/germanlocale.h"
+
 #include <cfloat>
 #include <climits>
 #include <clocale>
@@ -20,28 +22,10 @@ using namespace plat;
 namespace {
 
 // Runs every test of the fixture under a German locale (decimal comma), in
-// Qt and, where the system has it, in the C library.
+// Qt and in the C library.
 class GermanLocale : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        m_oldCLocale = old ? old : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_ALL, name))
-                break;
-        m_oldQtLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_oldQtLocale);
-        std::setlocale(LC_ALL, m_oldCLocale.c_str());
-    }
-
-private:
-    std::string m_oldCLocale;
-    QLocale m_oldQtLocale;
+    zorvtest::GermanNumericLocale m_german;
 };
 
 }  // namespace

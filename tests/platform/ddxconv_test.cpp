@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/germanlocale.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -22,25 +24,7 @@ namespace {
 // an operator with a German locale has the decimal comma there and in Qt.
 class GridConversions : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        m_oldCLocale = old ? old : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_ALL, name))
-                break;
-        m_oldQtLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_oldQtLocale);
-        std::setlocale(LC_ALL, m_oldCLocale.c_str());
-    }
-
-private:
-    std::string m_oldCLocale;
-    QLocale m_oldQtLocale;
+    zorvtest::GermanNumericLocale m_german;
 };
 
 }  // namespace
@@ -110,6 +94,56 @@ TEST_F(GridConversions, FloatTakesTheLeadingNumberWithThePoint)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LeadingFloat(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+// The one conversion behind every number read from a file or typed in: it
+// never gives an infinity, and a value too small for a double is 0 (the C++
+// library only says "out of range" for both).
+TEST_F(GridConversions, LeadingDecimalSaturatesAndUnderflowsToZero)
+{
+    const std::string tiny = "0." + std::string(323, '0') + "1";
+    const std::string tinyNegative = "-0." + std::string(400, '0') + "5";
+    const std::string huge = std::string(400, '9');
+    struct Case {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"1.5-2", 1.5},
+        {"+2.25e2x", 225.0},
+        {"-.5", -0.5},
+        {"7.", 7.0},
+        {"1e", 1.0},
+        {".", 0.0},
+        {"-", 0.0},
+        {"", 0.0},
+        {tiny, 0.0},
+        {tinyNegative, -0.0},
+        {huge, DBL_MAX},
+        {"-" + huge, -DBL_MAX},
+        {"1e400", DBL_MAX},
+        {"0.001e-400", 0.0},
+        {"123456789e-400", 0.0},
+        {"1e99999999999999999999999", DBL_MAX},
+        {"0.000000000000000000000000000000000000000000000000000000000000001e-300", 0.0},
+    };
+    for (const Case& c : cases) {
+        const double v = LeadingDecimal(c.text.data(), c.text.data() + c.text.size());
+        EXPECT_EQ(v, c.expected) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.expected)) << c.text;
+    }
+    // And through the text conversions of the grids.
+    EXPECT_EQ(LeadingDouble(QString::fromStdString(tiny)), 0.0);
+    EXPECT_EQ(LeadingFloat(QString::fromStdString(huge)), FLT_MAX);
+}
+
+TEST_F(GridConversions, ClampToFloatKeepsEveryValueFinite)
+{
+    EXPECT_EQ(ClampToFloat(1e300), FLT_MAX);
+    EXPECT_EQ(ClampToFloat(-1e300), -FLT_MAX);
+    EXPECT_EQ(ClampToFloat(std::numeric_limits<double>::infinity()), FLT_MAX);
+    EXPECT_EQ(ClampToFloat(std::nan("")), 0.0f);
+    EXPECT_EQ(ClampToFloat(1e-300), 0.0f);
+    EXPECT_EQ(ClampToFloat(2.5), 2.5f);
 }
 
 TEST_F(GridConversions, FloatTextHasThreeDecimalsAndThePoint)

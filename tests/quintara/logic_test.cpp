@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "simmode.h"
 #include "statustext.h"
 
+#include "../support/germanlocale.h"
 #include "../support/qtprinters.h"
 
 namespace {
@@ -114,6 +117,31 @@ TEST(DevStatusConversion, AxisFieldsAreConvertedPerAxis)
         EXPECT_EQ(fields.axis[i].stateText, QString::fromUtf8(states[i % 4]));
         EXPECT_EQ(fields.axis[i].directionText, QString::fromUtf8(directions[i % 2]));
     }
+}
+
+// The application object sets the C library's locale from the environment,
+// and printf's "%.03f" follows it: an operator with a German locale read
+// positions as "1,235".
+TEST(DevStatusConversion, PositionsKeepThePointUnderAGermanLocale)
+{
+    zorvtest::GermanNumericLocale german;
+    if (!german.ok())
+        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.03f", double(1.2345f));
+    ASSERT_STREQ(probe, "1,235");   // the locale really bites
+
+    DevStatus status{};
+    const float positions[ZORV_AXIS_COUNT] = {1.2345f, -0.5f, 1234567.0f, FLT_MAX, -FLT_MAX, 0.0f};
+    const char* texts[ZORV_AXIS_COUNT] = {"1.235", "-0.500", "1234567.000",
+                                          "340282346638528859811704183484516925440.000",
+                                          "-340282346638528859811704183484516925440.000", "0.000"};
+    for (int i = 0; i < ZORV_AXIS_COUNT; ++i)
+        status.axis[i].position = positions[i];
+    DevStatusFields fields;
+    SetDevStatus(status, &fields);
+    for (int i = 0; i < ZORV_AXIS_COUNT; ++i)
+        EXPECT_STREQ(fields.axis[i].positionText, texts[i]) << i;
 }
 
 TEST(DevStatusConversion, InitialFieldsAndCodesOutsideTheTables)

@@ -5,6 +5,9 @@
 #include "frametest.h"
 
 #include <csignal>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -166,6 +169,55 @@ TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
     EXPECT_EQ(frame->m_bAutoRead, 1);
+}
+
+// The check box shows whether status reading really runs: when its thread
+// cannot be created it stays (or becomes) clear, and checking it again
+// tries once more.
+TEST_F(MainFrameTest, TheAutoReadCheckBoxFollowsAThreadThatCouldNotBeCreated)
+{
+    CMainFrame* frame = NewFrame();
+    QCheckBox* check = nullptr;
+    for (QAbstractButton* b : frame->Ribbon()->controls(res::IDC_AUTO_READ))
+        check = qobject_cast<QCheckBox*>(b) ? qobject_cast<QCheckBox*>(b) : check;
+    ASSERT_NE(check, nullptr);
+    // Thread creation fails as long as failures is positive.
+    int failures = 0;
+    frame->Poller().SetThreadStarterForTesting([&failures](std::function<void()> body) {
+        if (failures > 0) {
+            --failures;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::thread(std::move(body));
+    });
+
+    // Switched on while connected: the thread does not start.
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    m_boxes.clear();
+    failures = 1;
+    check->click();
+    EXPECT_EQ(m_boxes.texts(), QStringList{"无法创建读取状态线程！"});
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_FALSE(check->isChecked());
+    check->click();   // a second try that works
+    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(check->isChecked());
+
+    // Switched on, then a connect whose read thread does not start (the
+    // watcher does).
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);
+    EXPECT_TRUE(check->isChecked());
+    m_boxes.clear();
+    failures = 1;
+    frame->OnCommand(res::ID_CONNECT_DEVICE);
+    EXPECT_EQ(m_boxes.texts(), (QStringList{"无法创建读取状态线程！", "成功启动设备!"}));
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_FALSE(check->isChecked());
+    frame->Poller().SetThreadStarterForTesting(nullptr);
 }
 
 TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
@@ -477,6 +529,16 @@ TEST_F(MainFrameTest, SavingTheSequenceListRespectsFilesHeldOpen)
     EXPECT_EQ(plat::fromGbk(bytes), SerMotColumnHeadings().join(',') + QStringLiteral("\r\n"));
 }
 
+// A save into a folder where no file can be created (or a missing one) is
+// reported, where it used to end silently with nothing saved.
+TEST_F(MainFrameTest, ASequenceListThatCannotBeSavedIsReported)
+{
+    CSerMotStatPane* list = NewFrame()->SerMotStatPane();
+    m_files.queueAnswer(m_dir.path() + QStringLiteral("/no/such/folder/info.csv"));
+    list->OnCommand(res::ID_SAVE_SERMOT_INFO);
+    EXPECT_EQ(m_boxes.texts(), QStringList{"文件操作失败的原因是:2"});
+}
+
 TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
 {
     CMainFrame* frame = NewFrame();
@@ -674,6 +736,15 @@ TEST_F(MainFrameTest, ACommandLineDriverParameterFileOpensInItsWindow)
     EXPECT_EQ(resetSpeed, 1234);
     EXPECT_EQ(axis6.microstepMode, 5);
     EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST_F(MainFrameTest, ACommandLineDocumentThatCannotBeOpenedIsReportedAndEndsTheStart)
+{
+    const QString missing = m_dir.path() + QStringLiteral("/missing.zqd");
+    CQuintaraApp app;
+    EXPECT_FALSE(app.InitInstance({missing}));
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("无法打开文档 %1。").arg(missing)});
+    EXPECT_EQ(app.MainFrame(), nullptr);
 }
 
 }  // namespace

@@ -121,6 +121,57 @@ TEST(SimBus, AnOpenRefusedForPermissionLeavesItsErrno)
     zorvsim_reset();
 }
 
+// The requests of a connection and a query, in order: what
+// zorvsim_unplug_before_request counts. Request k is the first to fail as on
+// a pulled cable; the ones before it went through; the count says how many
+// were asked; a scan, a release and a close are not requests.
+TEST(SimBus, UnplugBeforeRequestKPullsTheCableThere)
+{
+    const char *const names[] = {"open", "configuration", "claim", "write", "read"};
+    for (int k = 0; k <= 5; ++k) {
+        SCOPED_TRACE(k < 5 ? names[k] : "none: disarmed by the count");
+        zorvsim_reset();
+        zorvsim_use_manual_clock(1);
+        struct usb_device *dev = findController();
+        ASSERT_NE(dev, nullptr);
+        zorvsim_unplug_before_request(k < 5 ? k : 100);
+        int results[5] = {1, 1, 1, 1, 1};   // 1: not asked
+        usb_dev_handle *h = usb_open(dev);
+        results[0] = h ? 0 : -19;
+        if (h) {
+            results[1] = usb_set_configuration(h, 1);
+            results[2] = usb_claim_interface(h, 0);
+            char packet[1] = {0x01};
+            results[3] = usb_bulk_write(h, 0x02, packet, 1, 100);
+            char reply[64];
+            results[4] = usb_bulk_read(h, 0x82, reply, 64, 100);
+            usb_release_interface(h, 0);
+            usb_close(h);
+        }
+        EXPECT_EQ(zorvsim_request_count(), h ? 5u : 1u);
+        for (int i = 0; i < 5; ++i) {
+            if (!h && i > 0)
+                break;
+            if (i < k)
+                EXPECT_NE(results[i], -19) << names[i];
+            else
+                EXPECT_EQ(results[i], -19) << names[i];
+        }
+        EXPECT_EQ(zorvsim_is_plugged(), k >= 5 ? 1 : 0);
+        EXPECT_EQ(zorvsim_open_handles(), 0);
+    }
+    zorvsim_reset();
+    zorvsim_unplug_before_request(0);
+    zorvsim_unplug_before_request(-1);   // disarmed
+    struct usb_device *dev = findController();
+    ASSERT_NE(dev, nullptr);
+    usb_dev_handle *h = usb_open(dev);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(zorvsim_is_plugged(), 1);
+    usb_close(h);
+    zorvsim_reset();
+}
+
 TEST_F(SimTest, ReadWithNothingPendingTimesOutAtOnce)
 {
     int res = 0;

@@ -3,6 +3,7 @@
 // damaged file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "simmodel.h"
+#include "safewrite.h"
 #include "simstate.h"
 
 namespace {
@@ -227,6 +230,36 @@ TEST_F(SimStateFile, SavedAtomicallyAndLoadedBack)
     EXPECT_EQ(names(), std::vector<std::string>{"controller.state"}) << "no temporary file is left";
     ASSERT_EQ(zorvsim::loadStateFile(path, &payload, &message), zorvsim::StateLoad::Loaded);
     EXPECT_EQ(payload, (Bytes{4, 5}));
+}
+
+// The state file goes through the program's one safe writer: a link to it
+// stays a link, and a writer that fails half way keeps the old flash.
+TEST_F(SimStateFile, ALinkedStateFileIsReplacedBehindTheLinkAndAFailedWriteKeepsTheOld)
+{
+    std::string error, message;
+    ASSERT_TRUE(zorvsim::makeParentDirs(path, &error)) << error;
+    const std::string real = dir + "/sub/real.state";
+    ASSERT_TRUE(zorvsim::saveStateFile(real, {1, 2, 3}, &error)) << error;
+    ASSERT_EQ(::symlink("real.state", path.c_str()), 0);
+    ASSERT_TRUE(zorvsim::saveStateFile(path, {7, 8}, &error)) << error;
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the flash stays private";
+    Bytes payload;
+    ASSERT_EQ(zorvsim::loadStateFile(real, &payload, &message), zorvsim::StateLoad::Loaded);
+    EXPECT_EQ(payload, (Bytes{7, 8}));
+
+    plat::SetSafeWriteHookForTesting(
+        [](plat::SafeWriteStep step, void *) { return step == plat::SafeWriteStep::WriteRest ? ENOSPC : 0; },
+        nullptr);
+    EXPECT_FALSE(zorvsim::saveStateFile(path, {9, 9, 9, 9}, &error));
+    plat::SetSafeWriteHookForTesting(nullptr, nullptr);
+    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    ASSERT_EQ(zorvsim::loadStateFile(path, &payload, &message), zorvsim::StateLoad::Loaded);
+    EXPECT_EQ(payload, (Bytes{7, 8}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"controller.state", "real.state"}));
 }
 
 TEST_F(SimStateFile, DamagedFileIsSetAsideWithAMessage)

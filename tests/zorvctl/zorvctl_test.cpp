@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/germanlocale.h"
 #include "actiontestutil.h"
 #include "drvparamfile.h"
 #include "serialactioncsv.h"
@@ -183,9 +184,22 @@ TEST_F(Zorvctl, AMalformedLineIsReportedWithItsNumberAndNothingIsSent)
     EXPECT_EQ(zorvsim_log_count(), 0u);
     EXPECT_EQ(zorvsim_table_count(0), 0);
 
+    EXPECT_TRUE(Has(r.err, "the 2 item(s) read before it")) << r.err;
+
     const Result p = Ctl({"download", "--partial", in});
     EXPECT_EQ(p.code, kZorvctlOk) << p.err;
     EXPECT_EQ(zorvsim_table_count(0), 2);
+}
+
+TEST_F(Zorvctl, AFileFarBeyondAnyTableIsRefusedUnreadAndNothingIsSent)
+{
+    // /dev/zero never ends: reading stops at the bound instead of filling
+    // the memory.
+    const Result r = Ctl({"download", "/dev/zero"});
+    EXPECT_EQ(r.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(r.err, "far larger than any table file")) << r.err;
+    EXPECT_TRUE(Has(r.err, "nothing was downloaded")) << r.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
 }
 
 // A download cannot empty a table (zero items write nothing), so a file
@@ -703,53 +717,24 @@ protected:
     std::string do_grouping() const override { return "\3"; }
 };
 
-// Sets LC_NUMERIC to German for the C library and offers the same
-// punctuation for streams; puts back LOCPATH and LC_NUMERIC at the end, also
-// when the test fails.
+// LC_NUMERIC and Qt in German (the shared test helper) and the same
+// punctuation for streams.
 class GermanNumbers
 {
 public:
-    explicit GermanNumbers(const QString& scratch)
-        : m_locale(std::locale::classic(), new GermanPunct)
-    {
-        const char* path = std::getenv("LOCPATH");
-        m_hadPath = path != nullptr;
-        if (path)
-            m_oldPath = path;
-        m_oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-            m_ok = true;
-            return;
-        }
-        const QByteArray target = QFile::encodeName(scratch + QStringLiteral("/de_DE.UTF-8"));
-        const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-        if (std::system(cmd.constData()) == 0 || QFile::exists(QString::fromLocal8Bit(target)))
-            setenv("LOCPATH", QFile::encodeName(scratch).constData(), 1);
-        m_ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    }
-    ~GermanNumbers()
-    {
-        std::setlocale(LC_NUMERIC, m_oldNumeric.c_str());
-        if (m_hadPath)
-            setenv("LOCPATH", m_oldPath.c_str(), 1);
-        else
-            unsetenv("LOCPATH");
-    }
-    bool ok() const { return m_ok; }
+    GermanNumbers() : m_locale(std::locale::classic(), new GermanPunct) {}
+    bool ok() const { return m_c.ok(); }
     const std::locale& locale() const { return m_locale; }
 
 private:
+    zorvtest::GermanNumericLocale m_c;
     std::locale m_locale;
-    bool m_hadPath = false;
-    std::string m_oldPath;
-    std::string m_oldNumeric;
-    bool m_ok = false;
 };
 
 TEST_F(Zorvctl, NumbersKeepTheirPointUnderADecimalCommaLocale)
 {
     MakeKnownStatus(Path("pause.csv"));
-    GermanNumbers german(dir.path());
+    GermanNumbers german;
     if (!german.ok())
         GTEST_SKIP() << "no de_DE locale and localedef could not build one";
     // The locales really change numbers: the checks would see it.

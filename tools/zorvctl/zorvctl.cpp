@@ -727,6 +727,12 @@ int Ctl::Download(const std::string& file)
         m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
     }
+    if (r.tooLarge) {
+        m_err << "zorvctl: " << file << " is far larger than any table file (" << Num(r.fileBytes)
+              << " bytes; a table holds at most " << Num(kCsvMaxItems) << " items, a table file at most "
+              << Num(kCsvMaxFileBytes) << " bytes); nothing was downloaded\n";
+        return kZorvctlBadFile;
+    }
     if (r.cause) {
         m_err << "zorvctl: cannot read " << file << ": " << std::strerror(r.sysError) << "\n";
         return kZorvctlBadFile;
