@@ -7,62 +7,21 @@
 // Input: the file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include <unistd.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include "drvderive.h"
 #include "drvparamfile.h"
 
 #include "fuzzcheck.h"
-
-namespace {
-
-// A folder of this process's own, in memory where the system offers it,
-// removed at the end.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-        std::string tmpl = base + "/zorvfuzz.XXXXXX";
-        FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-        m_folder = tmpl;
-    }
-    ~Scratch()
-    {
-        unlink((m_folder + "/a.zqddp").c_str());
-        rmdir(m_folder.c_str());
-    }
-    QString File() const { return QString::fromLocal8Bit((m_folder + "/a.zqddp").c_str()); }
-
-private:
-    std::string m_folder;
-};
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(f.write(bytes) == bytes.size());
-}
-
-}  // namespace
+#include "fuzzscratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
-    const QString path = scratch.File();
-    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    WriteFile(path, text);
+    static FuzzScratchFile scratch("a.zqddp");
+    const QString path = scratch.Write(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
 
     CDrvParamRecords records;
     records[0].microstepMode = 200;   // a value a load must replace or leave

@@ -14,10 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include "firmwareimage.h"
@@ -25,30 +22,9 @@
 #include "softupdate.h"
 
 #include "fuzzcheck.h"
+#include "fuzzscratch.h"
 
 namespace {
-
-class Scratch
-{
-public:
-    Scratch()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-        std::string tmpl = base + "/zorvfuzz.XXXXXX";
-        FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-        m_folder = tmpl;
-    }
-    ~Scratch()
-    {
-        unlink((m_folder + "/a.bin").c_str());
-        rmdir(m_folder.c_str());
-    }
-    QString File() const { return QString::fromLocal8Bit((m_folder + "/a.bin").c_str()); }
-
-private:
-    std::string m_folder;
-};
 
 int HexValue(QChar c)
 {
@@ -120,14 +96,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
+    static FuzzScratchFile scratch("a.bin");
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QString path = scratch.File();
-    {
-        QFile f(path);
-        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(f.write(bytes) == bytes.size());
-    }
+    const QString path = scratch.Write(bytes);
 
     const FirmwareImageFile file = LoadFirmwareImage(path);
     FUZZ_CHECK(file.status == FirmwareImageFile::Loaded);

@@ -16,51 +16,18 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include "motionpages.h"
 #include "motionparamfile.h"
 
 #include "fuzzcheck.h"
+#include "fuzzscratch.h"
 
 namespace {
 
 using motionfile::FileKind;
-
-// A folder of this process's own, in memory where the system offers it,
-// removed at the end.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-        std::string tmpl = base + "/zorvfuzz.XXXXXX";
-        FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-        m_folder = tmpl;
-    }
-    ~Scratch()
-    {
-        unlink((m_folder + "/a.zqd").c_str());
-        rmdir(m_folder.c_str());
-    }
-    QString File() const { return QString::fromLocal8Bit((m_folder + "/a.zqd").c_str()); }
-
-private:
-    std::string m_folder;
-};
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(f.write(bytes) == bytes.size());
-}
 
 template <typename T>
 bool Same(const T& a, const T& b)
@@ -103,12 +70,11 @@ Read ReadAll(const QString& path, FileKind kind, Pages* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch scratch;
+    static FuzzScratchFile scratch("a.zqd");
     if (size < 1)
         return 0;
     const FileKind kind = (data[0] & 1) ? FileKind::Settings : FileKind::Parameter;
-    const QString path = scratch.File();
-    WriteFile(path, QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    const QString path = scratch.Write(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
 
     const Pages before;
     Pages p;

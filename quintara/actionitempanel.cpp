@@ -89,15 +89,15 @@ void CActionItemPanel::BuildPropertyGrid()
     for (const PanelCategory& cat : m_logic.Layout()) {
         const int c = m_pGrid->AddCategory(cat.caption, cat.expanded);
         for (const PanelItem& it : cat.items) {
-            plat::PropertyItemSpec spec;
-            spec.id = it.id;
-            spec.caption = it.caption;
-            spec.type = GridType(it.type);
-            spec.choices = it.choices;
-            spec.value = m_logic.Value(it.id);
-            spec.readOnly = it.readOnly;
-            spec.description = it.description;
-            m_pGrid->AddItem(c, spec);
+            plat::PropertyItemDef def;
+            def.id = it.id;
+            def.caption = it.caption;
+            def.type = GridType(it.type);
+            def.choices = it.choices;
+            def.value = m_logic.Value(it.id);
+            def.readOnly = it.readOnly;
+            def.description = it.description;
+            m_pGrid->AddItem(c, def);
         }
     }
     m_bFilling = false;

@@ -25,10 +25,10 @@ constexpr int kItemIdRole = Qt::UserRole + 1;
 struct Category {
     QString caption;
     bool expanded = true;
-    std::vector<PropertyItemSpec> items;
+    std::vector<PropertyItemDef> items;
 };
 
-QString FormatValue(const PropertyItemSpec& it)
+QString FormatValue(const PropertyItemDef& it)
 {
     switch (it.type) {
     case PropertyType::Text: return it.value.toString();
@@ -69,12 +69,12 @@ public:
     std::map<int, std::pair<int, int>> where;   // id -> (category, row)
     std::function<void(int id)> onChanged;
 
-    PropertyItemSpec* Find(int id)
+    PropertyItemDef* Find(int id)
     {
         const auto it = where.find(id);
         return it == where.end() ? nullptr : &cats[size_t(it->second.first)].items[size_t(it->second.second)];
     }
-    const PropertyItemSpec* Find(int id) const { return const_cast<CPropertyGridModel*>(this)->Find(id); }
+    const PropertyItemDef* Find(int id) const { return const_cast<CPropertyGridModel*>(this)->Find(id); }
 
     QModelIndex IndexOf(int id, int column) const
     {
@@ -84,7 +84,7 @@ public:
         return createIndex(it->second.second, column, quintptr(it->second.first + 1));
     }
 
-    const PropertyItemSpec* ItemAt(const QModelIndex& index) const
+    const PropertyItemDef* ItemAt(const QModelIndex& index) const
     {
         if (!index.isValid() || index.internalId() == kCategoryTag)
             return nullptr;
@@ -111,17 +111,17 @@ public:
         return row;
     }
 
-    bool AddItem(int category, const PropertyItemSpec& spec)
+    bool AddItem(int category, const PropertyItemDef& def)
     {
-        if (category < 0 || category >= int(cats.size()) || where.count(spec.id))
+        if (category < 0 || category >= int(cats.size()) || where.count(def.id))
             return false;
         auto& items = cats[size_t(category)].items;
         const int row = int(items.size());
         beginInsertRows(index(category, 0), row, row);
-        PropertyItemSpec s = spec;
+        PropertyItemDef s = def;
         s.value = Normalised(s.type, s.value);
         items.push_back(s);
-        where[spec.id] = {category, row};
+        where[def.id] = {category, row};
         endInsertRows();
         return true;
     }
@@ -129,7 +129,7 @@ public:
     // Stores a value; returns true when it changed.
     bool Store(int id, const QVariant& value)
     {
-        PropertyItemSpec* it = Find(id);
+        PropertyItemDef* it = Find(id);
         if (!it)
             return false;
         const QVariant v = Normalised(it->type, value);
@@ -188,7 +188,7 @@ public:
             }
             return {};
         }
-        const PropertyItemSpec* it = ItemAt(index);
+        const PropertyItemDef* it = ItemAt(index);
         if (!it)
             return {};
         if (role == kItemIdRole)
@@ -224,7 +224,7 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
-        const PropertyItemSpec* it = ItemAt(index);
+        const PropertyItemDef* it = ItemAt(index);
         if (!it || index.column() != 1 || it->readOnly)
             return false;
         QVariant v;
@@ -267,7 +267,7 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        const PropertyItemSpec* it = ItemAt(index);
+        const PropertyItemDef* it = ItemAt(index);
         if (!it || index.column() != 1 || it->readOnly)
             return f;
         if (it->type == PropertyType::Check)
@@ -291,7 +291,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
-        const PropertyItemSpec* it = m_pModel->ItemAt(index);
+        const PropertyItemDef* it = m_pModel->ItemAt(index);
         if (!it)
             return nullptr;
         QWidget* editor = nullptr;
@@ -408,7 +408,7 @@ void CPropertyGrid::OnCurrentChanged(const QModelIndex& current)
     if (current.isValid()) {
         const QModelIndex first = current.siblingAtColumn(0);
         caption = first.data(Qt::DisplayRole).toString();
-        if (const PropertyItemSpec* it = m_pModel->ItemAt(current))
+        if (const PropertyItemDef* it = m_pModel->ItemAt(current))
             text = it->description;
     }
     m_pDescCaption->setText(caption);
@@ -433,9 +433,9 @@ int CPropertyGrid::AddCategory(const QString& caption, bool expanded)
     return row;
 }
 
-bool CPropertyGrid::AddItem(int category, const PropertyItemSpec& spec)
+bool CPropertyGrid::AddItem(int category, const PropertyItemDef& def)
 {
-    if (!m_pModel->AddItem(category, spec))
+    if (!m_pModel->AddItem(category, def))
         return false;
     // An item added to an expanded category shows at once.
     const QModelIndex cat = m_pModel->index(category, 0);
@@ -453,7 +453,7 @@ void CPropertyGrid::FitCaptionColumn()
     const QFontMetrics fm(m_pView->font());
     int widest = 0;
     for (const Category& c : m_pModel->cats)
-        for (const PropertyItemSpec& it : c.items)
+        for (const PropertyItemDef& it : c.items)
             widest = std::max(widest, fm.horizontalAdvance(it.caption));
     // Items sit one level below their category, behind the root's branch.
     int width = 2 * m_pView->indentation() + widest + 2 * fm.averageCharWidth();
@@ -492,7 +492,7 @@ bool CPropertyGrid::HasItem(int id) const
 
 QVariant CPropertyGrid::Value(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? it->value : QVariant();
 }
 
@@ -503,7 +503,7 @@ void CPropertyGrid::SetValue(int id, const QVariant& value)
 
 QString CPropertyGrid::ValueText(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? FormatValue(*it) : QString();
 }
 
@@ -527,7 +527,7 @@ QList<int> CPropertyGrid::ItemIds(int category) const
     QList<int> out;
     if (category < 0 || category >= int(m_pModel->cats.size()))
         return out;
-    for (const PropertyItemSpec& it : m_pModel->cats[size_t(category)].items)
+    for (const PropertyItemDef& it : m_pModel->cats[size_t(category)].items)
         out.append(it.id);
     return out;
 }
@@ -542,31 +542,31 @@ QList<int> CPropertyGrid::ItemIds() const
 
 QString CPropertyGrid::Caption(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? it->caption : QString();
 }
 
 QString CPropertyGrid::Description(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? it->description : QString();
 }
 
 PropertyType CPropertyGrid::Type(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? it->type : PropertyType::Text;
 }
 
 QStringList CPropertyGrid::Choices(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it ? it->choices : QStringList();
 }
 
 bool CPropertyGrid::IsReadOnly(int id) const
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     return it && it->readOnly;
 }
 
@@ -594,7 +594,7 @@ QString CPropertyGrid::DescriptionText() const
 
 bool CPropertyGrid::EditText(int id, const QString& text)
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     if (!it || it->readOnly || it->type == PropertyType::Choice || it->type == PropertyType::Check)
         return false;
     EndEdit();
@@ -613,7 +613,7 @@ bool CPropertyGrid::EditText(int id, const QString& text)
 
 bool CPropertyGrid::Choose(int id, const QString& choiceText)
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     if (!it || it->readOnly || it->type != PropertyType::Choice || !it->choices.contains(choiceText))
         return false;
     EndEdit();
@@ -632,7 +632,7 @@ bool CPropertyGrid::Choose(int id, const QString& choiceText)
 
 bool CPropertyGrid::SetChecked(int id, bool checked)
 {
-    const PropertyItemSpec* it = m_pModel->Find(id);
+    const PropertyItemDef* it = m_pModel->Find(id);
     if (!it || it->readOnly || it->type != PropertyType::Check)
         return false;
     EndEdit();

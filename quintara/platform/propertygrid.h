@@ -30,7 +30,7 @@ namespace plat {
 
 enum class PropertyType { Text, Integer, Double, Choice, Check };
 
-struct PropertyItemSpec {
+struct PropertyItemDef {
     int id = 0;
     QString caption;
     PropertyType type = PropertyType::Text;
@@ -56,7 +56,7 @@ public:
     // Adds an item at the end of the category. Ids are unique within the
     // grid; an item with an id already present replaces nothing and is
     // ignored (returns false), as is an unknown category.
-    bool AddItem(int category, const PropertyItemSpec& spec);
+    bool AddItem(int category, const PropertyItemDef& def);
 
     // Commits the value of an in-place editor that is open (valueChanged is
     // emitted when it changed the value) and closes it.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "../support/filebytes.h"
 #include "frametest.h"
 
 // The OUT packets in the simulator's log whose first byte is code, in order.
@@ -33,14 +34,6 @@ inline std::vector<QByteArray> CommandPackets()
             packets.emplace_back(reinterpret_cast<const char*>(t.bytes), t.length);
     }
     return packets;
-}
-
-// A field of a byte-packed record, copied: gtest binds what it compares to
-// references, and a packed field may sit at an address its type cannot.
-template <typename T>
-T V(T value)
-{
-    return value;
 }
 
 inline QByteArray Bytes(std::initializer_list<int> values)

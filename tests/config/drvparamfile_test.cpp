@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/filebytes.h"
 #include "../support/hermetic.h"
 #include "../support/qtprinters.h"
 #include "drvderive.h"
@@ -17,37 +18,11 @@
 #include "platform/appfolder.h"
 #include "platform/profile.h"
 
-#include "../support/hermetic.h"
-#include "../support/qtprinters.h"
-
 namespace {
-
-// A field of a byte-packed record, copied: gtest binds what it compares to
-// references, and a packed field may sit at an address its type cannot.
-template <typename T>
-T V(T value)
-{
-    return value;
-}
 
 // One default record as stored: off, code 5, 1800.0, 0, 100.0, 100, 2,
 // flags 0 1 1 0 0 0 0. Its bytes add up to 668.
 const char kDefaultRecordHex[] = "0005" "0000E144" "00000000" "0000C842" "6400" "02" "00010100000000";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 // A set whose records all differ from the defaults and from each other.
 CDrvParamRecords DistinctRecords()

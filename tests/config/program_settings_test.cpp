@@ -11,17 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../support/filebytes.h"
 #include "../support/qtprinters.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
 
 TEST(ProgramSettings, SigtermStoresEveryWindowsSettings)
 {

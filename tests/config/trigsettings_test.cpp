@@ -6,33 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../support/filebytes.h"
 #include "../support/qtprinters.h"
 #include "trigsettings.h"
 
 namespace {
-
-// A field of a byte-packed record, copied: gtest binds what it compares to
-// references, and a packed field may sit at an address its type cannot.
-template <typename T>
-T V(T value)
-{
-    return value;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray RecordBytes(const void* data, size_t size)
 {

@@ -15,13 +15,13 @@
 namespace {
 
 using plat::CPropertyGrid;
-using plat::PropertyItemSpec;
+using plat::PropertyItemDef;
 using plat::PropertyType;
 
-PropertyItemSpec Spec(int id, const char* caption, PropertyType type, QVariant value, QStringList choices = {},
+PropertyItemDef Def(int id, const char* caption, PropertyType type, QVariant value, QStringList choices = {},
                       bool readOnly = false, const char* description = "")
 {
-    PropertyItemSpec s;
+    PropertyItemDef s;
     s.id = id;
     s.caption = QString::fromUtf8(caption);
     s.type = type;
@@ -39,13 +39,13 @@ protected:
     {
         grid.resize(240, 320);
         const int a = grid.AddCategory(QStringLiteral("单轴运动设置"));
-        grid.AddItem(a, Spec(1, "轴序号", PropertyType::Choice, 2, {"轴1", "轴2", "轴3"}));
-        grid.AddItem(a, Spec(2, "步进值", PropertyType::Double, 1.5));
-        grid.AddItem(a, Spec(3, "运行速度", PropertyType::Integer, 100));
-        grid.AddItem(a, Spec(4, "端口输出1", PropertyType::Check, true));
-        grid.AddItem(a, Spec(5, "名称", PropertyType::Text, QStringLiteral("x")));
+        grid.AddItem(a, Def(1, "轴序号", PropertyType::Choice, 2, {"轴1", "轴2", "轴3"}));
+        grid.AddItem(a, Def(2, "步进值", PropertyType::Double, 1.5));
+        grid.AddItem(a, Def(3, "运行速度", PropertyType::Integer, 100));
+        grid.AddItem(a, Def(4, "端口输出1", PropertyType::Check, true));
+        grid.AddItem(a, Def(5, "名称", PropertyType::Text, QStringLiteral("x")));
         const int b = grid.AddCategory(QStringLiteral("圆弧移动第三参数"), false);
-        grid.AddItem(b, Spec(6, "第三点X轴坐标", PropertyType::Double, -2.0, {}, true, "仅对圆弧移动有效。"));
+        grid.AddItem(b, Def(6, "第三点X轴坐标", PropertyType::Double, -2.0, {}, true, "仅对圆弧移动有效。"));
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
@@ -64,8 +64,8 @@ TEST_F(PropertyGrid, CategoriesAndItemsInOrderWithTheirTexts)
     EXPECT_EQ(grid.ValueText(3), QStringLiteral("100"));
     EXPECT_EQ(grid.ValueText(6), QStringLiteral("-2.000"));
     EXPECT_TRUE(grid.Value(4).toBool());
-    EXPECT_FALSE(grid.AddItem(0, Spec(3, "again", PropertyType::Integer, 1)));   // ids are unique
-    EXPECT_FALSE(grid.AddItem(7, Spec(9, "nowhere", PropertyType::Integer, 1)));
+    EXPECT_FALSE(grid.AddItem(0, Def(3, "again", PropertyType::Integer, 1)));   // ids are unique
+    EXPECT_FALSE(grid.AddItem(7, Def(9, "nowhere", PropertyType::Integer, 1)));
     // the captions are in the view's rows
     QAbstractItemModel* m = grid.View()->model();
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("单轴运动设置"));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "../support/forwardinglink.h"
 #include "devlink.h"
 #include "frametest.h"
 
@@ -16,12 +17,8 @@ namespace {
 
 // The real link, with the status transfers marked: how many are under way,
 // and a number for each one begun.
-class MarkingLink : public IZorvLink {
+class MarkingLink : public ForwardingLink {
 public:
-    int OpenDevice() override { return ZorvLink().OpenDevice(); }
-    int CloseDevice() override { return ZorvLink().CloseDevice(); }
-    bool GetStatus() override { return ZorvLink().GetStatus(); }
-    int SendDummy() override { return ZorvLink().SendDummy(); }
     int GetAllStatus(DevStatus* status) override
     {
         ++begun;
@@ -31,33 +28,6 @@ public:
         ++ended;
         return r;
     }
-    int GetDevVersion(DevVersion* version) override { return ZorvLink().GetDevVersion(version); }
-    int GetCurSerMotStatus(SerMotStatus* status) override { return ZorvLink().GetCurSerMotStatus(status); }
-    int StopMotion(uint8_t axis) override { return ZorvLink().StopMotion(axis); }
-    int ExcResetSerail(uint16_t firstIndex) override { return ZorvLink().ExcResetSerail(firstIndex); }
-    int ExcImmedMotion(uint8_t axis, const SelfMotion* motion) override
-    {
-        return ZorvLink().ExcImmedMotion(axis, motion);
-    }
-    int ImmedStop(uint8_t axis) override { return ZorvLink().ImmedStop(axis); }
-    int ImmedSoftStop(uint8_t axis) override { return ZorvLink().ImmedSoftStop(axis); }
-    int SetDriverParam(uint8_t axis, const DriverParam* param) override
-    {
-        return ZorvLink().SetDriverParam(axis, param);
-    }
-    int GetDriverParam(uint8_t axis, DriverParam* param) override { return ZorvLink().GetDriverParam(axis, param); }
-    int SetPortInTrigNor(const PortInTrigNor* trig) override { return ZorvLink().SetPortInTrigNor(trig); }
-    int SetPortInTrigAdv(uint8_t index, const PortInTrigAdv* trig) override
-    {
-        return ZorvLink().SetPortInTrigAdv(index, trig);
-    }
-    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override
-    {
-        return ZorvLink().ExcSelfMotion(axis, motion);
-    }
-    int SoftStopMotion(uint8_t axis) override { return ZorvLink().SoftStopMotion(axis); }
-    int ExcSynMotion(const SynMotion* motion) override { return ZorvLink().ExcSynMotion(motion); }
-    int SetPortOut(uint16_t portOut) override { return ZorvLink().SetPortOut(portOut); }
 
     std::atomic<int> begun{0}, underWay{0}, ended{0};
 };

@@ -45,6 +45,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/forwardinglink.h"
 #include "devlink.h"
 #include "drvparamfile.h"
 #include "joglogic.h"
@@ -113,7 +114,7 @@ ToolResult Ctl(std::vector<std::string> args)
 // the window's) wait at a gate of their kind until the test lets them
 // through, so that the requests of an operation are the operation's alone
 // and the threads run exactly the cycles a test asks for.
-class GatedLink : public IZorvLink {
+class GatedLink : public ForwardingLink {
 public:
     enum Kind { Read = 0, Watch = 1 };
 
@@ -141,8 +142,6 @@ public:
     }
     int Completed(Kind kind) const { return m_completed[kind].load(); }
 
-    int OpenDevice() override { return ZorvLink().OpenDevice(); }
-    int CloseDevice() override { return ZorvLink().CloseDevice(); }
     bool GetStatus() override
     {
         Pass pass(*this, Watch);
@@ -158,33 +157,6 @@ public:
         Pass pass(*this, Read);
         return ZorvLink().GetAllStatus(status);
     }
-    int GetDevVersion(DevVersion* version) override { return ZorvLink().GetDevVersion(version); }
-    int GetCurSerMotStatus(SerMotStatus* status) override { return ZorvLink().GetCurSerMotStatus(status); }
-    int StopMotion(uint8_t axis) override { return ZorvLink().StopMotion(axis); }
-    int ExcResetSerail(uint16_t firstIndex) override { return ZorvLink().ExcResetSerail(firstIndex); }
-    int ExcImmedMotion(uint8_t axis, const SelfMotion* motion) override
-    {
-        return ZorvLink().ExcImmedMotion(axis, motion);
-    }
-    int ImmedStop(uint8_t axis) override { return ZorvLink().ImmedStop(axis); }
-    int ImmedSoftStop(uint8_t axis) override { return ZorvLink().ImmedSoftStop(axis); }
-    int SetDriverParam(uint8_t axis, const DriverParam* param) override
-    {
-        return ZorvLink().SetDriverParam(axis, param);
-    }
-    int GetDriverParam(uint8_t axis, DriverParam* param) override { return ZorvLink().GetDriverParam(axis, param); }
-    int SetPortInTrigNor(const PortInTrigNor* trig) override { return ZorvLink().SetPortInTrigNor(trig); }
-    int SetPortInTrigAdv(uint8_t index, const PortInTrigAdv* trig) override
-    {
-        return ZorvLink().SetPortInTrigAdv(index, trig);
-    }
-    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override
-    {
-        return ZorvLink().ExcSelfMotion(axis, motion);
-    }
-    int SoftStopMotion(uint8_t axis) override { return ZorvLink().SoftStopMotion(axis); }
-    int ExcSynMotion(const SynMotion* motion) override { return ZorvLink().ExcSynMotion(motion); }
-    int SetPortOut(uint16_t portOut) override { return ZorvLink().SetPortOut(portOut); }
 
 private:
     // Waits (off the window's thread) for a permit; counts the call done
