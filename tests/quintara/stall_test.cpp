@@ -41,7 +41,7 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     ASSERT_EQ(frame->m_bDevConnected, 1);
-    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() > 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > 0; }, zorvtest::Events::Process));
 
     // Every bulk transfer now takes 0.4 s: a status read (a write and a
     // read) holds the polling thread for 0.8 s.
@@ -50,7 +50,7 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
     const int endedBefore = link.ended.load();
     int acquisitions = 0, duringATransfer = 0;
     std::chrono::steady_clock::duration longestWait{};
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(zorvtest::WaitUntil([&] {
         // The window's side: the status view's refresh comes with the
         // events; the copy of a position is taken here, as the motion pages
         // and the editors take it.
@@ -71,7 +71,7 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
         if (before && link.underWay.load() > 0 && link.begun.load() == transfer)
             ++duringATransfer;
         return link.ended.load() >= endedBefore + 3;
-    }));
+    }, zorvtest::Events::Process));
     zorvsim_set_latency_us(0);
 
     EXPECT_GT(acquisitions, 20);
@@ -84,7 +84,8 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
         << std::chrono::duration_cast<std::chrono::milliseconds>(longestWait).count() << " ms";
     // And the view went on being refreshed from the stalled reads.
     const int refreshes = frame->StatusViewRefreshes();
-    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() > refreshes; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > refreshes; },
+                                    zorvtest::Events::Process));
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_EQ(frame->m_bDevConnected, 0);
