@@ -28,7 +28,7 @@ public:
     {
         ++begun;
         ++underWay;
-        const int r = ZorvLink().GetAllStatus(status);
+        const int r = ForwardingLink::GetAllStatus(status);
         --underWay;
         ++ended;
         return r;

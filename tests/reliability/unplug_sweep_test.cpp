@@ -132,17 +132,17 @@ public:
     bool GetStatus() override
     {
         Pass pass(*this, Watch);
-        return ZorvLink().GetStatus();
+        return ForwardingLink::GetStatus();
     }
     int SendDummy() override
     {
         Pass pass(*this, Watch);
-        return ZorvLink().SendDummy();
+        return ForwardingLink::SendDummy();
     }
     int GetAllStatus(DevStatus* status) override
     {
         Pass pass(*this, Read);
-        return ZorvLink().GetAllStatus(status);
+        return ForwardingLink::GetAllStatus(status);
     }
 
 private:
