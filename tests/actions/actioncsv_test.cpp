@@ -549,25 +549,7 @@ TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 // and in Qt (the shared helper builds one where the system has none).
 // TearDown puts everything back, also when the test fails part-way, so later
 // tests in the process see the "C" point.
-class DecimalComma : public CsvFiles {
-protected:
-    void SetUp() override
-    {
-        CsvFiles::SetUp();
-        m_german.emplace();
-        if (!m_german->ok())
-            GTEST_SKIP() << "no de_DE locale and localedef could not build one";
-    }
-
-    void TearDown() override
-    {
-        m_german.reset();
-        CsvFiles::TearDown();
-    }
-
-private:
-    std::optional<zorvtest::GermanNumericLocale> m_german;
-};
+class DecimalComma : public zorvtest::WithGermanNumbers<CsvFiles> {};
 
 TEST_F(DecimalComma, DecimalPointStaysADotUnderADecimalCommaLocale)
 {

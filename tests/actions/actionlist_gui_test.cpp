@@ -256,11 +256,3 @@ TEST_F(ActionListWidget, AFileFarBeyondAnyTableIsRefusedWithAMessage)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    zorvtest::ProcessAppFolder appFolder;
-    return RUN_ALL_TESTS();
-}

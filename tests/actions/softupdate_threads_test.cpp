@@ -8,6 +8,7 @@
 #include "softupdate.h"
 
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ public:
     }
     bool GetStatus() override
     {
-        if (++checks == 3)
-            while (!engine->StopRequested())
-                std::this_thread::yield();
+        if (++checks == 3 && !zorvtest::WaitUntil([this] { return engine->StopRequested(); }))
+            ADD_FAILURE() << "the stop request never came";
         return false;
     }
     int CloseDevice() override { return 1; }
@@ -45,9 +45,8 @@ TEST(SoftUpdateThreads, StopFromAnotherThreadEndsTheWaitAsAborted)
     engine.SetSleep([](int) { std::this_thread::yield(); });
     std::atomic<int> outcome{-1};
     std::thread worker([&] { outcome = static_cast<int>(engine.Run()); });
-    while (link.checks.load() < 3)
-        std::this_thread::yield();
-    engine.RequestStop();
+    EXPECT_TRUE(zorvtest::WaitUntil([&] { return link.checks.load() >= 3; })) << link.checks.load() << " checks";
+    engine.RequestStop();   // also after a failed wait: the worker ends
     worker.join();
     EXPECT_EQ(outcome.load(), static_cast<int>(SoftUpdOutcome::Aborted));
     // The check after the stop request never happened.

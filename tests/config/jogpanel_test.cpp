@@ -293,7 +293,7 @@ const LostRelease kLostReleases[] = {
          menu->setAttribute(Qt::WA_DeleteOnClose);
          menu->addAction(QStringLiteral("x"));
          menu->popup(QPoint(10, 10));
-         ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+         ASSERT_TRUE(zorvtest::WaitUntil([menu] { return menu->isVisible(); }, zorvtest::Events::Process));
          menu->close();
      }},
     {"another window is activated",
@@ -328,7 +328,7 @@ const LostRelease kLostReleases[] = {
          // The watcher's next dummy write fails while the controller is
          // still there: the frame ends the link, the stop still goes out.
          zorvsim_fail_writes(1, -5);
-         ASSERT_TRUE(WaitFor([frame] { return frame->m_bDevConnected == 0; }));
+         ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
      }},
     {"the program closes",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->close(); }},
@@ -393,7 +393,7 @@ TEST_F(JogPanelTest, TheTwelveImageButtonsAreNamedForAssistiveTechnology)
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel->Button(1008));
     ASSERT_NE(a->actionInterface(), nullptr);
     a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(WaitFor([] { return OutPackets(0x61).size() == 1; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([] { return OutPackets(0x61).size() == 1; }, zorvtest::Events::Process));
     EXPECT_EQ(CommandPackets(), (std::vector<QByteArray>{
                                     Bytes({0x60, 0x02, 0x40, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01, 0xF4,
                                            0x01, 0, 0}),

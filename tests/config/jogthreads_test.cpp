@@ -28,7 +28,7 @@ TEST_F(JogThreadsTest, ALinkLostByTheWatcherStopsAHeldJogOnce)
     // The watcher's next dummy write fails while the controller is still
     // there: the frame ends the link, and the stop goes out first.
     zorvsim_fail_writes(1, -5);
-    ASSERT_TRUE(WaitFor([frame] { return frame->m_bDevConnected == 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
     EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
     panel->OnRtopButton(1008, jog::kReleased);   // a late release owes nothing
     frame->close();

@@ -13,6 +13,7 @@
 
 #include "../support/filebytes.h"
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ TEST(ProgramSettings, SigtermStoresEveryWindowsSettings)
     process.start(exe, {QStringLiteral("--sim")});
     ASSERT_TRUE(process.waitForStarted(60000));
     QByteArray err;
-    while (!err.contains("main window shown") && process.waitForReadyRead(60000))
-        err += process.readAllStandardError();
-    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+    ASSERT_TRUE(zorvtest::WaitForOutput(process, "main window shown", &err)) << err.constData();
 
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));

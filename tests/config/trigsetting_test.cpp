@@ -214,7 +214,7 @@ TEST_F(TrigSettingTest, TheContextMenuDeletesTheSelectedRowOrClearsTheList)
     EXPECT_EQ(uint8_t(sent[1].at(1)), 1);
     EXPECT_EQ(uint8_t(sent[1].at(6)), 30);
 
-    ASSERT_TRUE(WaitFor([dlg] { return dlg->ContextMenu() == nullptr; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([dlg] { return dlg->ContextMenu() == nullptr; }, zorvtest::Events::Process));
     ASSERT_TRUE(dlg->OpenContextMenu(QPoint(5, 5)));
     dlg->ContextMenu()->actions().at(1)->trigger();
     dlg->ContextMenu()->close();

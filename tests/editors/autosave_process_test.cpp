@@ -13,6 +13,7 @@
 
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ TEST(AutoSaveProcess, TablesAreLoadedAtStartAndWrittenOnSigterm)
     p.start(exe, {});
     ASSERT_TRUE(p.waitForStarted(60000));
     QByteArray err;
-    while (!err.contains("main window shown") && p.waitForReadyRead(60000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+    ASSERT_TRUE(zorvtest::WaitForOutput(p, "main window shown", &err)) << err.constData();
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-#include <thread>
 
 #include "../actions/actiontestutil.h"
 #include "../support/hermetic.h"
+#include "../support/waituntil.h"
 #include "platform/appfolder.h"
 #include "actionitempanel.h"
 #include "platform/propertygrid.h"
@@ -76,19 +75,6 @@ public:
     QWidget* MainWindow() const override { return mainWindow; }
     ISequenceLink& SequenceLink() override { return link; }
 };
-
-template <typename Pred>
-bool WaitUntil(Pred done, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // OUT packets in the simulator's log whose first byte is code.
 inline std::vector<std::vector<uint8_t>> OutPackets(uint8_t code)

@@ -265,7 +265,7 @@ TEST_F(EditorTest, ARightClickOnAnUnselectedRowKeepsTheSelectionForTheMenu)
     Click(3);
     CSerialActionList* list = List();
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(0)).center());
-    ASSERT_TRUE(WaitUntil([&] { return editor->ContextMenu()->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return editor->ContextMenu()->isVisible(); }, zorvtest::Events::Process));
     EXPECT_EQ(editor->ContextMenu()->title(), QStringLiteral("运动系列操作"));
     QAction* insertPause = nullptr;
     for (QAction* a : editor->ContextMenu()->actions())
@@ -599,12 +599,12 @@ TEST_F(BatchTest, SelectedRowsStayMarkedWhileTheFocusIsInABox)
 {
     dlg->ListView()->setFocus();
     dlg->ListView()->selectRows({1});
-    ASSERT_TRUE(WaitUntil([&] { return dlg->ListView()->hasFocus(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return dlg->ListView()->hasFocus(); }, zorvtest::Events::Process));
     dlg->ValueEdit(1)->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return dlg->ListView()->isRowHighlighted(1); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return dlg->ListView()->isRowHighlighted(1); }, zorvtest::Events::Process));
     EXPECT_FALSE(dlg->ListView()->isRowHighlighted(0));
     dlg->ListView()->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return !dlg->ListView()->isRowHighlighted(1); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return !dlg->ListView()->isRowHighlighted(1); }, zorvtest::Events::Process));
 }
 
 TEST_F(BatchTest, TheBatchResultIsNotOverwrittenByThePanel)

@@ -18,7 +18,6 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "installtest.h"
 
@@ -368,24 +367,23 @@ TEST_F(InstallTree, OpeningAParameterFileOnTheDesktopStartsQuintaraOnIt)
         ASSERT_EQ(gio.exitCode(), 0) << ReadFile(trace).constData();
 
         pid_t pid = 0;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && (pid == 0 || !ReadFile(trace).contains("main window shown"))) {
-            for (const auto& child : ChildProcesses()) {
-                if (child.second == program)
-                    pid = child.first;
-            }
-            QThread::msleep(20);
-        }
+        (void)zorvtest::WaitUntil(
+            [&] {
+                for (const auto& child : ChildProcesses()) {
+                    if (child.second == program)
+                        pid = child.first;
+                }
+                return pid != 0 && ReadFile(trace).contains("main window shown");
+            },
+            zorvtest::Events::Leave, std::chrono::seconds(120));
         ASSERT_NE(pid, 0) << ReadFile(trace).constData();
         const QByteArray shown = ReadFile(trace);
         // The command line the desktop entry made: the program and the file.
         const QByteArray commandLine = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
         ::kill(pid, SIGTERM);
         int status = -1;
-        deadline = QDeadlineTimer(60000);
-        while (::waitpid(pid, &status, WNOHANG) == 0 && !deadline.hasExpired())
-            QThread::msleep(20);
-        if (deadline.hasExpired()) {
+        if (!zorvtest::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, zorvtest::Events::Leave,
+                                 std::chrono::seconds(60))) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }

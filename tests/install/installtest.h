@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 
 namespace installtest {
 
@@ -221,11 +221,7 @@ public:
         m_process.start(program, arguments);
         if (!m_process.waitForStarted(60000))
             return;
-        const QDeadlineTimer deadline(120000);
-        while (!m_err.contains("main window shown") && !deadline.hasExpired()
-               && m_process.waitForReadyRead(int(deadline.remainingTime())))
-            m_err += m_process.readAllStandardError();
-        m_shown = m_err.contains("main window shown");
+        m_shown = zorvtest::WaitForOutput(m_process, "main window shown", &m_err, std::chrono::seconds(120));
     }
 
     ~WindowedRun()

@@ -37,7 +37,7 @@ TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadW
     }
     // The model moves in steps while the thread polls and the pages copy.
     int clicks = 0;
-    const bool landed = WaitFor([&] {
+    const bool landed = zorvtest::WaitUntil([&] {
         zorvsim_advance_ms(50);
         self->ReadPositionsButton()->click();
         mult->Button(res::IDC_MULT_READ_POS)->click();
@@ -45,7 +45,7 @@ TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadW
         ++clicks;
         return grid->text(2, 2) == QStringLiteral("2.500") && grid->text(4, 2) == QStringLiteral("-4.000")
             && mult->Grid()->text(4, 2) == QStringLiteral("-4.000");
-    });
+    }, zorvtest::Events::Process);
     EXPECT_TRUE(landed) << clicks << " clicks";
     EXPECT_GT(frame->StatusViewRefreshes(), 0);
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);

@@ -7,16 +7,15 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QTemporaryDir>
 
 #include <cfloat>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../support/germanlocale.h"
 #include "../support/recordbuilders.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
@@ -102,44 +101,9 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Builds a German locale in a private folder when the system has none, so the
-// test never depends on installed locales. Restores everything it changed.
-class GermanNumbers : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("LOCPATH");
-        m_hadLocPath = old != nullptr;
-        m_oldLocPath = old ? old : "";
-        m_oldQtLocale = QLocale();
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-            const QByteArray target = QFile::encodeName(m_locDir.filePath(QStringLiteral("de_DE.UTF-8")));
-            const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
-            if (std::system(cmd.constData()) == 0 || QFile::exists(QString::fromLocal8Bit(target))) {
-                setenv("LOCPATH", QFile::encodeName(m_locDir.path()).constData(), 1);
-                std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-            }
-        }
-        m_german = std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        QLocale::setDefault(m_oldQtLocale);
-        if (m_hadLocPath)
-            setenv("LOCPATH", m_oldLocPath.c_str(), 1);
-        else
-            unsetenv("LOCPATH");
-    }
-    bool m_german = false;
-
-private:
-    QTemporaryDir m_locDir;
-    bool m_hadLocPath = false;
-    std::string m_oldLocPath;
-    QLocale m_oldQtLocale;
-};
+// German numbers in the C library and in Qt (the shared helper builds the
+// locale where the system has none); skipped where it cannot be set.
+class GermanNumbers : public zorvtest::WithGermanNumbers<> {};
 
 }  // namespace
 
@@ -235,8 +199,6 @@ TEST(MotionGridText, RowTargetsTakeTheLeadingNumberAndShowThreeDecimals)
 
 TEST_F(GermanNumbers, RowsIgnoreTheDecimalCommaLocale)
 {
-    if (!m_german)
-        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
     AxisRow row = AxisRowOf(Motion(1, 0, 12.5f, 1000, 2000, 3000, 0, 0));
     EXPECT_EQ(row.target, QStringLiteral("12.500"));
     EXPECT_EQ(row.acc, QStringLiteral("1000"));

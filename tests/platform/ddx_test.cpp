@@ -22,11 +22,8 @@ using namespace plat;
 namespace {
 
 // Runs every test of the fixture under a German locale (decimal comma), in
-// Qt and in the C library.
-class GermanLocale : public ::testing::Test {
-protected:
-    zorvtest::GermanNumericLocale m_german;
-};
+// Qt and in the C library; skipped where the locale cannot be set.
+class GermanLocale : public zorvtest::WithGermanNumbers<> {};
 
 }  // namespace
 

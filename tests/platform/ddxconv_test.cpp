@@ -22,10 +22,8 @@ namespace {
 
 // The application object sets the C library's locale from the environment;
 // an operator with a German locale has the decimal comma there and in Qt.
-class GridConversions : public ::testing::Test {
-protected:
-    zorvtest::GermanNumericLocale m_german;
-};
+// Skipped where the locale cannot be set.
+class GridConversions : public zorvtest::WithGermanNumbers<> {};
 
 }  // namespace
 

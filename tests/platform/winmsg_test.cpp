@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/waituntil.h"
+
 using namespace plat;
 
 namespace {
@@ -138,9 +140,8 @@ TEST(WindowMessagePortTest, WorkerOutlivingItsTargetStopsPostingSafely)
             ++posted;
         }
     });
-    while (posted.load() < 200)
-        std::this_thread::yield();
-    delete target;  // while the worker is still posting
+    EXPECT_TRUE(zorvtest::WaitUntil([&posted] { return posted.load() >= 200; })) << posted.load() << " posted";
+    delete target;  // while the worker is still posting (it ends once it sees the target gone)
     worker.join();
     EXPECT_TRUE(sawGone.load());
     EXPECT_FALSE(port.isAlive());

@@ -1,42 +1,29 @@
 // Shared fixture of the main frame tests: the simulated controller reset,
 // a temporary application folder with AppInfo/, message boxes and file
-// dialogs answered by spies, and helpers that pump events until a condition
-// holds (with a generous limit, never a fixed delay).
+// dialogs answered by spies. Waits for the frame's threads go through
+// zorvtest::WaitUntil with Events::Process (a deadline, never a fixed
+// delay).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "mainfrm.h"
 #include "../support/hermetic.h"
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 #include "platform/appfolder.h"
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
 #include "platform/testhooks.h"
 #include "resource.h"
 #include "zorvsim.h"
-
-template <typename Pred>
-bool WaitFor(Pred done, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Number of OUT transfers in the simulator's log whose first byte is code.
 inline int CountOutPackets(uint8_t code)

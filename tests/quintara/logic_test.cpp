@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +28,7 @@
 
 #include "../support/germanlocale.h"
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(DevStatusConversion, PositionsKeepThePointUnderAGermanLocale)
 {
     zorvtest::GermanNumericLocale german;
     if (!german.ok())
-        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+        GTEST_SKIP() << zorvtest::kNoGermanLocale;
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.03f", double(1.2345f));
     ASSERT_STREQ(probe, "1,235");   // the locale really bites
@@ -455,9 +455,7 @@ TEST(SignalCloser, TermAndIntRunTheCloseActionOnTheEventLoop)
         ASSERT_TRUE(closer.isInstalled());
         ASSERT_EQ(std::raise(signalNumber), 0);
         EXPECT_EQ(calls, 0);   // nothing runs inside the handler
-        QDeadlineTimer deadline(30000);
-        while (calls == 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(zorvtest::WaitUntil([&calls] { return calls > 0; }, zorvtest::Events::Process)) << signalNumber;
         EXPECT_EQ(calls, 1) << signalNumber;
     }
 }

@@ -116,11 +116,11 @@ TEST_F(MainFrameTest, UnpluggingEndsTheConnectionWithoutAMessageBox)
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
-    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= 2; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= 2; }, zorvtest::Events::Process));
     m_boxes.clear();
 
     zorvsim_set_plugged(0);
-    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
     EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
     EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
@@ -156,7 +156,7 @@ TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
 
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
-    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= 1; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= 1; }, zorvtest::Events::Process));
 
     check->click();   // connected: the read thread stops, the view stays
     EXPECT_EQ(frame->m_bAutoRead, 0);
@@ -225,23 +225,23 @@ TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
     CMainFrame* frame = NewFrame();
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 2; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([] { return CountOutPackets(0x58) >= 2; }, zorvtest::Events::Process));
 
     frame->m_bPauseReadStatus = 1;
     // Once the read thread has begun a pause cycle, any read it had under
     // way is over; from then on it must stay off the wire.
     const unsigned seen = frame->Poller().PauseCycles();
-    ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() > seen; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Poller().PauseCycles() > seen; }, zorvtest::Events::Process));
     zorvsim_log_clear();
     // The watcher goes on meanwhile: wait for two of its dummy writes and a
     // few more pause cycles of the read thread, whatever their pace.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(zorvtest::WaitUntil([&] {
         return CountOutPackets(0xFF) >= 2 && frame->Poller().PauseCycles() >= seen + 4;
-    }));
+    }, zorvtest::Events::Process));
     EXPECT_EQ(CountOutPackets(0x58), 0);
 
     frame->m_bPauseReadStatus = 0;
-    ASSERT_TRUE(WaitFor([] { return CountOutPackets(0x58) >= 1; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([] { return CountOutPackets(0x58) >= 1; }, zorvtest::Events::Process));
 }
 
 TEST_F(MainFrameTest, VersionsGoToTheVersionPane)
@@ -437,7 +437,7 @@ TEST_F(MainFrameTest, TheStopKeyWorksFromTheModelessWindows)
     frame->OnCommand(res::ID_SET_DRIVER_PARAM);
     QWidget* other = frame->DrvParamDlg();
     other->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == other; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return QApplication::activeWindow() == other; }, zorvtest::Events::Process));
     zorvsim_log_clear();
     QTest::keyClick(other, Qt::Key_F12);
     EXPECT_EQ(CountOutPackets(0x56), 1);
@@ -585,7 +585,8 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
     plat::CDockPane* serMot = frame->PaneManager()->pane(res::IDP_SERMOTINFO);
     EXPECT_EQ(serMot->widget(), nullptr);   // attached when first opened
     frame->PaneManager()->expand(serMot);
-    ASSERT_TRUE(WaitFor([&] { return serMot->widget() == frame->SerMotStatPane(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return serMot->widget() == frame->SerMotStatPane(); },
+                                    zorvtest::Events::Process));
 
     EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_STATUS), QStringLiteral("状态"));
     EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_VERSION), QStringLiteral("版本信息"));
@@ -717,14 +718,14 @@ TEST_F(MainFrameTest, ACommandLineDriverParameterFileOpensInItsWindow)
 
     CQuintaraApp app;
     ASSERT_TRUE(app.InitInstance({upper}));
-    ASSERT_TRUE(WaitFor([&] { return app.MainFrame()->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return app.MainFrame()->isVisible(); }, zorvtest::Events::Process));
     QApplication::processEvents();
     EXPECT_FALSE(app.MainFrame()->DrvParamDlg()->isVisible());
     EXPECT_EQ(app.ExitInstance(), 0);
 
     ASSERT_TRUE(app.InitInstance({given}));
     CDrvParamDlg* dlg = app.MainFrame()->DrvParamDlg();
-    ASSERT_TRUE(WaitFor([dlg] { return dlg->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([dlg] { return dlg->isVisible(); }, zorvtest::Events::Process));
     // Copies of the packed records' fields (no reference to a misaligned one).
     const DriverParam axis3 = dlg->Records()[2];
     const DriverParam axis5 = dlg->Records()[4];
@@ -757,7 +758,7 @@ TEST(QuintaraAppSignals, TermDismissesAModalWindowAndClosesTheFrame)
     CQuintaraApp app;
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame* frame = app.MainFrame();
-    ASSERT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->isVisible(); }, zorvtest::Events::Process));
 
     bool returned = false;
     bool timedOut = false;
@@ -771,7 +772,7 @@ TEST(QuintaraAppSignals, TermDismissesAModalWindowAndClosesTheFrame)
         result = modal.exec();
         returned = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return returned; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return returned; }, zorvtest::Events::Process));
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_FALSE(frame->isVisible());

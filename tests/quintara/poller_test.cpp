@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include "fakelink.h"
 #include "platform/winmsg.h"
 #include "resource.h"
 #include "statuspoller.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -33,20 +33,6 @@ protected:
         return true;
     }
 };
-
-// Pumps events until done() holds or a generous limit passes.
-template <typename Pred>
-bool WaitFor(Pred done, int limitMs = 30000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class PollerTest : public ::testing::Test {
 protected:
@@ -80,7 +66,7 @@ TEST_F(PollerTest, ReadThreadConvertsAndPostsEachSuccessfulRead)
     m_link.SetStatus(status);
     ASSERT_TRUE(m_poller.StartReadStatusThread());
     EXPECT_TRUE(m_poller.IsReadStatusRunning());
-    ASSERT_TRUE(WaitFor([&] { return m_sink.updated >= 3; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_sink.updated >= 3; }, zorvtest::Events::Process));
     m_poller.StopReadStatusThread();
     EXPECT_FALSE(m_poller.IsReadStatusRunning());
 
@@ -107,7 +93,8 @@ TEST_F(PollerTest, FailedReadsKeepTheSnapshotAndPostNothing)
         m_link.readResult = failure;
         const int readsBefore = m_link.statusReads;
         ASSERT_TRUE(m_poller.StartReadStatusThread());
-        ASSERT_TRUE(WaitFor([&] { return m_link.statusReads >= readsBefore + 3; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads >= readsBefore + 3; },
+                                        zorvtest::Events::Process));
         m_poller.StopReadStatusThread();
         QCoreApplication::processEvents();
         EXPECT_EQ(m_sink.updated, 0) << failure;
@@ -119,15 +106,15 @@ TEST_F(PollerTest, FailedReadsKeepTheSnapshotAndPostNothing)
 TEST_F(PollerTest, PauseKeepsTheReadThreadAwayFromTheController)
 {
     ASSERT_TRUE(m_poller.StartReadStatusThread());
-    ASSERT_TRUE(WaitFor([&] { return m_link.statusReads >= 1; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads >= 1; }, zorvtest::Events::Process));
     m_poller.m_bPauseReadStatus = 1;
     // Once a pause cycle has begun, no read may follow while paused.
-    ASSERT_TRUE(WaitFor([&] { return m_poller.PauseCycles() >= 1; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_poller.PauseCycles() >= 1; }, zorvtest::Events::Process));
     const int reads = m_link.statusReads;
-    ASSERT_TRUE(WaitFor([&] { return m_poller.PauseCycles() >= 20; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_poller.PauseCycles() >= 20; }, zorvtest::Events::Process));
     EXPECT_EQ(m_link.statusReads, reads);
     m_poller.m_bPauseReadStatus = 0;
-    ASSERT_TRUE(WaitFor([&] { return m_link.statusReads > reads; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads > reads; }, zorvtest::Events::Process));
     m_poller.StopReadStatusThread();
 }
 
@@ -153,15 +140,15 @@ TEST_F(PollerTest, WatchThreadReportsALossOncePerStart)
         m_link.present = true;
         m_link.dummyResult = 1;
         ASSERT_TRUE(m_poller.StartWatchDeviceThread());
-        ASSERT_TRUE(WaitFor([&] { return m_link.dummies >= 2; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.dummies >= 2; }, zorvtest::Events::Process));
         EXPECT_EQ(m_sink.disconnected, 0);
 
         m_link.present = loss.present;
         m_link.dummyResult = loss.dummyResult;
-        ASSERT_TRUE(WaitFor([&] { return m_sink.disconnected >= 1; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_sink.disconnected >= 1; }, zorvtest::Events::Process));
         // Afterwards the thread only idles: more cycles, no more reports.
         const int idle = m_sleeps80;
-        ASSERT_TRUE(WaitFor([&] { return m_sleeps80 >= idle + 10; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_sleeps80 >= idle + 10; }, zorvtest::Events::Process));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_sink.disconnected, 1);
         m_poller.StopWatchDeviceThread();
@@ -172,7 +159,7 @@ TEST_F(PollerTest, WatchThreadReportsALossOncePerStart)
 TEST_F(PollerTest, WatchThreadChecksPresenceThenSendsTheDummy)
 {
     ASSERT_TRUE(m_poller.StartWatchDeviceThread());
-    ASSERT_TRUE(WaitFor([&] { return m_link.dummies >= 5; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.dummies >= 5; }, zorvtest::Events::Process));
     m_poller.StopWatchDeviceThread();
     // One presence check per cycle, each followed by one dummy write (the
     // last cycle may have been stopped between the two).
@@ -189,7 +176,7 @@ TEST(PollerRealSleep, StopEndsTheSleepsAndTheThreads)
         CStatusPoller poller(link, &sink);
         ASSERT_TRUE(poller.StartReadStatusThread());
         ASSERT_TRUE(poller.StartWatchDeviceThread());
-        ASSERT_TRUE(WaitFor([&] { return sink.updated > round; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return sink.updated > round; }, zorvtest::Events::Process));
         poller.StopReadStatusThread();
         poller.StopWatchDeviceThread();
         EXPECT_FALSE(poller.IsReadStatusRunning());

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "../support/qtprinters.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ TEST_F(ProgramTest, SimRunsOnTheSimulatorAndTermClosesTheWindow)
     m_process.start(m_exe, {QStringLiteral("--sim")});
     ASSERT_TRUE(m_process.waitForStarted(60000));
     QByteArray err;
-    while (!err.contains("main window shown") && m_process.waitForReadyRead(60000))
-        err += m_process.readAllStandardError();
-    ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+    ASSERT_TRUE(zorvtest::WaitForOutput(m_process, "main window shown", &err)) << err.constData();
 
     // exec() keeps the process id: the re-executed program maps the simulator.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));

@@ -229,18 +229,18 @@ TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone
     std::atomic<bool> waiting{false};
     dlg->SetSleepFunction([&](int, const std::function<bool()>& stop) {
         waiting.store(true);
-        while (!stop())
-            std::this_thread::yield();
+        if (!zorvtest::WaitUntil(stop))
+            ADD_FAILURE() << "the update was never stopped";
     });
     dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
     ASSERT_TRUE(dlg->IsUpdating());
     EXPECT_TRUE(PollingStopped());
-    ASSERT_TRUE(WaitFor([&] { return waiting.load(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return waiting.load(); }, zorvtest::Events::Process));
 
     dlg->reject();
     EXPECT_FALSE(dlg->IsUpdating());
     // Polling again, the watch thread reports the missing controller.
-    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
     EXPECT_TRUE(PollingStopped());
     EXPECT_EQ(Stages(FirmwareFrames()), std::vector<int>{1});
@@ -255,7 +255,7 @@ TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
     Open(WriteImage(QStringLiteral("fw.bin"), Counting(1000)));
     zorvsim_log_clear();
     dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return link.holding.load(); }, zorvtest::Events::Process));
 
     // Meanwhile the other commands are ignored.
     m_files.clear();
@@ -272,7 +272,7 @@ TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
     // The link is open and the controller there: the watch thread keeps
     // writing its dummy packets and the frame stays connected.
     const int dummies = CountOutPackets(0xFF);
-    ASSERT_TRUE(WaitFor([&] { return CountOutPackets(0xFF) >= dummies + 3; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return CountOutPackets(0xFF) >= dummies + 3; }, zorvtest::Events::Process));
     EXPECT_EQ(frame->m_bDevConnected, 1);
     EXPECT_TRUE(PollingRuns(true));
     m_dlg.reset();   // before the link it uses
@@ -286,7 +286,7 @@ TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
     link.dialog = dlg;
     Open(WriteImage(QStringLiteral("fw.bin"), Counting(200)));
     dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
-    ASSERT_TRUE(WaitFor([&] { return link.holding.load(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return link.holding.load(); }, zorvtest::Events::Process));
     EXPECT_TRUE(PollingStopped());
     m_dlg.reset();
     EXPECT_TRUE(PollingRuns(false));

@@ -79,8 +79,8 @@ public:
     {
         if (frame->stage == ZORV_FW_DATA && ++m_nDataFrames == m_nHoldAt) {
             holding.store(true);
-            while (!dialog->UpdateStopRequested())
-                std::this_thread::yield();
+            if (!zorvtest::WaitUntil([this] { return dialog->UpdateStopRequested(); }))
+                ADD_FAILURE() << "the dialog never asked the update to stop";
         }
         return m_real.TransmitSoftUpdate(frame, reply, timeoutMs);
     }
@@ -162,7 +162,7 @@ protected:
     {
         m_dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
         ASSERT_TRUE(m_dlg->IsUpdating());
-        ASSERT_TRUE(WaitFor([&] { return !m_dlg->IsUpdating(); }));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return !m_dlg->IsUpdating(); }, zorvtest::Events::Process));
     }
 
     bool PollingRuns(bool autoRead) const

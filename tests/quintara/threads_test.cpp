@@ -16,7 +16,8 @@ TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
         frame->OnCommand(res::ID_CONNECT_DEVICE);
         ASSERT_EQ(frame->m_bDevConnected, 1) << round;
         int refreshes = frame->StatusViewRefreshes();
-        ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= refreshes + 2; })) << round;
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= refreshes + 2; },
+                                        zorvtest::Events::Process)) << round;
 
         // Off and on again while the watcher keeps running; a read once in
         // between from the user-interface thread.
@@ -26,17 +27,20 @@ TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
         frame->OnCommand(res::IDC_AUTO_READ);
         EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
         refreshes = frame->StatusViewRefreshes();
-        ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() >= refreshes + 2; })) << round;
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= refreshes + 2; },
+                                        zorvtest::Events::Process)) << round;
 
         // A short pause as a table download would make.
         frame->m_bPauseReadStatus = 1;
         const unsigned paused = frame->Poller().PauseCycles();
-        ASSERT_TRUE(WaitFor([&] { return frame->Poller().PauseCycles() > paused; })) << round;
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Poller().PauseCycles() > paused; },
+                                        zorvtest::Events::Process)) << round;
         frame->m_bPauseReadStatus = 0;
 
         if (round % 2 == 0) {
             zorvsim_set_plugged(0);
-            ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; })) << round;
+            ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; },
+                                            zorvtest::Events::Process)) << round;
             EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
         } else {
             frame->OnCommand(res::ID_DISCONNECT_DEVICE);
@@ -48,7 +52,7 @@ TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
     // The last connection is left open: destroying the frame closes it.
     zorvsim_set_plugged(1);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_TRUE(WaitFor([&] { return frame->StatusViewRefreshes() > 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > 0; }, zorvtest::Events::Process));
     m_frame.reset();
     EXPECT_EQ(zorvsim_open_handles(), 0);
 }

@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,21 +61,9 @@
 #include "zorvlink.h"
 #include "zorvsim.h"
 #include "../support/hermetic.h"
+#include "../support/waituntil.h"
 
 namespace {
-
-template <typename Pred>
-bool WaitFor(Pred done, int limitMs = 60000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // ---- the command-line tool -------------------------------------------------------------
 
@@ -145,22 +132,23 @@ public:
     bool GetStatus() override
     {
         Pass pass(*this, Watch);
-        return ZorvLink().GetStatus();
+        return ForwardingLink::GetStatus();
     }
     int SendDummy() override
     {
         Pass pass(*this, Watch);
-        return ZorvLink().SendDummy();
+        return ForwardingLink::SendDummy();
     }
     int GetAllStatus(DevStatus* status) override
     {
         Pass pass(*this, Read);
-        return ZorvLink().GetAllStatus(status);
+        return ForwardingLink::GetAllStatus(status);
     }
 
 private:
-    // Waits (off the window's thread) for a permit; counts the call done
-    // when it goes out of scope.
+    // Waits (off the window's thread) for a permit, at most
+    // zorvtest::kWaitLimit (then the test fails and the call goes through);
+    // counts the call done when it goes out of scope.
     class Pass {
     public:
         Pass(GatedLink& link, Kind kind) : m_link(link), m_kind(kind)
@@ -169,7 +157,8 @@ private:
             if (!m_gated)
                 return;
             std::unique_lock<std::mutex> lock(link.m_mutex);
-            link.m_cv.wait(lock, [&] { return link.m_permits[kind] != 0; });
+            if (!link.m_cv.wait_for(lock, zorvtest::kWaitLimit, [&] { return link.m_permits[kind] != 0; }))
+                ADD_FAILURE() << "a polling thread was never let through its gate";
             if (link.m_permits[kind] > 0)
                 --link.m_permits[kind];
         }
@@ -323,8 +312,10 @@ protected:
         Outcome o = op.run(*this);
         m_link.OpenAll();
         if (!o.failed) {
-            // The frame's notices of the loss.
-            WaitFor([&] { return !m_frame->m_bDevConnected; }, 10000);
+            // The frame's notices of the loss (a controller still there is
+            // told apart below).
+            (void)zorvtest::WaitUntil([&] { return !m_frame->m_bDevConnected; }, zorvtest::Events::Process,
+                                      std::chrono::seconds(10));
             const QString notice = m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
             const QStringList boxes = m_boxes.texts();
             o.failed = !m_frame->m_bDevConnected && (!notice.isEmpty() || !boxes.isEmpty());
@@ -525,7 +516,8 @@ Outcome OneCycle(Sweep& s, GatedLink::Kind kind, int calls)
 {
     const int done = s.Link().Completed(kind);
     s.Link().Allow(kind, calls);
-    EXPECT_TRUE(WaitFor([&] { return s.Link().Completed(kind) >= done + calls; }));
+    EXPECT_TRUE(zorvtest::WaitUntil([&] { return s.Link().Completed(kind) >= done + calls; },
+                                    zorvtest::Events::Process));
     return {};
 }
 

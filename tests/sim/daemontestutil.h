@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include "zorvsim.h"
+#include "../support/testmain.h"
+#include "../support/waituntil.h"
 
 namespace daemontest {
 
@@ -30,18 +32,6 @@ struct Outcome {
     QByteArray out;
     QByteArray err;
 };
-
-template <typename Pred>
-bool WaitUntil(Pred done, int limitMs = 60000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The claim probe: a process of its own that opens the controller, claims
 // it and says what the claim returned ("claim=N"). With "hold" it keeps the
@@ -71,6 +61,16 @@ inline int ClaimProbeMain(const char* mode)
     }
     return 0;
 }
+
+// main() (tests/support/testmain.h) runs the probe when the test program is
+// started as one: with the arguments "--claim-probe MODE".
+inline int ClaimProbeChild(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--claim-probe") == 0)
+        return ClaimProbeMain(argv[2]);
+    return -1;
+}
+inline const zorvtest::ChildMainRegistration kClaimProbe(&ClaimProbeChild);
 
 class DaemonTest : public ::testing::Test {
 protected:
@@ -113,9 +113,8 @@ protected:
         m_daemon->setProcessEnvironment(Env());
         m_daemon->start(QStringLiteral(ZORVSIM_TOOL), args);
         ASSERT_TRUE(m_daemon->waitForStarted(60000));
-        while (!m_daemonOut.contains("listening") && m_daemon->waitForReadyRead(60000))
-            m_daemonOut += m_daemon->readAllStandardOutput();
-        ASSERT_TRUE(m_daemonOut.contains("listening")) << m_daemon->readAllStandardError().constData();
+        ASSERT_TRUE(zorvtest::WaitForOutput(*m_daemon, "listening", &m_daemonOut))
+            << m_daemon->readAllStandardError().constData();
         m_daemonErr = m_daemon->readAllStandardError();
     }
 

@@ -5,7 +5,6 @@
 #include "daemontestutil.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 
 #include "../support/hermetic.h"
 #include "mainfrm.h"
@@ -20,19 +19,6 @@ namespace {
 
 using daemontest::DaemonTest;
 using daemontest::Outcome;
-
-template <typename Pred>
-bool PumpUntil(Pred done, int limitMs = 60000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class SimDaemonProgram : public DaemonTest {
 protected:
@@ -90,7 +76,7 @@ TEST_F(SimDaemonProgram, UnplugIsSeenAsALostControllerAndPlugLetsItConnectAgain)
     ASSERT_EQ(m_frame->m_bDevConnected, 1);
 
     ASSERT_EQ(Zorvsim({QStringLiteral("unplug")}).code, 0);
-    ASSERT_TRUE(PumpUntil([this] { return m_frame->m_bDevConnected == 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([this] { return m_frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPane(), QStringLiteral("设备断开，重新连接"));
 
     m_frame->ConnectDevice();
@@ -127,9 +113,7 @@ protected:
         p->start(m_exe, {QStringLiteral("--sim"), QStringLiteral("--connect")});
         ASSERT_TRUE(p->waitForStarted(60000));
         QByteArray err;
-        while (!err.contains("main window shown") && p->waitForReadyRead(60000))
-            err += p->readAllStandardError();
-        ASSERT_TRUE(err.contains("main window shown")) << err.constData();
+        ASSERT_TRUE(zorvtest::WaitForOutput(*p, "main window shown", &err)) << err.constData();
     }
 
     void Close(QProcess* p)
@@ -147,7 +131,7 @@ TEST_F(SimDaemonQuintara, StartsADaemonForItsOwnLifetimeWhenNoneListens)
     QProcess program;
     StartProgram(&program);
     // --connect: the program holds the daemon's controller it started.
-    ASSERT_TRUE(daemontest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
     const Outcome status = Zorvsim({QStringLiteral("status")});
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(status.out.contains("state file:  " + QFile::encodeName(m_dir.filePath(
@@ -162,23 +146,10 @@ TEST_F(SimDaemonQuintara, UsesADaemonThatListensAndLeavesItRunning)
     StartDaemon();
     QProcess program;
     StartProgram(&program);
-    ASSERT_TRUE(daemontest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
     Close(&program);
     EXPECT_EQ(m_daemon->state(), QProcess::Running);
     EXPECT_EQ(zorvsim_claim_holder(), 0);
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--claim-probe") == 0)
-        return daemontest::ClaimProbeMain(argv[2]);
-    ::testing::InitGoogleTest(&argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
-    QApplication::setApplicationName(QStringLiteral("QuintaraTest"));
-    zorvtest::ProcessAppFolder appFolder;
-    return RUN_ALL_TESTS();
-}

@@ -15,7 +15,6 @@ namespace {
 
 using daemontest::DaemonTest;
 using daemontest::Outcome;
-using daemontest::WaitUntil;
 using Bytes = std::vector<uint8_t>;
 
 class SimDaemon : public DaemonTest {
@@ -32,8 +31,7 @@ protected:
     {
         Start(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim-probe"), QStringLiteral("hold")}, p);
         QByteArray out;
-        while (!out.contains("\n") && p->waitForReadyRead(60000))
-            out += p->readAllStandardOutput();
+        ASSERT_TRUE(zorvtest::WaitForOutput(*p, "\n", &out)) << out.constData();
         ASSERT_EQ(out, QByteArray("claim=0\n"));
     }
 
@@ -134,7 +132,7 @@ TEST_F(SimDaemon, FlashSurvivesARestartOfTheDaemonMotionDoesNot)
     // Axis 4 runs on; outputs on.
     ASSERT_EQ(Write(h, {0x52, 0x03, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0x2C, 0x01, 0, 0}), 15);
     ASSERT_EQ(Write(h, {0x59, 0x05, 0x04}), 3);
-    ASSERT_TRUE(WaitUntil([] {
+    ASSERT_TRUE(zorvtest::WaitUntil([] {
         DevStatus s{};
         zorvsim_get_dev_status(&s);
         return s.axis[3].stepPosition > 0;
@@ -178,7 +176,7 @@ TEST_F(SimDaemon, SecondClaimFailsAsBusyUntilTheHolderEndsOrCrashes)
         else
             holder.closeWriteChannel();
         ASSERT_TRUE(holder.waitForFinished(60000));
-        ASSERT_TRUE(WaitUntil([] { return zorvsim_claim_holder() == 0; }));
+        ASSERT_TRUE(zorvtest::WaitUntil([] { return zorvsim_claim_holder() == 0; }));
         EXPECT_EQ(Probe("try").out, QByteArray("claim=0\n"));
     }
     EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 0);
@@ -204,7 +202,7 @@ TEST_F(SimDaemon, PulseOnAPortWithAStartTriggerStartsTheActionTable)
     EXPECT_EQ(zorvsim_sequence_running(), 1);
     const Outcome status = Zorvsim({QStringLiteral("status")});
     EXPECT_TRUE(status.out.contains("run:         action table, item 0\n")) << status.out.constData();
-    ASSERT_TRUE(WaitUntil([] { return zorvsim_get_inputs() == 0; })) << "the port goes back";
+    ASSERT_TRUE(zorvtest::WaitUntil([] { return zorvsim_get_inputs() == 0; })) << "the port goes back";
 }
 
 TEST_F(SimDaemon, DamagedStateFileIsSetAside)
@@ -307,7 +305,7 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
     EXPECT_EQ(Zorvsim({QStringLiteral("power-cycle")}).code, 0);
     EXPECT_EQ(Write(h, {0xFF}), -19);
     usb_close(h);
-    ASSERT_TRUE(WaitUntil([this] { return OpenHere() != nullptr; })) << "back on the bus after the restart";
+    ASSERT_TRUE(zorvtest::WaitUntil([this] { return OpenHere() != nullptr; })) << "back on the bus after the restart";
 
     // The daemon going away mid-command is a lost connection.
     QProcess follower;
@@ -363,12 +361,3 @@ TEST_F(SimDaemon, ThreadsOfOneProcessAndOtherProcessesShareTheController)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--claim-probe") == 0)
-        return daemontest::ClaimProbeMain(argv[2]);
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,13 +7,20 @@
 //
 //   zorvtest::GermanNumericLocale german;
 //   if (!german.ok())
-//       GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+//       GTEST_SKIP() << zorvtest::kNoGermanLocale;
+//
+// A fixture whose every test runs under German numbers derives from
+// WithGermanNumbers<Base>: where the locale cannot be set, each test is
+// skipped with the reason, never run under the point it means to avoid.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDir>
@@ -22,6 +29,9 @@
 #include <QTemporaryDir>
 
 namespace zorvtest {
+
+// Why a test that needs German numbers was skipped.
+inline constexpr const char kNoGermanLocale[] = "no de_DE locale and localedef could not build one";
 
 class GermanNumericLocale {
 public:
@@ -96,6 +106,31 @@ private:
     std::string m_oldPath;
     QLocale m_oldQt;
     bool m_ok = false;
+};
+
+template <typename Base = ::testing::Test>
+class WithGermanNumbers : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (Base::IsSkipped() || Base::HasFatalFailure())
+            return;
+        m_german.emplace();
+        if (!m_german->ok())
+            GTEST_SKIP() << kNoGermanLocale;
+    }
+
+    // Puts the locale back before the base's TearDown, also after a test
+    // that failed part-way, so later tests in the process see the point.
+    void TearDown() override
+    {
+        m_german.reset();
+        Base::TearDown();
+    }
+
+private:
+    std::optional<GermanNumericLocale> m_german;
 };
 
 }  // namespace zorvtest

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "zorvctltest.h"
+#include "../support/waituntil.h"
 
 using namespace zorvctltest;
 
@@ -37,22 +38,23 @@ struct ChildReport {
 // an empty `until`, the pipe closed).
 bool ReadUntil(int fd, std::string& text, const std::string& until, std::chrono::seconds deadline)
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        if (!until.empty() && text.find(until) != std::string::npos)
-            return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        struct pollfd p = {fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char buf[512];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return until.empty();
-        text.append(buf, static_cast<size_t>(n));
-    }
+    const auto seen = [&] { return !until.empty() && text.find(until) != std::string::npos; };
+    bool closed = false;
+    (void)zorvtest::WaitUntil(
+        [&] {
+            struct pollfd p = {fd, POLLIN, 0};
+            if (!seen() && ::poll(&p, 1, 50) > 0) {
+                char buf[512];
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0)
+                    text.append(buf, static_cast<size_t>(n));
+                else
+                    closed = true;
+            }
+            return seen() || closed;
+        },
+        zorvtest::Events::Leave, deadline);
+    return until.empty() ? closed : seen();
 }
 
 void WriteAll(int fd, const std::string& s)

@@ -736,7 +736,7 @@ TEST_F(Zorvctl, NumbersKeepTheirPointUnderADecimalCommaLocale)
     MakeKnownStatus(Path("pause.csv"));
     GermanNumbers german;
     if (!german.ok())
-        GTEST_SKIP() << "no de_DE locale and localedef could not build one";
+        GTEST_SKIP() << zorvtest::kNoGermanLocale;
     // The locales really change numbers: the checks would see it.
     std::ostringstream probe;
     probe.imbue(german.locale());

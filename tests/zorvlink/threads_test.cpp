@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "simlink.h"
+#include "../support/waituntil.h"
 
 namespace {
 
@@ -56,18 +57,6 @@ int ReplyLength(const ZorvSimTransfer &out) {
     }
 }
 
-// Spins until done() holds; false after a generous minute.
-template <typename Pred>
-bool SpinUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     zorvsim_reset();
     zorvsim_set_latency_us(0);
@@ -108,7 +97,7 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     // loader stops may have made its transfers before, hence three.)
     auto letOthersIn = [&] {
         const int p = pollRounds, w = watchRounds;
-        return SpinUntil([&] { return pollRounds >= p + 3 && watchRounds >= w + 3; });
+        return zorvtest::WaitUntil([&] { return pollRounds >= p + 3 && watchRounds >= w + 3; });
     };
     std::thread loader([&] {
         for (int i = 0; i < kItems; ++i) {
@@ -270,12 +259,13 @@ TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
     for (int round = 0; round < 20 && progressed; ++round) {
         // Open: wait until each thread has had a call work, then close.
         const int p = polls.worked, d = dummies.worked, it = items.worked;
-        progressed = SpinUntil([&] { return polls.worked > p && dummies.worked > d && items.worked > it; });
+        progressed = zorvtest::WaitUntil([&] { return polls.worked > p && dummies.worked > d && items.worked > it; });
         EXPECT_EQ(ZORV_USB_CloseDevice(), 1) << "round " << round;
         // Closed: wait until each has had a call refused, then reopen.
         const int pc = polls.closed, dc = dummies.closed, ic = items.closed;
-        progressed = progressed
-                     && SpinUntil([&] { return polls.closed > pc && dummies.closed > dc && items.closed > ic; });
+        progressed = progressed && zorvtest::WaitUntil([&] {
+                         return polls.closed > pc && dummies.closed > dc && items.closed > ic;
+                     });
         EXPECT_EQ(ZORV_USB_OpenDevice(), 1) << "round " << round;
         EXPECT_EQ(zorvsim_open_handles(), 1) << "round " << round;
     }
