@@ -628,6 +628,34 @@ TEST_F(BatchTest, RowsFollowTheTableWhileTheDialogIsOpen)
     EXPECT_EQ(dlg->ListView()->rowCount(), 3);
 }
 
+// Closed by its close box or by Esc, the dialog keeps no rows: reopened, no
+// row is selected, so an operation changes nothing the operator chose before.
+TEST_F(BatchTest, AReopenedDialogAppliesNothingToRowsChosenBefore)
+{
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "close box");
+        dlg->ListView()->selectRows({0, 1});
+        if (byEscape)
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        else
+            dlg->close();
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->ListView()->rowCount(), 0);
+        EXPECT_TRUE(dlg->Rows().empty());
+
+        editor->OnCommand(1121);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        ASSERT_EQ(dlg->ListView()->rowCount(), 2);
+        EXPECT_TRUE(dlg->ListView()->selectedRows().isEmpty());
+        Type(1, "1");
+        Type(3, "1");
+        EXPECT_EQ(dlg->RunBatch(1, BatchOp::Add), 0);
+        EXPECT_EQ(dlg->RunBatch(3, BatchOp::Add), 0);
+        EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 10.0f);
+        EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 3.0f);
+    }
+}
+
 // ---- what assistive technology reaches ---------------------------------------------------
 
 TEST_F(EditorTest, EveryButtonIsNamedByItsText)
