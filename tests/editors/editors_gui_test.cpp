@@ -4,6 +4,8 @@
 // auto-save files and the batch edit dialog.
 #include "editorfixture.h"
 
+#include <functional>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +120,71 @@ TEST_F(EditorTest, RunFromSelectionFollowsTheClickedItemAcrossAnInsert)
     const auto run = OutPackets(0x55);
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x05, 0x00}));   // d3, now at 5
+}
+
+// Once the list was replaced (a file loaded, the table read back) or items
+// left it (cleared, deleted), no item counts as clicked: "从选择项开始执行"
+// starts the stored table at its first item until the operator clicks one.
+TEST_F(EditorTest, RunFromSelectionStartsAtTheFirstItemAfterTheListWasReplacedOrEmptied)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("six.csv"));
+    std::vector<SerialAction> six;
+    {
+        CSerialActionModel m;
+        for (int i = 0; i < 6; ++i) {
+            m.AppendRaw(QStringLiteral("f%1").arg(i), MakeWordAction(ZORV_ITEM_DELAY, uint16_t(10 + i)));
+            six.push_back(m.GetAt(i));
+        }
+        ASSERT_TRUE(SaveActionsCsv(m, file).ok());
+    }
+    CZorvSequenceLink link;
+    DownloadSequence(link, SeqTable::Action, six);   // the controller holds six items
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"load", [&] {
+             files.queueAnswer(file);
+             editor->OnCommand(1113);
+         }},
+        {"read back", [&] { editor->OnCommand(32788); }},
+        {"clear", [&] {
+             editor->OnCommand(32790);
+             FillDelays(List(), 6);
+         }},
+        {"delete the clicked item", [&] {
+             Select(editor, {4});
+             editor->OnCommand(33101);
+         }},
+        {"delete other items", [&] {
+             Select(editor, {0, 1});
+             editor->OnCommand(33101);
+         }},
+        {"Delete key", [&] {
+             Select(editor, {4});
+             List()->setFocus();
+             QTest::keyClick(List(), Qt::Key_Delete);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        List()->ClearAll();
+        FillDelays(List(), 6);
+        Click(4);
+        step.run();
+        ASSERT_GE(List()->GetCount(), 4);
+        zorvsim_log_clear();
+        editor->OnCommand(33128);
+        Click(3);   // the next click counts again
+        editor->OnCommand(33128);
+        const auto run = OutPackets(0x55);
+        ASSERT_EQ(run.size(), 2u);
+        EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x00, 0x00}));
+        EXPECT_EQ(run[1], (std::vector<uint8_t>{0x55, 0x03, 0x00}));
+    }
 }
 
 TEST_F(EditorTest, RunDisplayedActionSendsItByKind)
