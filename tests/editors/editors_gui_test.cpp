@@ -4,12 +4,16 @@
 // auto-save files and the batch edit dialog.
 #include "editorfixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "autosave.h"
@@ -589,6 +593,104 @@ TEST_F(EditorTest, ARestartRestoresBothTablesFromTheirAutoSaveFiles)
     EXPECT_EQ(List()->GetCount(), 0);
     EXPECT_EQ(reset->ActionList()->GetCount(), 1);
 }
+
+// An auto-save file that does not load whole (a line the reader refuses, a
+// file beyond the size limit, one that cannot be read) keeps the items read
+// before the stop, is set aside unchanged as NAME.damaged-YYYYMMDD-HHMMSS,
+// and the operator is told once. The auto-save at the end then writes the
+// kept items under the old name and leaves the set-aside file as it was.
+struct DamagedAutoSave {
+    const char* cause;
+    SeqTable table;
+    QStringList kept;        // the names in the list after the load
+    const char* what;        // the message's middle part
+};
+
+void PrintTo(const DamagedAutoSave& c, std::ostream* os)
+{
+    *os << c.cause;
+}
+
+class AutoSaveDamaged : public EditorTest, public ::testing::WithParamInterface<DamagedAutoSave> {};
+
+TEST_P(AutoSaveDamaged, TheFileIsSetAsideUnchangedTheOperatorToldOnceAndNothingWritesOverIt)
+{
+    const DamagedAutoSave& c = GetParam();
+    const QString cause = QString::fromLatin1(c.cause);
+    DestroyEditors();
+    const QString path = AutoSavePath(c.table);
+    const QString file = QFileInfo(path).fileName();
+    QByteArray original = ActionsCsvHeader() + "a,3,10\r\nb,3,20\r\n";
+    if (cause == QLatin1String("refused line")) {
+        original += "b2,3,2x0\r\nc,3,30\r\n";   // line 4 of 5
+        WriteAll(path, original);
+    } else if (cause == QLatin1String("too large")) {
+        WriteAll(path, original);
+        QFile f(path);
+        ASSERT_TRUE(f.resize(kCsvMaxFileBytes + 1));   // sparse: zeros after the items
+        original.append(QByteArray(int(kCsvMaxFileBytes + 1 - original.size()), '\0'));
+    } else {
+        // A folder in the file's place: it opens, and reading it fails.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+        WriteAll(path + QStringLiteral("/inside.csv"), original);
+    }
+    boxes.clear();
+    MakeEditors();
+
+    CSeqEditorPage* page = c.table == SeqTable::Reset ? static_cast<CSeqEditorPage*>(reset) : editor;
+    EXPECT_EQ(page->ActionList()->Model().Names(), c.kept);
+    const QDir appInfo(QFileInfo(path).path());
+    const QStringList asides = appInfo.entryList({file + QStringLiteral(".damaged-*")},
+                                                 QDir::AllEntries | QDir::Hidden | QDir::System);
+    ASSERT_EQ(asides.size(), 1) << appInfo.entryList(QDir::AllEntries).join(QLatin1Char(' ')).toStdString();
+    const QString aside = appInfo.filePath(asides[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1\\.damaged-\\d{8}-\\d{6}$").arg(QRegularExpression::escape(file)))
+                    .match(asides[0]).hasMatch())
+        << asides[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QString table = c.table == SeqTable::Reset ? QStringLiteral("复位表") : QStringLiteral("动作表");
+    QString what = QString::fromUtf8(c.what);
+    what.replace(QStringLiteral("%1"), QString::fromLocal8Bit(std::strerror(EISDIR)));
+    ASSERT_EQ(boxes.records().size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes.records()[0].text,
+              QStringLiteral("%1的自动保存文件 %2 %3。原文件已原样保留为 %4，不会被覆盖。").arg(table, path, what, aside));
+    EXPECT_EQ(boxes.records()[0].caption, QStringLiteral("Quintara"));
+
+    const QString kept = cause == QLatin1String("unreadable") ? aside + QStringLiteral("/inside.csv") : aside;
+    EXPECT_TRUE(ReadAll(kept) == original) << "the set-aside file changed";
+
+    // The auto-save at the end writes the kept items under the old name; the
+    // file set aside stays as it was, and the next start is silent.
+    DestroyEditors();
+    EXPECT_TRUE(ReadAll(kept) == original) << "the set-aside file changed";
+    QByteArray expected = ActionsCsvHeader();
+    if (!c.kept.isEmpty())
+        expected += "a,3,10\r\nb,3,20\r\n";
+    EXPECT_EQ(ReadAll(path), expected);
+    boxes.clear();
+    MakeEditors();
+    EXPECT_TRUE(boxes.records().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    page = c.table == SeqTable::Reset ? static_cast<CSeqEditorPage*>(reset) : editor;
+    EXPECT_EQ(page->ActionList()->Model().Names(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCause, AutoSaveDamaged,
+    ::testing::Values(
+        DamagedAutoSave{"refused line", SeqTable::Action, {"a", "b"},
+                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+        DamagedAutoSave{"refused line", SeqTable::Reset, {"a", "b"},
+                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+        DamagedAutoSave{"too large", SeqTable::Action, {}, "过大（33554433 字节，最大 32 MB），未读取任何项"},
+        DamagedAutoSave{"unreadable", SeqTable::Reset, {},
+                        "无法读取，文件操作失败的原因是:21（%1），未读取任何项"}),
+    [](const ::testing::TestParamInfo<DamagedAutoSave>& info) {
+        QString n = QString::fromLatin1(info.param.cause) +
+                    (info.param.table == SeqTable::Reset ? QStringLiteral("Reset") : QStringLiteral("Action"));
+        n.remove(QLatin1Char(' '));
+        return n.toStdString();
+    });
 
 // ---- batch edit ------------------------------------------------------------------------
 
