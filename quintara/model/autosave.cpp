@@ -58,8 +58,9 @@ QString AutoSaveLoadText(const AutoSaveLoad& load, SeqTable table)
     const CsvLoadResult& r = load.csv;
     QString what;
     if (r.tooLarge)
-        what = QStringLiteral("过大（%1 字节，最大 %2 MB），未读取任何项")
+        what = QStringLiteral("过大（%1 字节；动作列表最多%2项，文件最大%3 MB），未读取任何项")
                    .arg(r.fileBytes)
+                   .arg(kCsvMaxItems)
                    .arg(kCsvMaxFileBytes / (1024 * 1024));
     else if (!r.opened || r.cause != 0)
         what = QStringLiteral("无法读取，文件操作失败的原因是:%1，未读取任何项").arg(SystemReason(r.sysError));

@@ -62,7 +62,6 @@ public:
     const AutoSaveLoad& Load(CSerialActionModel& model);
     // SaveAutoSave, or nothing (false) when the file must stay as it is.
     bool Save(const CSerialActionModel& model) const;
-    const AutoSaveLoad& LastLoad() const { return m_load; }
 
 private:
     SeqTable m_table;

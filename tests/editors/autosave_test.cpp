@@ -88,6 +88,7 @@ TEST_F(AutoSaveFile, OnlyAFileReadToItsEndCountsAsLoadedWhole)
         {"the kept stop line last", header + "a,3,1\r\n" + LastKeptLine(), false, 2},
         {"the kept stop line, then more", header + "a,3,1\r\n" + LastKeptLine() + "b,3,2\r\n", true, 2},
         {"a refused last line", header + "a,3,1\r\nb,x\r\n", true, 1},
+        {"more lines than any table", header + QByteArray(kCsvMaxItems + 1, '\n'), true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -682,7 +682,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
         DamagedAutoSave{"refused line", SeqTable::Reset, {"a", "b"},
                         "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
-        DamagedAutoSave{"too large", SeqTable::Action, {}, "过大（33554433 字节，最大 32 MB），未读取任何项"},
+        DamagedAutoSave{"too large", SeqTable::Action, {}, "过大（33554433 字节；动作列表最多65536项，文件最大32 MB），未读取任何项"},
         DamagedAutoSave{"unreadable", SeqTable::Reset, {},
                         "无法读取，文件操作失败的原因是:21（%1），未读取任何项"}),
     [](const ::testing::TestParamInfo<DamagedAutoSave>& info) {
