@@ -6,7 +6,6 @@
 #include <QStyle>
 
 #include "actionitempanel.h"
-#include "autosave.h"
 #include "downloadprogressdlg.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
@@ -45,7 +44,7 @@ QIcon ButtonIcon(const QStyle* style, int icon)
 
 CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable table, int readButtonId,
                                QWidget* parent)
-    : QWidget(parent), m_pHost(std::move(host)), m_table(table)
+    : QWidget(parent), m_pHost(std::move(host)), m_table(table), m_autoSave(table)
 {
     // The list's notifications are posted to this page.
     m_pList = new CSerialActionList(this);
@@ -71,8 +70,9 @@ CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable ta
 CSeqEditorPage::~CSeqEditorPage()
 {
     // The whole table, as it is (no commit of the panel, no spreadsheet
-    // check), replacing the file only when the new one is complete.
-    SaveAutoSave(m_pList->Model(), m_table);
+    // check), replacing the file only when the new one is complete, and
+    // never a file that did not load whole and could not be set aside.
+    m_autoSave.Save(m_pList->Model());
 }
 
 void CSeqEditorPage::FinishInit()
@@ -82,8 +82,10 @@ void CSeqEditorPage::FinishInit()
     for (QPushButton* b : m_buttons)
         b->setFont(font);
     m_pPanel->ReadPositionsButton()->setFont(font);
-    LoadAutoSave(m_pList->Model(), m_table);
+    const QString note = AutoSaveLoadText(m_autoSave.Load(m_pList->Model()), m_table);
     m_pList->Refresh();
+    if (!note.isEmpty())
+        plat::MessageBox(this, note, QString(), plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 QPushButton* CSeqEditorPage::AddButton(int id, const QString& text, int icon)

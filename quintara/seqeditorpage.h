@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+#include "autosave.h"
 #include "seqtransfer.h"
 #include "zorvrecords.h"
 
@@ -97,7 +98,8 @@ protected:
     CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable table, int readButtonId, QWidget* parent);
 
     // Second half of the construction, after the derived editor made its
-    // buttons: fonts, the auto-save file.
+    // buttons: fonts, the auto-save file (a file that did not load whole
+    // has been set aside, and the operator is told so).
     void FinishInit();
 
     QPushButton* AddButton(int id, const QString& text, int icon);
@@ -117,6 +119,7 @@ private:
 
     std::unique_ptr<ISeqEditorHost> m_pHost;
     SeqTable m_table;
+    CAutoSaveFile m_autoSave;
     CSerialActionList* m_pList = nullptr;
     CActionItemPanel* m_pPanel = nullptr;
     CDownloadProgressDlg* m_pProgressDlg = nullptr;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QShowEvent>
 
 #include "platform/ddx.h"
@@ -132,6 +133,20 @@ void CSerActOverallEditDlg::showEvent(QShowEvent* event)
     m_bShownOnce = true;
     PlaceListView();
     RebuildRows();
+}
+
+void CSerActOverallEditDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Minimising is no closing: the rows stay.
+    if (event->spontaneous())
+        return;
+    // A closed dialog keeps no rows: reopened, it starts without a selection,
+    // so no operation reaches rows the operator chose before.
+    m_rows.clear();
+    m_highlight.clear();
+    m_pGrid->clearRowHighlights();
+    m_pGrid->clearRows();
 }
 
 void CSerActOverallEditDlg::resizeEvent(QResizeEvent* event)

@@ -6,7 +6,8 @@
 //
 // The rows are rebuilt when the dialog is shown and whenever the table's
 // items change while it is open, and every row keeps its action's id, so an
-// operation never addresses an action that moved or left the table.
+// operation never addresses an action that moved or left the table. Hiding
+// the dialog empties its rows, so a reopened dialog has nothing selected.
 #pragma once
 
 #include <QDialog>
@@ -57,6 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

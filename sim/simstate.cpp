@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,17 +139,10 @@ StateLoad loadStateFile(const std::string &path, std::vector<uint8_t> *payload, 
 
 bool setStateAside(const std::string &path, const std::string &why, std::string *message)
 {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string aside = path + ".damaged-" + stamp;
-    struct stat st;
-    for (int i = 2; ::lstat(aside.c_str(), &st) == 0 && i < 1000; ++i)
-        aside = path + ".damaged-" + stamp + "-" + std::to_string(i);
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        *message = "state file " + path + " is damaged (" + why + ") and cannot be set aside: " + std::strerror(errno);
+    int err = 0;
+    const std::string aside = plat::SetFileAside(path, &err);
+    if (aside.empty()) {
+        *message = "state file " + path + " is damaged (" + why + ") and cannot be set aside: " + std::strerror(err);
         return false;
     }
     *message = "state file " + path + " is damaged (" + why + "); set aside as " + aside +

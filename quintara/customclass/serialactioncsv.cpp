@@ -706,6 +706,7 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (!nl) {
         model.ResetPointers();
+        r.wholeFile = true;
         return r;
     }
     p = nl + 1;
@@ -744,10 +745,13 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
             r.stopLine = lineNo;
             r.stopLineKept = true;
             r.stopReason = QString::fromLatin1(lp.reason);
+            r.wholeFile = std::all_of(next, end, [](char c) { return c == '\r' || c == '\n'; });
             break;
         }
         p = next;
     }
+    if (p >= end)
+        r.wholeFile = true;
     r.items = model.GetCount();
     model.ResetPointers();
     return r;

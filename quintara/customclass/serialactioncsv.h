@@ -65,6 +65,8 @@ struct CsvLoadResult {
     int stopLine = 0;         // 1-based line number of the first malformed line, 0 if none
     bool stopLineKept = false;// that line's item was still added (see the third-point type rule)
     QString stopReason;       // what was wrong with it, in English (for the command-line tool)
+    bool wholeFile = false;   // every line after the header was imported (a kept stop line
+                              // counts when only blank lines follow it)
 };
 
 // What the editors tell the operator about a file refused as too large,

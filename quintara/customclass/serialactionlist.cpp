@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "../model/drvderive.h"
@@ -73,23 +72,30 @@ void CSerialActionList::SyncRows()
 
 void CSerialActionList::Refresh()
 {
+    RefreshRows(false);
+}
+
+void CSerialActionList::RefreshRows(bool forgetCaret)
+{
     m_refreshing = true;
     {
         const QSignalBlocker block(this);
         const int scroll = verticalScrollBar()->value();
-        const int oldCaret = currentRow();
         CSerialActionModel::ItemId caretId = CSerialActionModel::kNoItem;
         if (QListWidgetItem* cur = currentItem())
             caretId = cur->data(kItemIdRole).toULongLong();
         SyncRows();
         const int n = m_model.GetCount();
         // The caret first (it must not touch the selection), then the whole
-        // selection in one change instead of one per row.
-        int caret = m_model.IndexOfId(caretId);
-        if (caret < 0 && oldCaret >= 0 && n > 0)
-            caret = std::min(oldCaret, n - 1);
+        // selection in one change instead of one per row. The caret is the
+        // item "从选择项开始执行" starts from: when its item left the list
+        // (deleted, or the list replaced) there is none, rather than another
+        // item at its old row that the operator never chose.
+        const int caret = forgetCaret ? -1 : m_model.IndexOfId(caretId);
         if (caret >= 0)
             selectionModel()->setCurrentIndex(model()->index(caret, 0), QItemSelectionModel::NoUpdate);
+        else
+            selectionModel()->clearCurrentIndex();
         QItemSelection sel;
         for (int i = 0; i < n;) {
             if (!m_model.IsSelected(i)) {
@@ -153,8 +159,11 @@ bool CSerialActionList::InsertPause() { return AfterInsert(m_model.InsertPause()
 
 void CSerialActionList::DeleteSelected()
 {
+    // The model forgets the item last clicked when items leave, also when
+    // that item stays: so does the caret.
+    const bool deleting = m_model.GetFirstSelected() >= 0;
     m_model.DeleteSelected();
-    Refresh();
+    RefreshRows(deleting);
 }
 
 void CSerialActionList::ClearAll()

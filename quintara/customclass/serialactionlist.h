@@ -40,8 +40,8 @@ public:
 
     // Rebuilds the rows from the model (names and selection). Call after
     // changing the model directly. The caret stays on the item it was on
-    // (followed by its id across inserts); when that item is gone it stays
-    // at the same row, or the last one.
+    // (followed by its id across inserts); when that item is gone (deleted,
+    // the list cleared or replaced) there is no caret until the next click.
     void Refresh();
 
     // ---- delegating operations (see CSerialActionModel) ----
@@ -59,6 +59,7 @@ public:
     bool InsertDelay(uint16_t ms);
     bool InsertReset();
     bool InsertPause();
+    // Leaves no caret: after a deletion no item counts as clicked.
     void DeleteSelected();
     void ClearAll();
     void CopySelected();
@@ -108,6 +109,8 @@ private:
     void OnItemChanged(QListWidgetItem* item);
     void AddNewRows();
     void SyncRows();
+    // Refresh; forgetCaret: no caret afterwards even when its item stayed.
+    void RefreshRows(bool forgetCaret);
     QListWidgetItem* NewRow(int i);
     bool After(bool changed);
     bool AfterInsert(bool changed);

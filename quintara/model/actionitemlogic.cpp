@@ -198,7 +198,7 @@ void AxisGridToSyn(const AxisGridTexts& grid, SynMotion& syn)
         SelfMotion& m = syn.axis[i];
         m.mode = static_cast<uint8_t>(IndexIn(modes, row[axisgrid::kMode]));
         m.valueType = static_cast<uint8_t>(IndexIn(types, row[axisgrid::kValueType]));
-        m.targetPos = static_cast<float>(plat::LeadingDouble(row[axisgrid::kTarget]));
+        m.targetPos = plat::LeadingFloat(row[axisgrid::kTarget]);
         m.acc = Store16(plat::LeadingInt(row[axisgrid::kAcc]));
         m.dec = Store16(plat::LeadingInt(row[axisgrid::kDec]));
         m.speed = Store16(plat::LeadingInt(row[axisgrid::kSpeed]));
@@ -283,7 +283,9 @@ bool CActionItemLogic::CommitItem(CSerialActionModel& model) const
         return false;
     using namespace panelid;
     auto i8 = [this](int id) { return static_cast<uint8_t>(Value(id).toLongLong()); };
-    auto f32 = [this](int id) { return static_cast<float>(Value(id).toDouble()); };
+    // A typed number beyond the float range saturates at the largest float:
+    // an infinity would be saved as "inf", which no reader takes back.
+    auto f32 = [this](int id) { return plat::ClampToFloat(Value(id).toDouble()); };
     // The values are those of the kind last shown, which is the bound
     // action's kind (ShowItem sets both); the record's kind decides.
     switch (a->kind) {

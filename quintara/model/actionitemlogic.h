@@ -92,7 +92,8 @@ using AxisGridTexts = std::array<std::array<QString, axisgrid::kColumns>, axisgr
 AxisGridTexts AxisGridFromSyn(const SynMotion& syn);
 // Writes the rows into syn (minimum speeds unchanged): choices by the index
 // of their text (a text in no list gives the list's length), the target by
-// its leading decimal number (none gives 0.0) as a float, acceleration,
+// its leading decimal number (none gives 0.0) as a float (beyond the float
+// range -FLT_MAX or FLT_MAX), acceleration,
 // deceleration and speed by their leading integer stored in 16 bits.
 void AxisGridToSyn(const AxisGridTexts& grid, SynMotion& syn);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -241,6 +242,38 @@ SafeWriteResult SafeWriteFile(const std::string& path, const void* data, size_t 
     }
     Hook(SafeWriteStep::Done);
     return SafeWriteResult();
+}
+
+std::string SetFileAside(const std::string& path, int* error)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string base = path + ".damaged-" + stamp;
+    int err = EEXIST;
+    for (int i = 1; i < 1000 && err == EEXIST; ++i) {
+        const std::string aside = i == 1 ? base : base + "-" + std::to_string(i);
+        // Never over another file set aside in the same second.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        err = errno;
+        if (err == EINVAL || err == ENOSYS) {
+            // A file system without the no-replace rename: look first.
+            struct stat st;
+            if (::lstat(aside.c_str(), &st) == 0) {
+                err = EEXIST;
+                continue;
+            }
+            if (::rename(path.c_str(), aside.c_str()) == 0)
+                return aside;
+            err = errno;
+        }
+    }
+    if (error)
+        *error = err;
+    return std::string();
 }
 
 }  // namespace plat

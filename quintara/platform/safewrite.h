@@ -69,6 +69,13 @@ SafeWriteResult SafeWriteFile(const std::string& path, const void* data, size_t 
 // loop).
 std::string SafeWriteTarget(const std::string& path, int* error);
 
+// Renames the file at path (a symbolic link itself, not the file it points
+// to) to path + ".damaged-YYYYMMDD-HHMMSS" in local time, "-2", "-3", ...
+// appended when that name is taken, so that a file that could not be read
+// whole is kept as it is while a new file takes its name. Returns the new
+// path, or an empty string with *error set to the rename's errno.
+std::string SetFileAside(const std::string& path, int* error);
+
 // For tests: called before each step with the step and context; a nonzero
 // return fails that step with the returned errno (except for SyncFolder and
 // Done, which come after the new file is in place and cannot fail). A test

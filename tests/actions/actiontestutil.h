@@ -9,6 +9,7 @@
 #include <string>
 
 #include "serialactionmodel.h"
+#include "../support/filebytes.h"
 #include "../support/qtprinters.h"
 #include "../support/recordbuilders.h"
 #include "zorvrecords.h"
@@ -78,10 +79,3 @@ inline QByteArray Bytes(const std::string& s)
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A copy of a (possibly misaligned) packed field, for the comparison macros,
-// which take their arguments by reference.
-template <typename T>
-T V(T value)
-{
-    return value;
-}

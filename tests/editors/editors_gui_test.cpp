@@ -4,10 +4,16 @@
 // auto-save files and the batch edit dialog.
 #include "editorfixture.h"
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "autosave.h"
@@ -118,6 +124,71 @@ TEST_F(EditorTest, RunFromSelectionFollowsTheClickedItemAcrossAnInsert)
     const auto run = OutPackets(0x55);
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x05, 0x00}));   // d3, now at 5
+}
+
+// Once the list was replaced (a file loaded, the table read back) or items
+// left it (cleared, deleted), no item counts as clicked: "从选择项开始执行"
+// starts the stored table at its first item until the operator clicks one.
+TEST_F(EditorTest, RunFromSelectionStartsAtTheFirstItemAfterTheListWasReplacedOrEmptied)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("six.csv"));
+    std::vector<SerialAction> six;
+    {
+        CSerialActionModel m;
+        for (int i = 0; i < 6; ++i) {
+            m.AppendRaw(QStringLiteral("f%1").arg(i), MakeWordAction(ZORV_ITEM_DELAY, uint16_t(10 + i)));
+            six.push_back(m.GetAt(i));
+        }
+        ASSERT_TRUE(SaveActionsCsv(m, file).ok());
+    }
+    CZorvSequenceLink link;
+    DownloadSequence(link, SeqTable::Action, six);   // the controller holds six items
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"load", [&] {
+             files.queueAnswer(file);
+             editor->OnCommand(1113);
+         }},
+        {"read back", [&] { editor->OnCommand(32788); }},
+        {"clear", [&] {
+             editor->OnCommand(32790);
+             FillDelays(List(), 6);
+         }},
+        {"delete the clicked item", [&] {
+             Select(editor, {4});
+             editor->OnCommand(33101);
+         }},
+        {"delete other items", [&] {
+             Select(editor, {0, 1});
+             editor->OnCommand(33101);
+         }},
+        {"Delete key", [&] {
+             Select(editor, {4});
+             List()->setFocus();
+             QTest::keyClick(List(), Qt::Key_Delete);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        List()->ClearAll();
+        FillDelays(List(), 6);
+        Click(4);
+        step.run();
+        ASSERT_GE(List()->GetCount(), 4);
+        zorvsim_log_clear();
+        editor->OnCommand(33128);
+        Click(3);   // the next click counts again
+        editor->OnCommand(33128);
+        const auto run = OutPackets(0x55);
+        ASSERT_EQ(run.size(), 2u);
+        EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x00, 0x00}));
+        EXPECT_EQ(run[1], (std::vector<uint8_t>{0x55, 0x03, 0x00}));
+    }
 }
 
 TEST_F(EditorTest, RunDisplayedActionSendsItByKind)
@@ -523,6 +594,104 @@ TEST_F(EditorTest, ARestartRestoresBothTablesFromTheirAutoSaveFiles)
     EXPECT_EQ(reset->ActionList()->GetCount(), 1);
 }
 
+// An auto-save file that does not load whole (a line the reader refuses, a
+// file beyond the size limit, one that cannot be read) keeps the items read
+// before the stop, is set aside unchanged as NAME.damaged-YYYYMMDD-HHMMSS,
+// and the operator is told once. The auto-save at the end then writes the
+// kept items under the old name and leaves the set-aside file as it was.
+struct DamagedAutoSave {
+    const char* cause;
+    SeqTable table;
+    QStringList kept;        // the names in the list after the load
+    const char* what;        // the message's middle part
+};
+
+void PrintTo(const DamagedAutoSave& c, std::ostream* os)
+{
+    *os << c.cause;
+}
+
+class AutoSaveDamaged : public EditorTest, public ::testing::WithParamInterface<DamagedAutoSave> {};
+
+TEST_P(AutoSaveDamaged, TheFileIsSetAsideUnchangedTheOperatorToldOnceAndNothingWritesOverIt)
+{
+    const DamagedAutoSave& c = GetParam();
+    const QString cause = QString::fromLatin1(c.cause);
+    DestroyEditors();
+    const QString path = AutoSavePath(c.table);
+    const QString file = QFileInfo(path).fileName();
+    QByteArray original = ActionsCsvHeader() + "a,3,10\r\nb,3,20\r\n";
+    if (cause == QLatin1String("refused line")) {
+        original += "b2,3,2x0\r\nc,3,30\r\n";   // line 4 of 5
+        WriteAll(path, original);
+    } else if (cause == QLatin1String("too large")) {
+        WriteAll(path, original);
+        QFile f(path);
+        ASSERT_TRUE(f.resize(kCsvMaxFileBytes + 1));   // sparse: zeros after the items
+        original.append(QByteArray(int(kCsvMaxFileBytes + 1 - original.size()), '\0'));
+    } else {
+        // A folder in the file's place: it opens, and reading it fails.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+        WriteAll(path + QStringLiteral("/inside.csv"), original);
+    }
+    boxes.clear();
+    MakeEditors();
+
+    CSeqEditorPage* page = c.table == SeqTable::Reset ? static_cast<CSeqEditorPage*>(reset) : editor;
+    EXPECT_EQ(page->ActionList()->Model().Names(), c.kept);
+    const QDir appInfo(QFileInfo(path).path());
+    const QStringList asides = appInfo.entryList({file + QStringLiteral(".damaged-*")},
+                                                 QDir::AllEntries | QDir::Hidden | QDir::System);
+    ASSERT_EQ(asides.size(), 1) << appInfo.entryList(QDir::AllEntries).join(QLatin1Char(' ')).toStdString();
+    const QString aside = appInfo.filePath(asides[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1\\.damaged-\\d{8}-\\d{6}$").arg(QRegularExpression::escape(file)))
+                    .match(asides[0]).hasMatch())
+        << asides[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QString table = c.table == SeqTable::Reset ? QStringLiteral("复位表") : QStringLiteral("动作表");
+    QString what = QString::fromUtf8(c.what);
+    what.replace(QStringLiteral("%1"), QString::fromLocal8Bit(std::strerror(EISDIR)));
+    ASSERT_EQ(boxes.records().size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes.records()[0].text,
+              QStringLiteral("%1的自动保存文件 %2 %3。原文件已原样保留为 %4，不会被覆盖。").arg(table, path, what, aside));
+    EXPECT_EQ(boxes.records()[0].caption, QStringLiteral("Quintara"));
+
+    const QString kept = cause == QLatin1String("unreadable") ? aside + QStringLiteral("/inside.csv") : aside;
+    EXPECT_TRUE(ReadAll(kept) == original) << "the set-aside file changed";
+
+    // The auto-save at the end writes the kept items under the old name; the
+    // file set aside stays as it was, and the next start is silent.
+    DestroyEditors();
+    EXPECT_TRUE(ReadAll(kept) == original) << "the set-aside file changed";
+    QByteArray expected = ActionsCsvHeader();
+    if (!c.kept.isEmpty())
+        expected += "a,3,10\r\nb,3,20\r\n";
+    EXPECT_EQ(ReadAll(path), expected);
+    boxes.clear();
+    MakeEditors();
+    EXPECT_TRUE(boxes.records().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    page = c.table == SeqTable::Reset ? static_cast<CSeqEditorPage*>(reset) : editor;
+    EXPECT_EQ(page->ActionList()->Model().Names(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCause, AutoSaveDamaged,
+    ::testing::Values(
+        DamagedAutoSave{"refused line", SeqTable::Action, {"a", "b"},
+                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+        DamagedAutoSave{"refused line", SeqTable::Reset, {"a", "b"},
+                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+        DamagedAutoSave{"too large", SeqTable::Action, {}, "过大（33554433 字节；动作列表最多65536项，文件最大32 MB），未读取任何项"},
+        DamagedAutoSave{"unreadable", SeqTable::Reset, {},
+                        "无法读取，文件操作失败的原因是:21（%1），未读取任何项"}),
+    [](const ::testing::TestParamInfo<DamagedAutoSave>& info) {
+        QString n = QString::fromLatin1(info.param.cause) +
+                    (info.param.table == SeqTable::Reset ? QStringLiteral("Reset") : QStringLiteral("Action"));
+        n.remove(QLatin1Char(' '));
+        return n.toStdString();
+    });
+
 // ---- batch edit ------------------------------------------------------------------------
 
 class BatchTest : public EditorTest {
@@ -626,6 +795,34 @@ TEST_F(BatchTest, RowsFollowTheTableWhileTheDialogIsOpen)
     EXPECT_EQ(dlg->ListView()->text(0, 0), QStringLiteral("0"));
     List()->AddSelfMotion(0, Motion(ZORV_SELF_MOVE_TO, 0, 1.0f, 1, 1, 1, 0, 1));
     EXPECT_EQ(dlg->ListView()->rowCount(), 3);
+}
+
+// Closed by its close box or by Esc, the dialog keeps no rows: reopened, no
+// row is selected, so an operation changes nothing the operator chose before.
+TEST_F(BatchTest, AReopenedDialogAppliesNothingToRowsChosenBefore)
+{
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "close box");
+        dlg->ListView()->selectRows({0, 1});
+        if (byEscape)
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        else
+            dlg->close();
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->ListView()->rowCount(), 0);
+        EXPECT_TRUE(dlg->Rows().empty());
+
+        editor->OnCommand(1121);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        ASSERT_EQ(dlg->ListView()->rowCount(), 2);
+        EXPECT_TRUE(dlg->ListView()->selectedRows().isEmpty());
+        Type(1, "1");
+        Type(3, "1");
+        EXPECT_EQ(dlg->RunBatch(1, BatchOp::Add), 0);
+        EXPECT_EQ(dlg->RunBatch(3, BatchOp::Add), 0);
+        EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 10.0f);
+        EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 3.0f);
+    }
 }
 
 // ---- what assistive technology reaches ---------------------------------------------------

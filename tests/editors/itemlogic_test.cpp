@@ -3,10 +3,13 @@
 // that follows the action itself.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
+#include <string>
 
 #include "../actions/actiontestutil.h"
 #include "actionitemlogic.h"
+#include "serialactioncsv.h"
 #include "serialactionmodel.h"
 
 namespace {
@@ -198,6 +201,57 @@ TEST(ItemPanel, MultiAxisCommitsItemsAndGridRows)
     EXPECT_EQ(r.syncAxisY, 1);
     EXPECT_EQ(r.thirdPointType, 0);
     EXPECT_EQ(V(r.thirdPointX), 1.5f);
+}
+
+// Numbers beyond the float range, as the panel holds them after typing (the
+// property grid keeps a double, the axis grid the text), are stored as the
+// largest float of their sign: an infinity would be saved as "inf", and the
+// next load of the table would stop at that item.
+TEST(ItemPanel, NumbersBeyondTheFloatRangeSaturateAndTheTableRoundTrips)
+{
+    struct Case {
+        std::string text;   // as typed into "目标位置" of the axis grid
+        double value;       // the same number as the property grid holds it
+        float stored;
+    };
+    const Case cases[] = {
+        {"1e39", 1e39, FLT_MAX},
+        {std::string(40, '9'), 9.999999999999999e39, FLT_MAX},
+        {"-1e39", -1e39, -FLT_MAX},
+        {"1e400", DBL_MAX, FLT_MAX},   // what the property grid makes of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CSerialActionModel m;
+        m.AppendRaw(QStringLiteral("a"), MakeSelfAction(1, Motion(2, 0, 1.0f, 1, 1, 1, 0, 1)));
+        m.AppendRaw(QStringLiteral("b"), MakeSynAction(SynXY(0, 1)));
+        m.AppendRaw(QStringLiteral("c"), MakeWordAction(ZORV_ITEM_DELAY, 9));
+        CActionItemLogic p;
+        ASSERT_TRUE(p.ShowItem(m, m.IdAt(0)));
+        p.SetValue(kTarget, c.value);                        // "步进值"
+        ASSERT_TRUE(p.CommitItem(m));
+        ASSERT_TRUE(p.ShowItem(m, m.IdAt(1)));
+        p.SetGridText(m, 3, axisgrid::kTarget, QString::fromStdString(c.text));   // "目标位置"
+        p.SetValue(kThirdX, c.value);                        // the third point
+        p.SetValue(kThirdY, -c.value);
+        ASSERT_TRUE(p.CommitItem(m));
+
+        EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), c.stored);
+        EXPECT_EQ(V(m.GetAt(1).syn.motion.axis[3].targetPos), c.stored);
+        EXPECT_EQ(V(m.GetAt(1).syn.motion.thirdPointX), c.stored);
+        EXPECT_EQ(V(m.GetAt(1).syn.motion.thirdPointY), -c.stored);
+
+        // The file holds finite numbers only, and reads back whole.
+        const QByteArray csv = FormatActionsCsv(m);
+        EXPECT_FALSE(csv.contains("inf")) << csv.constData();
+        EXPECT_TRUE(csv.contains("340282346638528859811704183484516925440.000")) << csv.constData();
+        CSerialActionModel back;
+        const CsvLoadResult r = ParseActionsCsv(back, csv);
+        EXPECT_EQ(r.stopLine, 0) << r.stopReason.toStdString();
+        ASSERT_EQ(back.GetCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(SameItem(back.GetAt(i), m.GetAt(i))) << i;
+    }
 }
 
 TEST(ItemPanel, GridTextsInNoListGiveTheListsLength)

@@ -1,6 +1,7 @@
 // List-box behaviours the editors rely on: a right click keeps the
 // selection and the caret, the caret survives a rebuild of the rows (and
-// follows its item across inserts), and the change signals.
+// follows its item across inserts) but not a deletion, and the change
+// signals.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -44,7 +45,7 @@ TEST_F(ListBehaviour, RightClickOnAnUnselectedRowKeepsTheSelectionAndTheCaret)
     EXPECT_EQ(list->GetFirstSelected(), 2);
 }
 
-TEST_F(ListBehaviour, TheCaretFollowsItsItemAcrossAnInsertAndStaysAfterARebuild)
+TEST_F(ListBehaviour, TheCaretFollowsItsItemAcrossAnInsertAndARebuildButNotADeletion)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Center(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, Center(3));
@@ -55,16 +56,17 @@ TEST_F(ListBehaviour, TheCaretFollowsItsItemAcrossAnInsertAndStaysAfterARebuild)
     EXPECT_EQ(list->Model().GetSelectedIndexes(), (std::vector<int>{2, 4}));
     list->Refresh();
     EXPECT_EQ(list->currentRow(), 4);
-    // The caret's item deleted: the caret stays on the same row.
+    // A deletion leaves no caret, whether the caret's item went or stayed:
+    // no item counts as clicked until the next click.
     list->Model().ClearSelection();
-    list->Model().SetSelected(4, true);
+    list->Model().SetSelected(0, true);
     list->DeleteSelected();
-    EXPECT_EQ(list->currentRow(), 4);
-    list->Model().ClearSelection();
-    list->Model().SetSelected(5, true);
-    list->Model().SetSelected(4, true);
+    EXPECT_EQ(list->currentRow(), -1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Center(2));
+    ASSERT_EQ(list->currentRow(), 2);
     list->DeleteSelected();
-    EXPECT_EQ(list->currentRow(), 3);   // clamped to the last row
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(list->GetCount(), 5);
 }
 
 TEST_F(ListBehaviour, ChangeSignalsForRowsAndForTheDeleteKey)

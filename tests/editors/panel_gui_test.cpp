@@ -3,6 +3,8 @@
 // rule of the axis grid, "获取读取的位置", and the batch operations.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -114,6 +116,25 @@ TEST_F(PanelTest, EditsGoBackOnCommitWithTheirConversions)
     ASSERT_TRUE(pg->SetChecked(kPort1, false));
     panel->CommitItem();
     EXPECT_EQ(V(list->GetAt(2).portOut.value), 0x0A00);
+}
+
+TEST_F(PanelTest, TypedTargetsBeyondTheFloatRangeAreStoredAsTheLargestFloat)
+{
+    list->AddSelfMotion(2, Motion(2, 0, 1.0f, 1, 1, 1, 0, 1));
+    list->AddSynMotion(ZeroSyn());
+    const QString forty(40, QLatin1Char('9'));
+    for (const auto& [text, stored] : {std::pair{QStringLiteral("1e39"), FLT_MAX}, std::pair{forty, FLT_MAX},
+                                       std::pair{QStringLiteral("-1e39"), -FLT_MAX}}) {
+        SCOPED_TRACE(text.toStdString());
+        panel->ShowItem(0);
+        ASSERT_TRUE(panel->PropertyGrid()->EditText(kTarget, text));
+        panel->CommitItem();
+        EXPECT_EQ(V(list->GetAt(0).self.motion.targetPos), stored);
+        panel->ShowItem(1);
+        ASSERT_TRUE(panel->AxisGrid()->enterText(4, axisgrid::kTarget, text));
+        panel->CommitItem();
+        EXPECT_EQ(V(list->GetAt(1).syn.motion.axis[4].targetPos), stored);
+    }
 }
 
 TEST_F(PanelTest, ReadPositionsFillsTheTargetsAndKeepsThePropertyItems)

@@ -413,3 +413,44 @@ TEST_F(SafeWrite, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
 }
 
 }  // namespace
+
+// ---- setting a file aside ---------------------------------------------------------
+
+TEST_F(SafeWrite, AFileSetAsideKeepsItsBytesAndNeverTakesAnotherOnesName)
+{
+    // Three files of the same name set aside within a second or two: each
+    // keeps its bytes under a name of its own, none replaces another.
+    std::vector<std::string> asides;
+    for (unsigned i = 0; i < 3; ++i) {
+        WriteFilePlain(Path("t.csv"), Contents(i, 100 + i));
+        int error = 0;
+        const std::string aside = plat::SetFileAside(Path("t.csv"), &error);
+        ASSERT_FALSE(aside.empty()) << std::strerror(error);
+        EXPECT_EQ(aside.rfind(Path("t.csv.damaged-"), 0), 0u) << aside;
+        // "YYYYMMDD-HHMMSS", then "-2", "-3" within the same second
+        const std::string stamp = aside.substr(Path("t.csv.damaged-").size(), 15);
+        EXPECT_EQ(stamp.find_first_not_of("0123456789-"), std::string::npos) << aside;
+        EXPECT_EQ(stamp[8], '-') << aside;
+        asides.push_back(aside);
+    }
+    for (unsigned i = 0; i < 3; ++i) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFile(asides[i], &bytes)) << asides[i];
+        EXPECT_EQ(bytes, Contents(i, 100 + i)) << asides[i];
+    }
+    EXPECT_EQ(Names(m_dir).size(), 3u);
+
+    // A symbolic link is set aside itself; the file it points to stays.
+    WriteFilePlain(Path("target.csv"), "kept");
+    ASSERT_EQ(::symlink(Path("target.csv").c_str(), Path("link.csv").c_str()), 0);
+    int error = 0;
+    const std::string link = plat::SetFileAside(Path("link.csv"), &error);
+    ASSERT_FALSE(link.empty());
+    char buf[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), buf, sizeof buf - 1), 0);
+    EXPECT_EQ(std::string(buf), Path("target.csv"));
+
+    // Nothing to set aside: the rename's errno.
+    EXPECT_TRUE(plat::SetFileAside(Path("missing.csv"), &error).empty());
+    EXPECT_EQ(error, ENOENT);
+}
