@@ -371,11 +371,12 @@ void CRealTimeOpDlg::LoadSettings()
 
 void CRealTimeOpDlg::SaveSettings()
 {
-    // At exit nobody may be asked anything: a bad field keeps its last value.
+    // At exit nobody may be asked anything: a bad field keeps its last value,
+    // and every field is read on its own.
+    plat::CDdxUnattended unattended;
     for (int axis = 0; axis < jog::kAxisCount; ++axis) {
-        bool ok = false;
-        const long long v = m_pSpeedEdits[axis]->text().trimmed().toLongLong(&ok);
-        if (ok && v >= jog::kMinSpeed && v <= jog::kMaxSpeed)
+        long long v = 0;
+        if (plat::DdxInt(this, m_pSpeedEdits[axis]->text(), jog::kMinSpeed, jog::kMaxSpeed, &v))
             m_fields.speeds[axis] = static_cast<int>(v);
     }
     m_fields.softStop = m_pSoftStop->isChecked() ? 1 : 0;
