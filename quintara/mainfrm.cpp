@@ -550,7 +550,7 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), kDocumentFilter);
+        plat::GetOpenFileName(this, QStringLiteral("打开"), kDocumentFilter, QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

@@ -222,7 +222,8 @@ void CSoftUpgradeDlg::OnOpenFile()
     if (m_bUpdating)
         return;
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"));
+        plat::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"),
+                              QString(), QStringLiteral("bin"));
     if (path.isEmpty())
         return;
     OpenImageFile(path);
