@@ -800,10 +800,13 @@ TEST_P(UnattendedCloseTest, SavesThePagesWithoutAPromptKeepingTheStoredValueOfAn
     SynMotion saved{};
     ASSERT_TRUE(motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
                                               &saved));
-    EXPECT_EQ(saved.thirdPointX, 2.5f);
-    EXPECT_EQ(saved.thirdPointY, 7.5f);
-    const SelfMotion axis2 = saved.axis[1];
-    EXPECT_EQ(axis2.acc, 321);
+    // Copies of the packed record's fields (no reference to a misaligned one).
+    const float pointX = saved.thirdPointX;
+    const float pointY = saved.thirdPointY;
+    const uint16_t acc2 = saved.axis[1].acc;
+    EXPECT_EQ(pointX, 2.5f);
+    EXPECT_EQ(pointY, 7.5f);
+    EXPECT_EQ(acc2, 321);
 }
 
 const UnattendedEnd kUnattendedEnds[] = {
