@@ -163,7 +163,8 @@ void CActionOpDlg::OnSaveData()
 void CActionOpDlg::OnLoadData()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), ParameterFileFilter());
+        plat::GetOpenFileName(this, QStringLiteral("打开"), ParameterFileFilter(), QString(),
+                              QStringLiteral("zqd"));
     if (!path.isEmpty())
         LoadParameterFile(path);
 }

@@ -10,7 +10,6 @@
 #include "motionparamfile.h"
 #include "platform/ddx.h"
 #include "platform/iconbutton.h"
-#include "platform/msgbox.h"
 #include "resource.h"
 #include "serialactionlist.h"
 
@@ -50,31 +49,25 @@ CDelayOpDlg::CDelayOpDlg(CActionOpDlg* owner, QWidget* parent)
 
 CDelayOpDlg::~CDelayOpDlg()
 {
-    SaveSettings(false);
+    // The windows are going: a box nobody answers would hold up the end of
+    // the program.
+    plat::CDdxUnattended unattended;
+    SaveSettings();
 }
 
-bool CDelayOpDlg::ReadDelayBox(bool prompt)
+bool CDelayOpDlg::ReadDelayBox()
 {
     const motionpage::DelayReading reading = motionpage::ReadDelayText(m_pEdit->text(), &m_nDelay);
     if (reading == motionpage::DelayReading::Ok)
         return true;
-    if (!prompt)
-        return false;
-    switch (reading) {
-    case motionpage::DelayReading::Ok:
-        break;
-    case motionpage::DelayReading::NotANumber:
-        plat::MessageBox(this, plat::DdxNumberPrompt(), QString(), plat::MB_OK | plat::MB_ICONWARNING);
-        break;
-    case motionpage::DelayReading::OutOfRange:
-        plat::MessageBox(this,
-                         plat::DdxRangePrompt(QString::number(motionpage::kMinDelay),
-                                              QString::number(motionpage::kMaxDelay)),
-                         QString(), plat::MB_OK | plat::MB_ICONWARNING);
-        break;
+    const QString prompt = reading == motionpage::DelayReading::NotANumber
+                               ? plat::DdxNumberPrompt()
+                               : plat::DdxRangePrompt(QString::number(motionpage::kMinDelay),
+                                                      QString::number(motionpage::kMaxDelay));
+    if (plat::DdxPrompt(this, prompt)) {
+        m_pEdit->setFocus();
+        m_pEdit->selectAll();
     }
-    m_pEdit->setFocus();
-    m_pEdit->selectAll();
     return false;
 }
 
@@ -99,9 +92,9 @@ bool CDelayOpDlg::LoadSettings()
     return read;
 }
 
-bool CDelayOpDlg::SaveSettings(bool prompt)
+bool CDelayOpDlg::SaveSettings()
 {
-    ReadDelayBox(prompt);
+    ReadDelayBox();
     return motionfile::WriteDelayInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
                                       m_nDelay);
 }

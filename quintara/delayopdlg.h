@@ -22,17 +22,17 @@ public:
     // owner is the action operation window; parent is its tab control.
     // Reads the settings file (LoadSettings).
     CDelayOpDlg(CActionOpDlg* owner, QWidget* parent);
-    // Writes the settings file (SaveSettings without a prompt: the windows
-    // are gone by then, and a box nobody answers would hold up the end of
-    // the program, on SIGTERM too).
+    // Writes the settings file (SaveSettings in the data exchange's
+    // unattended mode: the windows are gone by then, and a box nobody
+    // answers would hold up the end of the program, on SIGTERM too).
     ~CDelayOpDlg() override;
 
     // Reads the edit box into the delay. A whole number 1-20000 is taken and
-    // true returned. Otherwise the standard prompt is shown (unless prompt is
-    // false) and false returned: a number outside the range is taken as
-    // typed (truncated to 32 bits), a text that is no number leaves the
-    // delay as it was.
-    bool ReadDelayBox(bool prompt = true);
+    // true returned. Otherwise the standard prompt is shown (not in the
+    // unattended mode, plat::CDdxUnattended) and false returned: a number
+    // outside the range is taken as typed (truncated to 32 bits), a text
+    // that is no number leaves the delay as it was.
+    bool ReadDelayBox();
     // Shows the delay in the edit box (decimal).
     void ShowDelay();
 
@@ -45,10 +45,10 @@ public:
     // becomes 10. Shows the delay either way. Returns whether the key was
     // read.
     bool LoadSettings();
-    // Reads the edit box (a failed reading shows its prompt, unless prompt is
-    // false, and saving goes on with the value as read), then writes
-    // "DelayInfo" (4 bytes). Returns whether the file was written.
-    bool SaveSettings(bool prompt = true);
+    // Reads the edit box (a failed reading shows its prompt, and saving goes
+    // on with the value as read), then writes "DelayInfo" (4 bytes).
+    // Returns whether the file was written.
+    bool SaveSettings();
 
     // The delay itself (the parameter file reads and writes it directly).
     uint32_t& Delay() { return m_nDelay; }

@@ -246,7 +246,8 @@ void CDrvParamDlg::OnSaveFile()
 
 void CDrvParamDlg::OnImportFile()
 {
-    const QString path = plat::GetOpenFileName(this, QStringLiteral("打开"), kFileFilter);
+    const QString path =
+        plat::GetOpenFileName(this, QStringLiteral("打开"), kFileFilter, QString(), kFileSuffix);
     if (!path.isEmpty())
         ImportFile(path);
 }

@@ -408,6 +408,7 @@ void CMainFrame::ConnectDevice()
         return;
     }
     m_bDevConnected = 1;
+    emit connectionChanged(m_bDevConnected);
     // A notice of an earlier loss no longer holds once the link is open again.
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QString());
     if (m_bAutoRead && !m_pPoller->StartReadStatusThread()) {
@@ -435,6 +436,7 @@ void CMainFrame::DisconnectDevice()
         return;
     }
     m_bDevConnected = 0;
+    emit connectionChanged(m_bDevConnected);
     UpdateCommandUI();
     plat::MessageBox(this, QStringLiteral("成功关闭设备!"));
 }
@@ -449,6 +451,7 @@ void CMainFrame::OnDeviceLost()
         m_pPoller->StopWatchDeviceThread();
         m_link.CloseDevice();
         m_bDevConnected = 0;
+        emit connectionChanged(m_bDevConnected);
     }
     UpdateCommandUI();
 }
@@ -550,7 +553,7 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), kDocumentFilter);
+        plat::GetOpenFileName(this, QStringLiteral("打开"), kDocumentFilter, QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }

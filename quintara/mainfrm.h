@@ -90,6 +90,12 @@ public:
     // The key that runs "停止所有轴" from every window while connected.
     static const QKeySequence& StopAllKey();
 
+signals:
+    // m_bDevConnected has changed (connected, disconnected, or the
+    // controller lost); connected is its new value. Windows that keep a copy
+    // of it follow.
+    void connectionChanged(int connected);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

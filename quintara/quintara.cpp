@@ -8,12 +8,14 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 #include "drvparamdlg.h"
 #include "drvparamfile.h"
 #include "mainfrm.h"
 #include "platform/appfolder.h"
+#include "platform/ddx.h"
 #include "platform/msgbox.h"
 #include "resource.h"
 #include "sigclose.h"
@@ -53,7 +55,14 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     }
 
     CMainFrame* frame = m_pMainFrame.get();
-    m_pSignalCloser = std::make_unique<CSignalCloser>([this] { CloseOnSignal(); });
+    m_pSignalCloser = std::make_unique<CSignalCloser>([this] { CloseUnattended(); });
+#if QT_CONFIG(sessionmanager)
+    // The desktop session ends (or saves itself, which the session manager
+    // cannot tell us apart): the program ends as on a signal, as Qt's own
+    // handling of this request used to close every window.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame,
+                     [this](QSessionManager&) { CloseUnattended(); });
+#endif
 
     // Sized to the screen first, so that the window fills it even where no
     // window manager acts on the maximized state.
@@ -83,10 +92,14 @@ bool CQuintaraApp::FailedToOpen(const QString& path)
     return false;
 }
 
-void CQuintaraApp::CloseOnSignal()
+void CQuintaraApp::CloseUnattended()
 {
     if (!m_pMainFrame)
         return;
+    // Nobody answers from here to the end of the program: a page's box that
+    // holds no number keeps its stored value instead of asking.
+    if (!m_pUnattended)
+        m_pUnattended = std::make_unique<plat::CDdxUnattended>();
     // Without this a modal window keeps its loop running over a closed
     // frame, and the process would not end until someone dismissed it.
     while (QWidget* modal = QApplication::activeModalWidget()) {
@@ -104,6 +117,7 @@ int CQuintaraApp::ExitInstance()
 {
     m_pSignalCloser.reset();
     m_pMainFrame.reset();
+    m_pUnattended.reset();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The application object: start-up (settings names, the main frame shown
-// maximized, a ".zqd" document from the command line, signals that close the
-// window) and the orderly end (the frame destroyed before the application).
+// maximized, a ".zqd" document from the command line, signals and the
+// session's end that close the window unattended) and the orderly end (the
+// frame destroyed before the application).
 #pragma once
 
 #include <memory>
@@ -10,6 +11,10 @@
 
 class CMainFrame;
 class CSignalCloser;
+
+namespace plat {
+class CDdxUnattended;
+}
 
 class CQuintaraApp {
 public:
@@ -30,11 +35,14 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
-    // What SIGTERM and SIGINT do: every modal window (a message box, the
-    // firmware update dialog) is dismissed as Escape would, so that its own
-    // loop ends, then the main window closes the way the operator would
+    // What SIGTERM, SIGINT, SIGHUP and the end of the desktop session do:
+    // the data exchange enters its unattended mode for the rest of the
+    // program (a page's box that holds no number keeps its stored value, the
+    // rest is saved, nobody is asked), every modal window (a message box,
+    // the firmware update dialog) is dismissed as Escape would, so that its
+    // own loop ends, then the main window closes the way the operator would
     // close it. Does nothing before InitInstance.
-    void CloseOnSignal();
+    void CloseUnattended();
     // The folder of the executable, ending in '/'.
     QString AppFolder() const;
 
@@ -43,6 +51,7 @@ private:
 
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CSignalCloser> m_pSignalCloser;
+    std::unique_ptr<plat::CDdxUnattended> m_pUnattended;   // once closing unattended
 };
 
 // The whole program: "--sim" re-execution, the QApplication, the

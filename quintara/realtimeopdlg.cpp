@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTouchEvent>
 
@@ -37,19 +38,33 @@ CRTOPButton::CRTOPButton(int id, bool positive, QWidget* panel, QWidget* parent)
     setAttribute(Qt::WA_AcceptTouchEvents);
     // Moves without a button pressed tell that a release went elsewhere.
     setMouseTracking(true);
+    // Only Tab gives the focus: a button clicked keeps none, so a stray key
+    // afterwards cannot jog its axis.
+    setFocusPolicy(Qt::TabFocus);
     ShowImage(positive ? kPosReleased : kNegReleased);
 
-    // Activations without a held pointer: assistive technology's "press"
-    // action and the space key both end in clicked(). A click that ends a
-    // mouse press (m_bPointer, kept until that press's release has been
-    // handled, also when the release was lost before) never jogs again.
+    // The one activation without anything held: assistive technology's
+    // "press" action ends in clicked() (the keys that press the button are
+    // handled below and never click it). A click that ends a mouse press
+    // (m_bPointer, kept until that press's release has been handled, also
+    // when the release was lost before) never jogs again.
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_bPointer)
+        if (m_bPointer || m_bHeld)
             return;
         Press();
         Release();
     });
 }
+
+namespace {
+
+// The keys that press a push button.
+bool IsPressKey(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Select;
+}
+
+}  // namespace
 
 void CRTOPButton::ShowImage(int index)
 {
@@ -82,12 +97,17 @@ void CRTOPButton::LoseRelease()
     if (!m_bHeld)
         return;
     m_bHeld = false;
+    m_nHeldKey = 0;
     setDown(false);
     Release();
 }
 
 void CRTOPButton::mousePressEvent(QMouseEvent* e)
 {
+    if (m_nHeldKey) {
+        e->accept();   // the key holds the button; its release ends the jog
+        return;
+    }
     if (e->button() == Qt::LeftButton) {
         m_bHeld = true;
         m_bPointer = true;
@@ -106,6 +126,10 @@ void CRTOPButton::mousePressEvent(QMouseEvent* e)
 
 void CRTOPButton::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (m_nHeldKey) {
+        e->accept();
+        return;
+    }
     const bool left = e->button() == Qt::LeftButton;
     if (left && m_bHeld) {
         m_bHeld = false;
@@ -120,15 +144,57 @@ void CRTOPButton::mouseMoveEvent(QMouseEvent* e)
 {
     // Held, but the left button is no longer down: its release went
     // elsewhere.
-    if (!m_bTouch && !(e->buttons() & Qt::LeftButton)) {
+    if (!m_bTouch && !m_nHeldKey && !(e->buttons() & Qt::LeftButton)) {
         LoseRelease();
         m_bPointer = false;
     }
     QPushButton::mouseMoveEvent(e);
 }
 
+void CRTOPButton::keyPressEvent(QKeyEvent* e)
+{
+    if (!IsPressKey(e->key())) {
+        QPushButton::keyPressEvent(e);
+        return;
+    }
+    // Not passed on: the base would click the button on the key's release.
+    e->accept();
+    if (e->isAutoRepeat() || m_bHeld)
+        return;
+    m_bHeld = true;
+    m_nHeldKey = e->key();
+    setDown(true);
+    // A range message shown by the press takes the focus, which loses the
+    // release (focusOutEvent) before Press() returns.
+    Press();
+}
+
+void CRTOPButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (!IsPressKey(e->key())) {
+        QPushButton::keyReleaseEvent(e);
+        return;
+    }
+    e->accept();
+    if (e->isAutoRepeat() || e->key() != m_nHeldKey)
+        return;
+    m_nHeldKey = 0;
+    if (m_bHeld) {
+        m_bHeld = false;
+        setDown(false);
+        Release();
+    }
+}
+
 bool CRTOPButton::event(QEvent* e)
 {
+    // A touch point on a button that a key holds does nothing.
+    if (m_nHeldKey
+        && (e->type() == QEvent::TouchBegin || e->type() == QEvent::TouchUpdate
+            || e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel)) {
+        e->accept();
+        return true;
+    }
     switch (e->type()) {
     case QEvent::TouchBegin:
         m_bHeld = true;
@@ -194,6 +260,11 @@ CRealTimeOpDlg::CRealTimeOpDlg(IZorvLink& link, std::function<bool()> isConnecte
     setObjectName(QStringLiteral("RealTimeOpDlg"));
     setProperty("dialogId", res::IDD_REALTIMEOP);
     setAccessibleName(QStringLiteral("即时操作"));
+    // A click on a jog button (which takes no focus) gives the focus to the
+    // panel: whatever had it before, a jog button reached by Tab included,
+    // no longer gets the keys, and a popup or another control that takes the
+    // focus during a mouse jog tells the panel (focusOutEvent).
+    setFocusPolicy(Qt::ClickFocus);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
@@ -300,11 +371,12 @@ void CRealTimeOpDlg::LoadSettings()
 
 void CRealTimeOpDlg::SaveSettings()
 {
-    // At exit nobody may be asked anything: a bad field keeps its last value.
+    // At exit nobody may be asked anything: a bad field keeps its last value,
+    // and every field is read on its own.
+    plat::CDdxUnattended unattended;
     for (int axis = 0; axis < jog::kAxisCount; ++axis) {
-        bool ok = false;
-        const long long v = m_pSpeedEdits[axis]->text().trimmed().toLongLong(&ok);
-        if (ok && v >= jog::kMinSpeed && v <= jog::kMaxSpeed)
+        long long v = 0;
+        if (plat::DdxInt(this, m_pSpeedEdits[axis]->text(), jog::kMinSpeed, jog::kMaxSpeed, &v))
             m_fields.speeds[axis] = static_cast<int>(v);
     }
     m_fields.softStop = m_pSoftStop->isChecked() ? 1 : 0;
@@ -370,6 +442,13 @@ bool CRealTimeOpDlg::event(QEvent* e)
     if (e->type() == QEvent::WindowDeactivate)
         StopJogs();
     return QWidget::event(e);
+}
+
+void CRealTimeOpDlg::focusOutEvent(QFocusEvent* e)
+{
+    // The release of a mouse or touch jog may now go elsewhere.
+    StopJogs();
+    QWidget::focusOutEvent(e);
 }
 
 void CRealTimeOpDlg::hideEvent(QHideEvent* e)

@@ -5,8 +5,9 @@
 // A jog started by a held button always ends with one stop of the kind the
 // panel had at the press: on the button's release, and also when the
 // release can no longer come (the button loses the mouse or its touch point
-// is cancelled, the panel or its window is deactivated or hidden, the link
-// is closed or lost, the program closes).
+// is cancelled, the button or the panel loses the focus, the panel or its
+// window is deactivated or hidden, the link is closed or lost, the program
+// closes).
 #pragma once
 
 #include <functional>
@@ -23,9 +24,15 @@ class IZorvLink;
 
 // The toolkit-style image button of the panel. It reports its press and
 // release to the panel synchronously as WM_RTOP_BUTTON (wParam = its id,
-// lParam = 0 pressed, 1 released). An activation without a pointer held
-// (assistive technology, the keyboard) reports a press immediately followed
-// by a release: a short jog.
+// lParam = 0 pressed, 1 released).
+//
+// A click gives the button no keyboard focus (only Tab does), so a key
+// pressed after a mouse jog never reaches it. With the focus, Space (or
+// Select) works as the mouse button: key down presses, key up releases, the
+// key's auto-repeat does nothing. While one source (mouse, touch point, key)
+// holds the button the others are ignored. An activation without anything
+// held (assistive technology's press action) reports a press immediately
+// followed by a release: a short jog.
 class CRTOPButton : public QPushButton {
     Q_OBJECT
 public:
@@ -35,8 +42,8 @@ public:
 
     int id() const { return m_nId; }
     bool isPositive() const { return m_bPositive; }
-    // True between a press by mouse or touch and its release (or the loss
-    // of that release).
+    // True between a press by mouse, touch or key and its release (or the
+    // loss of that release).
     bool isHeld() const { return m_bHeld; }
     // Index of the image shown now (Image).
     int imageIndex() const { return m_nImage; }
@@ -50,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -66,6 +75,7 @@ private:
     bool m_bHeld = false;
     bool m_bPointer = false;   // the current press came from a mouse or a touch point
     bool m_bTouch = false;     // ... from a touch point
+    int m_nHeldKey = 0;        // the key that holds the button (Qt::Key), 0 when none
     int m_nImage = -1;
     QPixmap m_images[4];
 };
@@ -115,6 +125,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:

@@ -49,12 +49,13 @@ CSelfMotOpDlg::CSelfMotOpDlg(CActionOpDlg* owner, QWidget* parent)
         column.kind = plat::GridCellKind::Text;
         return column;
     };
-    auto button = [](const char* header, const char* caption, int width) {
+    auto button = [](const char* header, const char* caption, int width, const char* accessibleName = "") {
         plat::GridColumn column;
         column.header = QString::fromUtf8(header);
         column.width = width;
         column.kind = plat::GridCellKind::Button;
         column.buttonCaption = QString::fromUtf8(caption);
+        column.buttonAccessibleName = QString::fromUtf8(accessibleName);
         return column;
     };
     m_pGrid->setColumns({
@@ -68,8 +69,10 @@ CSelfMotOpDlg::CSelfMotOpDlg(CActionOpDlg* owner, QWidget* parent)
         button("执行运动", "执行轴%d", 116),
         button("停止", "停止轴%d", 116),
         button("软停止", "软停止轴%d", 116),
-        button("添加到动作表", "添加轴%d", 120),
-        button("添加到复位表", "添加轴%d", 120),
+        // The two "添加轴%d" of a row differ only by their column: assistive
+        // technology names each with its table.
+        button("添加到动作表", "添加轴%d", 120, "添加轴%d到动作表"),
+        button("添加到复位表", "添加轴%d", 120, "添加轴%d到复位表"),
     });
     connect(m_pGrid, &plat::CReportGrid::buttonPressed, this, &CSelfMotOpDlg::OnGridButton);
 

@@ -183,7 +183,8 @@ void CSeqEditorPage::SaveData()
 
 void CSeqEditorPage::LoadData(bool oldLayout)
 {
-    const QString path = plat::GetOpenFileName(this, QString(), QString::fromUtf8(kCsvFilter));
+    const QString path = plat::GetOpenFileName(this, QString(), QString::fromUtf8(kCsvFilter), QString(),
+                                               QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     // Edits pending in the panel are not written back: the items they

@@ -42,6 +42,12 @@ CSignalCloser::CSignalCloser(std::function<void()> onSignal, QObject* parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A program started with nohup keeps ignoring the hang-up.
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+        m_bHangUpInstalled = true;
+    }
 }
 
 CSignalCloser::~CSignalCloser()
@@ -50,6 +56,8 @@ CSignalCloser::~CSignalCloser()
         return;
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    if (m_bHangUpInstalled)
+        std::signal(SIGHUP, SIG_DFL);
     delete m_pNotifier;
     m_pNotifier = nullptr;
     ::close(g_signalFds[0]);

@@ -1,7 +1,9 @@
-// SIGTERM and SIGINT end the program as if the operator closed the main
-// window: the signal handler only writes a byte into a socket pair; the
-// user-interface thread reads it through a QSocketNotifier and runs the
-// close action there (settings written, link closed by the normal path).
+// SIGTERM, SIGINT and SIGHUP (the terminal's session ended) end the program
+// as if the operator closed the main window, without asking anybody: the
+// signal handler only writes a byte into a socket pair; the user-interface
+// thread reads it through a QSocketNotifier and runs the close action there
+// (settings written, link closed by the normal path). SIGHUP stays ignored
+// when it was ignored at start (nohup).
 #pragma once
 
 #include <functional>
@@ -13,8 +15,9 @@ class QSocketNotifier;
 class CSignalCloser : public QObject {
     Q_OBJECT
 public:
-    // Installs the handlers for SIGTERM and SIGINT. onSignal runs on the
-    // thread that owns this object, once per signal received.
+    // Installs the handlers for SIGTERM, SIGINT and SIGHUP (unless ignored).
+    // onSignal runs on the thread that owns this object, once per signal
+    // received.
     explicit CSignalCloser(std::function<void()> onSignal, QObject* parent = nullptr);
     ~CSignalCloser() override;   // restores the default handlers
 
@@ -25,4 +28,5 @@ private:
 
     std::function<void()> m_onSignal;
     QSocketNotifier* m_pNotifier = nullptr;
+    bool m_bHangUpInstalled = false;
 };

@@ -55,6 +55,12 @@ CSoftUpgradeDlg::CSoftUpgradeDlg(CMainFrame* frame, IFirmwareLink* link)
     CreateToolBar();
     m_bLinkOpen = m_pFrame->m_bDevConnected;
     UpdateToolBar();
+    // The copy follows the frame: a controller lost while the dialog waits
+    // for the operator enables "连接USB" again.
+    connect(m_pFrame, &CMainFrame::connectionChanged, this, [this](int connected) {
+        m_bLinkOpen = connected;
+        UpdateToolBar();
+    });
     CreateHexGrid();
 
     m_pStatus = new QLabel(this);
@@ -222,7 +228,8 @@ void CSoftUpgradeDlg::OnOpenFile()
     if (m_bUpdating)
         return;
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"));
+        plat::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"),
+                              QString(), QStringLiteral("bin"));
     if (path.isEmpty())
         return;
     OpenImageFile(path);

@@ -52,7 +52,8 @@ public:
     bool IsUpdating() const { return m_bUpdating; }
     bool IsImageLoaded() const { return m_bImageLoaded; }
     const QByteArray& Image() const { return m_image; }
-    // The frame's m_bDevConnected as last seen; "连接USB" is enabled only
+    // The frame's m_bDevConnected as last seen (taken at creation and on
+    // every change of the frame's connection); "连接USB" is enabled only
     // while it is 0.
     int LinkOpenCopy() const { return m_bLinkOpen; }
     QString StatusText() const;

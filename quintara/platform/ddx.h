@@ -76,9 +76,32 @@ size_t FloatToChars(double value, char* out, size_t size);
 // Returns value as "%d" does: decimal digits with a leading '-' when negative.
 QString IntToText(long long value);
 
+// The unattended mode of the data exchange: while an object of this class
+// lives, nobody is asked. A check that fails shows no prompt and returns
+// false as it does after its prompt, so the field keeps its previous value
+// and the rest is still taken. The program enters it when it ends without an
+// operator to answer (a signal, the end of the session) and when windows
+// store their settings on destruction. User-interface thread only; the
+// objects nest.
+class CDdxUnattended {
+public:
+    CDdxUnattended();
+    ~CDdxUnattended();
+    CDdxUnattended(const CDdxUnattended&) = delete;
+    CDdxUnattended& operator=(const CDdxUnattended&) = delete;
+};
+
+// True while a CDdxUnattended lives.
+bool DdxUnattended();
+
+// Shows a data exchange prompt (DdxNumberPrompt(), DdxRangePrompt()) in a
+// warning box with parent and returns true; in the unattended mode shows
+// nothing and returns false.
+bool DdxPrompt(QWidget* parent, const QString& text);
+
 // Parses text as a whole integer (surrounding blanks allowed). On a text that
 // is no integer shows DdxNumberPrompt(), on a value outside [min, max] shows
-// DdxRangePrompt(min, max), both through MessageBox with parent, and returns
+// DdxRangePrompt(min, max), both through DdxPrompt with parent, and returns
 // false leaving *out untouched. Otherwise stores the value and returns true.
 bool DdxInt(QWidget* parent, const QString& text, long long min, long long max,
             long long* out);

@@ -16,14 +16,29 @@ FileDialogHook& hook()
     return h;
 }
 
+// The file an open dialog's answer means: typed without an extension and
+// naming no file, the name with the default extension when that file exists.
+// Every other answer stands as typed.
+QString withOpenSuffix(const QString& path, const QString& defaultSuffix)
+{
+    if (path.isEmpty() || defaultSuffix.isEmpty())
+        return path;
+    const QFileInfo typed(path);
+    if (typed.fileName().contains(QLatin1Char('.')) || typed.exists())
+        return path;
+    const QString withSuffix = path + QLatin1Char('.') + defaultSuffix;
+    return QFileInfo::exists(withSuffix) ? withSuffix : path;
+}
+
 QString runDialog(QWidget* parent, const FileDialogRecord& record,
                   const QString& defaultSuffix)
 {
     if (hook()) {
         FileDialogHook h = hook();
         QString path = h(record);
-        if (record.save && !path.isEmpty() && !defaultSuffix.isEmpty()
-            && QFileInfo(path).suffix().isEmpty())
+        if (!record.save)
+            return withOpenSuffix(path, defaultSuffix);
+        if (!path.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += QLatin1Char('.') + defaultSuffix;
         return path;
     }
@@ -40,7 +55,11 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record,
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty())
+        return QString();
+    // Qt's own dialog has applied the default suffix already; a dialog of
+    // the desktop may not have.
+    return record.save ? files.first() : withOpenSuffix(files.first(), defaultSuffix);
 }
 
 }  // namespace
@@ -69,9 +88,10 @@ QString ToQtFileFilter(const QString& filter)
 }
 
 QString GetOpenFileName(QWidget* parent, const QString& title,
-                        const QString& filter, const QString& dir)
+                        const QString& filter, const QString& dir,
+                        const QString& defaultSuffix)
 {
-    return runDialog(parent, FileDialogRecord{false, title, filter, dir}, QString());
+    return runDialog(parent, FileDialogRecord{false, title, filter, dir, defaultSuffix}, defaultSuffix);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& title,

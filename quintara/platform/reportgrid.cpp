@@ -81,6 +81,16 @@ QString ReportGridModel::shownText(int row, int col) const
     return QString();
 }
 
+QString ReportGridModel::accessibleName(int row, int col) const
+{
+    const GridColumn& column = m_columns[col];
+    if (column.kind == GridCellKind::Check)
+        return column.header;   // a check box shows no text
+    if (column.kind == GridCellKind::Button && !column.buttonAccessibleName.isEmpty())
+        return QString(column.buttonAccessibleName).replace(QLatin1String("%d"), QString::number(row + 1));
+    return shownText(row, col);
+}
+
 QVariant ReportGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !valid(index.row(), index.column()))
@@ -90,10 +100,11 @@ QVariant ReportGridModel::data(const QModelIndex& index, int role) const
     const GridCellKind k = kind(col);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         if (k == GridCellKind::Check)
             return QVariant();
         return shownText(row, col);
+    case Qt::AccessibleTextRole:
+        return accessibleName(row, col);
     case Qt::EditRole:
         if (k == GridCellKind::Choice)
             return cell(row, col).code;
@@ -624,6 +635,11 @@ void CReportGrid::clearRows()
 QString CReportGrid::text(int row, int col) const
 {
     return m_pModel->valid(row, col) ? m_pModel->shownText(row, col) : QString();
+}
+
+QString CReportGrid::accessibleName(int row, int col) const
+{
+    return m_pModel->valid(row, col) ? m_pModel->accessibleName(row, col) : QString();
 }
 
 bool CReportGrid::setText(int row, int col, const QString& text)

@@ -50,6 +50,11 @@ struct GridColumn {
     // Button: the caption of a new row's button; "%d" is replaced by the
     // row number counted from 1 ("执行轴%d" reads "执行轴3" in row 2).
     QString buttonCaption;
+    // Button: the name assistive technology gives a row's button, with "%d"
+    // as in buttonCaption, where the caption alone does not tell the buttons
+    // of two columns apart ("添加轴%d到动作表" beside "添加轴%d到复位表").
+    // Empty: the button's caption.
+    QString buttonAccessibleName;
     // Alignment of the cells' texts (and of the header text horizontally).
     // Check boxes and buttons are always centred.
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -96,6 +101,10 @@ public:
     // entry (or the outside text for a code without entry, "" for -1), a
     // button's caption; "" for a check cell.
     QString text(int row, int col) const;
+    // Returns the name assistive technology gives the cell: a check cell's
+    // column header, a button's accessible name (GridColumn), otherwise the
+    // text the cell shows ("" outside the grid).
+    QString accessibleName(int row, int col) const;
     // Sets the text of a text cell or the caption of a button cell. On a
     // choice cell picks the entry equal to text (exact comparison) and
     // returns false, changing nothing, when the list has no such entry.

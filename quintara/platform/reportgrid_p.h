@@ -61,6 +61,8 @@ public:
     const QStringList& choices(int row, int col) const;
     // The text a cell shows (see CReportGrid::text).
     QString shownText(int row, int col) const;
+    // The cell's name for assistive technology (see CReportGrid::accessibleName).
+    QString accessibleName(int row, int col) const;
     // Repaints one cell after the owner changed it.
     void cellChanged(int row, int col);
 

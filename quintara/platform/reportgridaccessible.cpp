@@ -150,10 +150,7 @@ public:
             return QString();
         switch (t) {
         case QAccessible::Name:
-            // A check box shows no text; it is named by its column.
-            if (kind() == GridCellKind::Check)
-                return m_grid->column(m_col).header;
-            return m_grid->text(m_row, m_col);
+            return m_grid->accessibleName(m_row, m_col);
         case QAccessible::Value:
             if (kind() == GridCellKind::Text || kind() == GridCellKind::ReadOnlyText
                 || kind() == GridCellKind::Choice)

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -244,14 +245,20 @@ TEST_F(JogPanelTest, UnknownIdsAndStatesDoNothing)
 
 // ---- releases that never come ---------------------------------------------------
 
+// What holds the button: the left mouse button, or Space on the button
+// reached by Tab.
+enum class HoldBy { Mouse, Key };
+
 struct LostRelease {
     const char* name;
     std::function<void(JogPanelTest&, CMainFrame*, CRTOPButton*)> lose;
+    bool mouseOnly = false;   // means nothing to a key that holds the button
+    HoldBy by = HoldBy::Mouse;
 };
 
 void PrintTo(const LostRelease& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.name << (c.by == HoldBy::Key ? " (Space)" : " (mouse)");
 }
 
 class JogLostReleaseTest : public JogPanelTest,
@@ -268,7 +275,14 @@ TEST_P(JogLostReleaseTest, SendsExactlyOneStopOfThePanelsKind)
     panel->SoftStopCheck()->setChecked(false);   // the kind read at the press counts
     zorvsim_log_clear();
     CRTOPButton* button = panel->Button(1008);
-    QTest::mousePress(button, Qt::LeftButton);
+    const bool byKey = GetParam().by == HoldBy::Key;
+    if (byKey) {
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyPress(button, Qt::Key_Space);
+    } else {
+        QTest::mousePress(button, Qt::LeftButton);
+    }
     ASSERT_EQ(OutPackets(0x60).size(), 1u);
     panel->SoftStopCheck()->setChecked(true);
 
@@ -277,12 +291,16 @@ TEST_P(JogLostReleaseTest, SendsExactlyOneStopOfThePanelsKind)
     EXPECT_EQ(button->imageIndex(), CRTOPButton::kPosReleased);
 
     // Whatever comes later (a late release, the program closing) owes nothing.
-    if (m_frame && button && button->isVisible())
-        QTest::mouseRelease(button, Qt::LeftButton);
+    if (m_frame && button && button->isVisible()) {
+        if (byKey)
+            QTest::keyRelease(button, Qt::Key_Space);
+        else
+            QTest::mouseRelease(button, Qt::LeftButton);
+    }
     QApplication::processEvents();
     if (m_frame)
         m_frame->close();
-    EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{kHardStopAxis3}) << GetParam().name;
+    EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{kHardStopAxis3}) << ::testing::PrintToString(GetParam());
     EXPECT_EQ(OutPackets(0x60).size(), 1u);
 }
 
@@ -306,6 +324,12 @@ const LostRelease kLostReleases[] = {
          EXPECT_FALSE(frame->isActiveWindow());
          other->close();
      }},
+    {"another control takes the focus",
+     [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
+         QLineEdit* edit = frame->RealTimeOpDlg()->SpeedEdit(0);
+         edit->setFocus(Qt::OtherFocusReason);
+         EXPECT_TRUE(edit->hasFocus());
+     }},
     {"the pane is hidden",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
          frame->PaneManager()->pane(res::IDP_REALTIMEOP)->hide();
@@ -317,7 +341,8 @@ const LostRelease kLostReleases[] = {
          QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)),
                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
          QApplication::sendEvent(button, &move);
-     }},
+     },
+     /*mouseOnly=*/true},
     {"the operator disconnects",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
          frame->OnCommand(res::ID_DISCONNECT_DEVICE);
@@ -334,10 +359,114 @@ const LostRelease kLostReleases[] = {
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->close(); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, JogLostReleaseTest, ::testing::ValuesIn(kLostReleases),
+// Every case with the mouse, and those that can happen to a key with Space.
+std::vector<LostRelease> LostReleaseCases()
+{
+    std::vector<LostRelease> cases;
+    for (HoldBy by : {HoldBy::Mouse, HoldBy::Key}) {
+        for (LostRelease c : kLostReleases) {
+            if (by == HoldBy::Key && c.mouseOnly)
+                continue;
+            c.by = by;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JogLostReleaseTest, ::testing::ValuesIn(LostReleaseCases()),
                          [](const ::testing::TestParamInfo<LostRelease>& info) {
-                             return "Case" + std::to_string(info.index);
+                             return std::string(info.param.by == HoldBy::Key ? "Key" : "Mouse")
+                                 + std::to_string(info.index);
                          });
+
+// ---- the keyboard ------------------------------------------------------------------
+
+// A key press or release as the window system repeats it while the key is
+// held down.
+void SendAutoRepeat(QWidget* to, QEvent::Type type)
+{
+    QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), /*autorep=*/true);
+    QApplication::sendEvent(to, &e);
+}
+
+TEST_F(JogPanelTest, AClickGivesAJogButtonNoFocusSoALaterSpaceJogsNothing)
+{
+    CRealTimeOpDlg* panel = Connect();
+    Activate();
+    SetSpeed(panel, 2, QStringLiteral("1200"));
+    zorvsim_log_clear();
+    CRTOPButton* button = panel->Button(1008);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(OutPackets(0x60), std::vector<QByteArray>{kAxis3Forward1200});
+    EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{kSoftStopAxis3});
+    EXPECT_FALSE(button->hasFocus());
+
+    // Space and Select go wherever the focus is now (the key events are
+    // sent to the window, as the window system sends them).
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Select}) {
+        QTest::keyPress(static_cast<QWidget*>(nullptr), key);
+        SendAutoRepeat(QApplication::focusWidget(), QEvent::KeyRelease);
+        SendAutoRepeat(QApplication::focusWidget(), QEvent::KeyPress);
+        QTest::keyRelease(static_cast<QWidget*>(nullptr), key);
+    }
+    EXPECT_EQ(OutPackets(0x60).size(), 1u);
+    EXPECT_EQ(OutPackets(0x61).size(), 1u);
+
+    // The same with a button that had the focus by Tab before the click:
+    // the click takes it away.
+    panel->SpeedEdit(1)->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::mouseClick(panel->Button(1003), Qt::LeftButton);
+    EXPECT_FALSE(button->hasFocus());
+    zorvsim_log_clear();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+    EXPECT_TRUE(CommandPackets().empty());
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+}
+
+TEST_F(JogPanelTest, SpaceOnAButtonReachedByTabJogsWhileHeldAndStopsOnceWhenLetGo)
+{
+    CRealTimeOpDlg* panel = Connect();
+    Activate();
+    SetSpeed(panel, 2, QStringLiteral("1200"));
+    // The focus chain of row 3: axis 2's speed edit, then the negative and
+    // the positive button of axis 3.
+    panel->SpeedEdit(1)->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    CRTOPButton* button = panel->Button(1008);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    zorvsim_log_clear();
+
+    QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+    EXPECT_EQ(OutPackets(0x60), std::vector<QByteArray>{kAxis3Forward1200});
+    EXPECT_TRUE(OutPackets(0x61).empty());
+    EXPECT_TRUE(button->isHeld());
+    EXPECT_EQ(button->imageIndex(), CRTOPButton::kPosPressed);
+
+    // Held down: the window system repeats the key, and the pointer may pass
+    // over the button; neither starts or stops anything.
+    for (int i = 0; i < 3; ++i) {
+        SendAutoRepeat(button, QEvent::KeyRelease);
+        SendAutoRepeat(button, QEvent::KeyPress);
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+    EXPECT_EQ(OutPackets(0x60).size(), 1u);
+    EXPECT_TRUE(OutPackets(0x61).empty());
+
+    QTest::keyRelease(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+    EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{kSoftStopAxis3});
+    EXPECT_EQ(OutPackets(0x60).size(), 1u);
+    EXPECT_FALSE(button->isHeld());
+    EXPECT_EQ(button->imageIndex(), CRTOPButton::kPosReleased);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+}
 
 // ---- touch and assistive technology ---------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "../quintara/frametest.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -913,9 +914,65 @@ TEST_F(ActionOpTest, EveryGridCellIsReachableUnderItsText)
             for (int col = 0; col < grid->columnCount(); ++col) {
                 QAccessibleInterface* cell = cells->cellAt(row, col);
                 ASSERT_NE(cell, nullptr) << row << "," << col;
-                EXPECT_EQ(cell->text(QAccessible::Name), grid->text(row, col)) << row << "," << col;
+                // The single-axis page's two "添加轴N" say which table they add to.
+                QString name = grid->text(row, col);
+                if (grid == SelfGrid() && col == CSelfMotOpDlg::kColAddAction)
+                    name += QStringLiteral("到动作表");
+                else if (grid == SelfGrid() && col == CSelfMotOpDlg::kColAddReset)
+                    name += QStringLiteral("到复位表");
+                EXPECT_EQ(cell->text(QAccessible::Name), name) << row << "," << col;
             }
         }
+    }
+}
+
+// Assistive technology tells the two "添加轴N" buttons of a row apart by
+// their names (the captions stay as they are), and pressing one by its name
+// appends to its own table only.
+TEST_F(ActionOpTest, TheTwoAddButtonsOfARowHaveDistinctAccessibleNames)
+{
+    Frame()->OnCommand(res::ID_ACTION_OP);
+    CSerialActionList* actions = Window()->ActionList();
+    CSerialActionList* resets = Window()->ResetList();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(SelfGrid());
+    ASSERT_NE(table, nullptr);
+    // Every child of the grid with the name, by the path a screen reader takes.
+    const auto findButton = [table](const QString& name) {
+        QAccessibleInterface* found = nullptr;
+        int matches = 0;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* child = table->child(i);
+            if (child && child->role() == QAccessible::Button && child->text(QAccessible::Name) == name) {
+                found = child;
+                ++matches;
+            }
+        }
+        return matches == 1 ? found : nullptr;
+    };
+    for (int row = 0; row < 6; ++row) {
+        const QString n = QString::number(row + 1);
+        EXPECT_EQ(SelfGrid()->text(row, CSelfMotOpDlg::kColAddAction), QStringLiteral("添加轴") + n);
+        EXPECT_EQ(SelfGrid()->text(row, CSelfMotOpDlg::kColAddReset), QStringLiteral("添加轴") + n);
+        EXPECT_EQ(findButton(QStringLiteral("添加轴") + n), nullptr) << row;   // no longer ambiguous
+
+        QAccessibleInterface* toActions = findButton(QStringLiteral("添加轴%1到动作表").arg(n));
+        QAccessibleInterface* toResets = findButton(QStringLiteral("添加轴%1到复位表").arg(n));
+        ASSERT_NE(toActions, nullptr) << row;
+        ASSERT_NE(toResets, nullptr) << row;
+        EXPECT_EQ(toActions->tableCellInterface()->rowIndex(), row);
+        EXPECT_EQ(toActions->tableCellInterface()->columnIndex(), int(CSelfMotOpDlg::kColAddAction));
+        EXPECT_EQ(toResets->tableCellInterface()->columnIndex(), int(CSelfMotOpDlg::kColAddReset));
+        // The column header still tells the table as well.
+        EXPECT_EQ(toResets->text(QAccessible::Description), QStringLiteral("添加到复位表"));
+
+        toResets->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(resets->GetCount(), row + 1);
+        EXPECT_EQ(resets->GetAt(row).self.axis, row);
+        EXPECT_EQ(actions->GetCount(), row);
+        toActions->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(actions->GetCount(), row + 1);
+        EXPECT_EQ(actions->GetAt(row).self.axis, row);
+        EXPECT_EQ(resets->GetCount(), row + 1);
     }
 }
 

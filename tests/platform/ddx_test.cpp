@@ -159,3 +159,35 @@ TEST_F(GermanLocale, DdxDoubleAcceptsFiniteNumbersInRangeOnly)
         }
     }
 }
+
+// Unattended, a check that fails asks nobody and leaves the field as it was;
+// a good text is still taken. The mode nests and ends with its last object.
+TEST(DdxUnattendedMode, FailedChecksAskNobodyAndKeepTheField)
+{
+    MessageBoxSpy spy;
+    long long i = -999;
+    double d = -999;
+    {
+        CDdxUnattended outer;
+        {
+            CDdxUnattended inner;
+            EXPECT_FALSE(DdxInt(nullptr, QStringLiteral("abc"), 0, 10, &i));
+        }
+        EXPECT_TRUE(DdxUnattended());
+        EXPECT_FALSE(DdxInt(nullptr, QStringLiteral("11"), 0, 10, &i));
+        EXPECT_FALSE(DdxDouble(nullptr, QStringLiteral("x"), 0, 1, &d));
+        EXPECT_FALSE(DdxDouble(nullptr, QStringLiteral("2"), 0, 1, &d));
+        EXPECT_FALSE(DdxPrompt(nullptr, DdxNumberPrompt()));
+        EXPECT_EQ(i, -999);
+        EXPECT_EQ(d, -999);
+        EXPECT_TRUE(DdxInt(nullptr, QStringLiteral("7"), 0, 10, &i));
+        EXPECT_TRUE(DdxDouble(nullptr, QStringLiteral("0.5"), 0, 1, &d));
+        EXPECT_EQ(i, 7);
+        EXPECT_EQ(d, 0.5);
+        EXPECT_TRUE(spy.records().isEmpty());
+    }
+    EXPECT_FALSE(DdxUnattended());
+    EXPECT_FALSE(DdxInt(nullptr, QStringLiteral("abc"), 0, 10, &i));
+    EXPECT_TRUE(DdxPrompt(nullptr, DdxRangePrompt("1", "2")));
+    EXPECT_EQ(spy.texts(), (QStringList{"请输入一个数字。", "请输入一个 1 至 2 之间的数字。"}));
+}

@@ -7,6 +7,10 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -139,6 +143,46 @@ TEST(FileDialogSpyTest, SaveAnswersGetTheDefaultSuffixWhenTheyHaveNone)
     EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.zqd"), QStringLiteral("/tmp/a"));
     spy.queueAnswer("/tmp/a");
     EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*"), QStringLiteral("/tmp/a"));
+}
+
+// The open dialog's default extension: a name typed without one that names
+// no file opens the file with the extension; anything else stands as typed.
+TEST(FileDialogSpyTest, OpenAnswersWithoutExtensionTakeTheDefaultOneWhenThatFileExists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path() + QLatin1Char('/');
+    for (const char* name : {"table.csv", "both", "both.csv", "a.b.csv", "dot..csv", "sub.d/x.csv"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(d + QString::fromUtf8(name)).path()));
+        QFile f(d + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
+    }
+    const struct {
+        const char* typed;
+        const char* suffix;
+        const char* opened;
+    } cases[] = {
+        {"table", "csv", "table.csv"},      // only the file with the extension exists
+        {"both", "csv", "both"},            // the name typed exists: it is meant
+        {"missing", "csv", "missing"},      // neither exists: the caller reports it
+        {"table", "", "table"},             // no default extension
+        {"table", "bin", "table"},          // another one
+        {"a.b", "csv", "a.b"},              // typed with an extension
+        {"dot.", "csv", "dot."},            // a final point: no extension wanted
+        {"sub.d/x", "csv", "sub.d/x.csv"},  // a point in a folder's name counts not
+    };
+    FileDialogSpy spy;
+    for (const auto& c : cases) {
+        spy.queueAnswer(d + QString::fromUtf8(c.typed));
+        EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.csv", QString(), QString::fromUtf8(c.suffix)),
+                  d + QString::fromUtf8(c.opened))
+            << c.typed << " / " << c.suffix;
+        EXPECT_EQ(spy.records().last().defaultSuffix, QString::fromUtf8(c.suffix));
+        EXPECT_FALSE(spy.records().last().save);
+    }
+    // Cancelled stays cancelled.
+    spy.queueAnswer(QString());
+    EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.csv", QString(), "csv"), QString());
 }
 
 TEST(FileFilter, WindowsFiltersBecomeQtFilters)

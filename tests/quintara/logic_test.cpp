@@ -447,9 +447,9 @@ TEST(SimMode, FindsTheSimulatorBesideOrAboveTheExecutable)
 
 // ---- signals ------------------------------------------------------------------------------
 
-TEST(SignalCloser, TermAndIntRunTheCloseActionOnTheEventLoop)
+TEST(SignalCloser, TermIntAndHangUpRunTheCloseActionOnTheEventLoop)
 {
-    for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         int calls = 0;
         CSignalCloser closer([&calls] { ++calls; });
         ASSERT_TRUE(closer.isInstalled());
@@ -458,6 +458,30 @@ TEST(SignalCloser, TermAndIntRunTheCloseActionOnTheEventLoop)
         EXPECT_TRUE(zorvtest::WaitUntil([&calls] { return calls > 0; }, zorvtest::Events::Process)) << signalNumber;
         EXPECT_EQ(calls, 1) << signalNumber;
     }
+}
+
+// Started with nohup: the hang-up stays ignored, and stays so afterwards.
+TEST(SignalCloser, AnIgnoredHangUpStaysIgnored)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        int calls = 0;
+        CSignalCloser closer([&calls] { ++calls; });
+        ASSERT_TRUE(closer.isInstalled());
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(calls, 0);
+    }
+    struct sigaction after = {};
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &before, nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -31,8 +32,12 @@
 #include "drvparamdlg.h"
 #include "actionopdlg.h"
 #include "fakelink.h"
+#include "motionpages.h"
+#include "motionparamfile.h"
+#include "multmotopdlg.h"
 #include "platform/dockpane.h"
 #include "platform/gbk.h"
+#include "platform/reportgrid.h"
 #include "sermotcsv.h"
 #include "sermotstatpane.h"
 #include "trigsettingdlg.h"
@@ -746,6 +751,97 @@ TEST_F(MainFrameTest, ACommandLineDocumentThatCannotBeOpenedIsReportedAndEndsThe
     EXPECT_FALSE(app.InitInstance({missing}));
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("无法打开文档 %1。").arg(missing)});
     EXPECT_EQ(app.MainFrame(), nullptr);
+}
+
+// ---- closing with nobody to answer ----------------------------------------------------
+
+struct UnattendedEnd {
+    const char* name;
+    std::function<void()> end;
+};
+
+void PrintTo(const UnattendedEnd& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnattendedCloseTest : public MainFrameTest, public ::testing::WithParamInterface<UnattendedEnd> {};
+
+// A signal or the session's end closes the program without a prompt: the
+// multi-axis page's third-point box that holds no number keeps the stored
+// value, the rest of the page is saved as typed.
+TEST_P(UnattendedCloseTest, SavesThePagesWithoutAPromptKeepingTheStoredValueOfAnInvalidBox)
+{
+    SynMotion stored{};
+    for (SelfMotion& axis : stored.axis) {
+        axis.acc = axis.dec = axis.speed = 100;
+        axis.direction = 1;
+    }
+    stored.thirdPointX = 2.5f;
+    stored.thirdPointY = -1.25f;
+    stored.syncAxisY = 1;
+    ASSERT_TRUE(motionfile::WriteSynMotionInfo(motionfile::SettingsFile(), stored));
+
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+    CMultMotOpDlg* page = frame->ActionOpDlg()->MultMotOpDlg();
+    ASSERT_EQ(page->PointXEdit()->text(), QStringLiteral("2.5"));
+    page->PointXEdit()->setText(QStringLiteral("abc"));
+    page->PointYEdit()->setText(QStringLiteral("7.5"));
+    ASSERT_TRUE(page->Grid()->enterText(1, motionpage::kColAcc, QStringLiteral("321")));
+    m_boxes.clear();
+
+    GetParam().end();
+    ASSERT_TRUE(WaitFor([frame] { return !frame->isVisible(); }));
+    EXPECT_EQ(m_boxes.texts(), QStringList());
+    app.ExitInstance();
+
+    SynMotion saved{};
+    ASSERT_TRUE(motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
+                                              &saved));
+    // Copies of the packed record's fields (no reference to a misaligned one).
+    const float pointX = saved.thirdPointX;
+    const float pointY = saved.thirdPointY;
+    const uint16_t acc2 = saved.axis[1].acc;
+    EXPECT_EQ(pointX, 2.5f);
+    EXPECT_EQ(pointY, 7.5f);
+    EXPECT_EQ(acc2, 321);
+}
+
+const UnattendedEnd kUnattendedEnds[] = {
+    {"SIGTERM", [] { ASSERT_EQ(::raise(SIGTERM), 0); }},
+    {"SIGINT", [] { ASSERT_EQ(::raise(SIGINT), 0); }},
+    {"SIGHUP", [] { ASSERT_EQ(::raise(SIGHUP), 0); }},
+    {"the desktop session ends",
+     [] {
+         // The application's own session manager, as the window system's
+         // session management hands it over.
+         auto* manager = qApp->findChild<QSessionManager*>();
+         ASSERT_NE(manager, nullptr);
+         emit qApp->commitDataRequest(*manager);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnattendedCloseTest, ::testing::ValuesIn(kUnattendedEnds),
+                         [](const ::testing::TestParamInfo<UnattendedEnd>& info) {
+                             return "End" + std::to_string(info.index);
+                         });
+
+// Closed by the operator, the same box still gets its prompt (and the
+// program still closes).
+TEST_F(MainFrameTest, ClosedByTheOperatorAnInvalidBoxIsStillPrompted)
+{
+    CQuintaraApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.MainFrame();
+    frame->ActionOpDlg()->MultMotOpDlg()->PointXEdit()->setText(QStringLiteral("abc"));
+    m_boxes.clear();
+    frame->close();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("请输入一个数字。")});
+    EXPECT_FALSE(frame->isVisible());
+    app.ExitInstance();
 }
 
 }  // namespace

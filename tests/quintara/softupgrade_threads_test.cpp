@@ -217,6 +217,30 @@ TEST_F(SoftUpgradeTest, DisconnectedUpdateDoesNothingAndConnectUsbConnects)
     EXPECT_EQ(zorvsim_open_count(), 1);
 }
 
+// The controller goes away while the dialog waits for the operator: the
+// frame's watch thread reports it, and "连接USB" is enabled again.
+TEST_F(SoftUpgradeTest, AControllerLostWhileTheDialogIsIdleEnablesConnectUsbAgain)
+{
+    CMainFrame* frame = ConnectedFrame(false);
+    CSoftUpgradeDlg* dlg = m_dlg.get();
+    QAction* connectUsb = dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB);
+    ASSERT_FALSE(connectUsb->isEnabled());
+
+    zorvsim_set_plugged(0);
+    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    EXPECT_EQ(dlg->LinkOpenCopy(), 0);
+    EXPECT_TRUE(connectUsb->isEnabled());
+    EXPECT_TRUE(m_boxes.records().isEmpty());
+
+    // Plugged in again: "连接USB" connects, and is disabled once more.
+    zorvsim_set_plugged(1);
+    connectUsb->trigger();
+    EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
+    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_EQ(dlg->LinkOpenCopy(), 1);
+    EXPECT_FALSE(connectUsb->isEnabled());
+}
+
 // ---- closing during an update ----------------------------------------------------------
 
 TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone)
