@@ -785,7 +785,7 @@ TEST_P(UnattendedCloseTest, SavesThePagesWithoutAPromptKeepingTheStoredValueOfAn
     CQuintaraApp app;
     ASSERT_TRUE(app.InitInstance({}));
     CMainFrame* frame = app.MainFrame();
-    ASSERT_TRUE(WaitFor([frame] { return frame->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->isVisible(); }, zorvtest::Events::Process));
     CMultMotOpDlg* page = frame->ActionOpDlg()->MultMotOpDlg();
     ASSERT_EQ(page->PointXEdit()->text(), QStringLiteral("2.5"));
     page->PointXEdit()->setText(QStringLiteral("abc"));
@@ -794,7 +794,7 @@ TEST_P(UnattendedCloseTest, SavesThePagesWithoutAPromptKeepingTheStoredValueOfAn
     m_boxes.clear();
 
     GetParam().end();
-    ASSERT_TRUE(WaitFor([frame] { return !frame->isVisible(); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return !frame->isVisible(); }, zorvtest::Events::Process));
     EXPECT_EQ(m_boxes.texts(), QStringList());
     app.ExitInstance();
 

@@ -227,7 +227,7 @@ TEST_F(SoftUpgradeTest, AControllerLostWhileTheDialogIsIdleEnablesConnectUsbAgai
     ASSERT_FALSE(connectUsb->isEnabled());
 
     zorvsim_set_plugged(0);
-    ASSERT_TRUE(WaitFor([&] { return frame->m_bDevConnected == 0; }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
     EXPECT_EQ(dlg->LinkOpenCopy(), 0);
     EXPECT_TRUE(connectUsb->isEnabled());
     EXPECT_TRUE(m_boxes.records().isEmpty());
