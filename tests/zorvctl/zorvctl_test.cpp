@@ -278,7 +278,9 @@ TEST_F(Zorvctl, VerifyCatchesAnItemTheControllerDidNotTake)
     EXPECT_EQ(Ctl({"download", in}).code, kZorvctlOk);
 }
 
-TEST_F(Zorvctl, VerifyCatchesATableOfAnotherLength)
+// The controller takes its table's length from the items it stored: after
+// the last item the tool asks for the count, with or without --verify.
+TEST_F(Zorvctl, ADownloadTheControllerDidNotWhollyTakeNamesBothCounts)
 {
     const std::string in = Path("in.csv");
     SaveTable(in, Delays({40, 50, 60}));
@@ -288,9 +290,40 @@ TEST_F(Zorvctl, VerifyCatchesATableOfAnotherLength)
         if (what == "downloading" && done == 2)
             zorvsim_short_writes(1, 2);
     };
-    const Result r = Ctl({"download", in, "--verify"}, h);
-    EXPECT_EQ(r.code, kZorvctlVerifyFailed);
-    EXPECT_TRUE(Has(r.err, "holds 2 item(s), the file 3")) << r.err;
+    for (const char* verify : {"--verify", "--partial"}) {
+        zorvsim_reset();
+        zorvsim_set_latency_us(0);
+        const Result r = Ctl({"download", in, verify}, h);
+        EXPECT_EQ(r.code, kZorvctlTableCount) << verify;
+        EXPECT_TRUE(Has(r.err, "the controller's action table holds 2 item(s), but 3 were sent")) << r.err;
+        EXPECT_FALSE(Has(r.out, "downloaded")) << r.out;
+        EXPECT_EQ(zorvsim_table_count(0), 2);
+    }
+}
+
+// A table holds 4000 items: the 4001st write goes out and is dropped.
+TEST_F(Zorvctl, ADownloadBeyondTheControllersRoomIsAFailure)
+{
+    std::vector<SerialAction> items(4001, MakeWordAction(ZORV_ITEM_DELAY, 7));
+    const std::string in = Path("big.csv");
+    SaveTable(in, items);
+    const Result r = Ctl({"download", in});
+    EXPECT_EQ(r.code, kZorvctlTableCount);
+    EXPECT_EQ(r.code, 13);
+    EXPECT_TRUE(Has(r.err, "holds 4000 item(s), but 4001 were sent (it has no room for more)")) << r.err;
+    EXPECT_EQ(zorvsim_table_count(0), 4000);
+    // The count query follows the last item.
+    const std::vector<Packet> out = OutPackets();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], (Packet{0x54, 0xA0, 0x0F, 0x03, 0x07, 0x00}));
+    EXPECT_EQ(out.back(), Packet{0x65});
+
+    // 4000 items fit.
+    items.pop_back();
+    SaveTable(in, items);
+    const Result fits = Ctl({"download", in});
+    EXPECT_EQ(fits.code, kZorvctlOk) << fits.err;
+    EXPECT_TRUE(Has(fits.out, "downloaded 4000 item(s) to the action table")) << fits.out;
 }
 
 // The controller is lost at item k: the tool says how many items it took.
@@ -493,6 +526,14 @@ class Commands : public Zorvctl, public ::testing::WithParamInterface<PacketCase
 
 TEST_P(Commands, SendTheirPacket)
 {
+    // A run needs items to run: the controller ignores a start beyond its
+    // table, and the tool refuses it.
+    const std::string& cmd = GetParam().args[0];
+    if (cmd == "run" || cmd == "run-reset") {
+        const std::string table = Path("t.csv");
+        SaveTable(table, std::vector<SerialAction>(259, MakeWordAction(ZORV_ITEM_DELAY, 1)));
+        ASSERT_EQ(Ctl({"download", table, cmd == "run" ? "--partial" : "--reset"}).code, kZorvctlOk);
+    }
     const Result r = Ctl(GetParam().args);
     ASSERT_EQ(r.code, kZorvctlOk) << r.err;
     EXPECT_EQ(LastOut(), GetParam().packet);
@@ -1250,13 +1291,26 @@ TEST_F(Zorvctl, ParamsSetWritesTheSixAxesOfTheFile)
 
 TEST_F(Zorvctl, ParamsSetRefusesAFileWithoutParametersAndReportsAPartialWrite)
 {
+    // A file without valid parameters is told apart from one that cannot
+    // be read, and a folder or a never-ending file from both.
     const std::string bad = Path("bad.zqddp");
     Write(bad, "[MotionInfo]\r\nDrviverParam=0102\r\n");
-    for (const std::string& f : {bad, Path("absent.zqddp")}) {
+    const std::string folder = Path("folder.zqddp");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    const std::string big = Path("big.zqddp");
+    Write(big, QByteArray(70000, ';'));
+    const std::pair<std::string, std::string> cases[] = {
+        {bad, bad + " holds no driver parameters (no valid DrviverParam value in section MotionInfo)"},
+        {Path("absent.zqddp"), "cannot open " + Path("absent.zqddp") + ": No such file or directory"},
+        {folder, folder + " is a folder, not a driver parameter file"},
+        {big, big + " is 70000 bytes; a driver parameter file holds at most 65536 bytes"},
+        {"/dev/zero", "/dev/zero is more than 65536 bytes; a driver parameter file holds at most 65536 bytes"},
+    };
+    for (const auto& c : cases) {
         zorvsim_log_clear();
-        const Result r = Ctl({"params", "set", f});
-        EXPECT_EQ(r.code, kZorvctlBadFile);
-        EXPECT_TRUE(Has(r.err, "not a readable driver parameter file")) << r.err;
+        const Result r = Ctl({"params", "set", c.first});
+        EXPECT_EQ(r.code, kZorvctlBadFile) << c.first;
+        EXPECT_EQ(r.err, "zorvctl: " + c.second + "\n");
         EXPECT_EQ(zorvsim_log_count(), 0u);
     }
     const std::string good = Path("good.zqddp");
@@ -1293,8 +1347,19 @@ TEST_F(Zorvctl, DownloadWithParamsConvertsAnOldLayoutFile)
     Write(Path("bad.zqddp"), "no parameters\r\n");
     const Result bad = Ctl({"download", old, "--params", Path("bad.zqddp")});
     EXPECT_EQ(bad.code, kZorvctlBadFile);
-    EXPECT_TRUE(Has(bad.err, "not a readable driver parameter file")) << bad.err;
+    EXPECT_TRUE(Has(bad.err, "holds no driver parameters")) << bad.err;
     EXPECT_EQ(zorvsim_table_count(0), 0);
+
+    // A current-layout file read as the old layout would shift every field:
+    // refused, and said so.
+    const std::string current = Path("current.csv");
+    SaveTable(current, Delays({5}));
+    const Result notOld = Ctl({"download", current, "--params", params});
+    EXPECT_EQ(notOld.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(notOld.err, current + " has the current layout (its header names the value types), not the old "
+                                          "one; --params is for old-layout files"))
+        << notOld.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
 }
 
 // ---- firmware -------------------------------------------------------------------------
