@@ -1,5 +1,7 @@
 #include "simdevice.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -170,6 +172,12 @@ void Device::setStatePath(const std::string &path)
     statePath_ = path;
 }
 
+void Device::setSaveError(const std::string &error)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    saveError_ = error;
+}
+
 void Device::clearFaults()
 {
     failOpen_ = failConfig_ = failClaim_ = failClose_ = Counter{};
@@ -309,6 +317,10 @@ void Device::fillInfo(std::vector<uint8_t> &out)
     info.openHandles = open;
     putRecord(out, info);
     out.insert(out.end(), statePath_.begin(), statePath_.end());
+    if (!saveError_.empty()) {
+        out.push_back(0);
+        out.insert(out.end(), saveError_.begin(), saveError_.end());
+    }
 }
 
 void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n, proto::Reply &rp,
@@ -328,10 +340,13 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     case Open:
         unplugIfDue();
+        // A refused open carries the errno libusb leaves behind: ENODEV for
+        // a device gone from the bus, EIO for an injected failure without
+        // one of its own.
         if (!model_.present()) {
-            rp.result = 0;
+            rp.result = -ENODEV;
         } else if (failOpen_.take()) {
-            rp.result = failOpen_.value > 0 ? -failOpen_.value : 0;
+            rp.result = -(failOpen_.value > 0 ? failOpen_.value : EIO);
         } else {
             Handle h;
             h.client = client;

@@ -264,8 +264,9 @@ TEST_P(EndOfUpdate, FollowsTheStageAndTheFault)
     EXPECT_EQ(h.link.Transcript(), c.transcript);
     // A refusal is told apart from a missing reply, for the messages.
     const bool refused = !c.rules.empty() && c.rules[0].fault == Fault::Refuse;
-    if (c.outcome == SoftUpdOutcome::Aborted)
+    if (c.outcome == SoftUpdOutcome::Aborted) {
         EXPECT_EQ(h.engine.EndReply() == CSoftUpdateEngine::Reply::Refused, refused);
+    }
 }
 
 const EndCase kEndCases[] = {

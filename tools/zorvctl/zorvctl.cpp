@@ -86,8 +86,14 @@ const CommandSpec kCommands[] = {
      "--reset    write the reset table instead (items of kinds 0-3 only).\n"
      "--partial  when the file has a malformed line, download the items before it;\n"
      "           without it nothing is downloaded and the line is reported.\n"
-     "--verify   read the table back afterwards and compare it with the file byte for byte\n"
-     "           (exit code 9 when they differ).\n"},
+     "--verify   read the table back afterwards and compare the records as they travel on the\n"
+     "           wire: each item of the file packed as the download sends it against the item\n"
+     "           the controller returns (exit code 9 when they differ).\n"
+     "After the last item the controller's item count is read: when it holds another number\n"
+     "of items than were sent (a full table keeps no more), exit code 13. A value that does\n"
+     "not fit its field (a speed above 65535, a kind above 5, ...) is sent as the program\n"
+     "reads it, with a warning FILE:LINE:COLUMN on standard error. Ctrl+C, SIGTERM or SIGHUP\n"
+     "end the download between two items and say how many reached the controller.\n"},
     {"read-back", 1, 1, "--reset --partial", "",
      "usage: zorvctl read-back FILE.csv [--reset] [--partial]\n"
      "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
@@ -95,18 +101,22 @@ const CommandSpec kCommands[] = {
      "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind. The file is replaced only\n"
      "when the whole table was read and written.\n"
      "--partial  when an item query fails, save the items read before it, as the editors\n"
-     "           keep them (exit code 4 all the same).\n"},
+     "           keep them (exit code 4 all the same).\n"
+     "Ctrl+C, SIGTERM or SIGHUP end it between two items (exit code 128 + the signal).\n"},
     {"run", 0, 0, "--wait", "--from --timeout",
      "usage: zorvctl run [--from N] [--wait [--timeout SECONDS]]\n"
-     "Runs the action table from item N (0-65535, default 0).\n"
-     "--wait  return only when the sequence has finished (see wait --run-done).\n"},
+     "Runs the action table from item N (0-65535, default 0). The controller ignores a start\n"
+     "beyond its table: an N it does not hold is refused with its item count (exit code 13).\n"
+     "--wait     return only when the sequence has finished (see wait --run-done).\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"pause", 0, 0, "", "", "usage: zorvctl pause\nPauses the running action table.\n"},
     {"continue", 0, 0, "", "", "usage: zorvctl continue\nContinues the paused action table.\n"},
     {"terminate", 0, 0, "", "", "usage: zorvctl terminate\nTerminates the running action table.\n"},
     {"run-reset", 0, 0, "--wait", "--timeout",
      "usage: zorvctl run-reset [--wait [--timeout SECONDS]]\n"
-     "Runs the reset table from its first item.\n"
-     "--wait  return only when it has finished.\n"},
+     "Runs the reset table from its first item (an empty one is refused, exit code 13).\n"
+     "--wait     return only when it has finished.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"move", 1, 1, "--wait", "--by --to --speed --acc --dec --timeout",
      "usage: zorvctl move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N]\n"
      "                    [--wait [--timeout SECONDS]]\n"
@@ -114,13 +124,15 @@ const CommandSpec kCommands[] = {
      "--speed N  speed, 1-65535 (default 100); above 500 it must not exceed the axis's\n"
      "           ceiling from its driver parameters (exit code 12).\n"
      "--acc N, --dec N  acceleration and deceleration, 0-65535 (default 100).\n"
-     "--wait     return only when the axis has stopped.\n"},
+     "--wait     return only when the axis has stopped.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"home", 1, 1, "--wait", "--speed --timeout",
      "usage: zorvctl home AXIS|all [--speed N] [--wait [--timeout SECONDS]]\n"
      "Returns axis AXIS (1-6), or every axis, to its reference position (the reset mode),\n"
      "at the power-on reset speed of its driver parameters unless --speed is given\n"
      "(checked against the ceiling as for move).\n"
-     "--wait  return only when the axes have stopped.\n"},
+     "--wait     return only when the axes have stopped.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"jog", 2, 2, "--hard", "--speed",
      "usage: zorvctl jog AXIS + | - [--speed N] [--hard]\n"
      "Moves axis AXIS (1-6) forward (+) or in reverse (-) until Ctrl+C, SIGTERM, SIGHUP,\n"
@@ -159,8 +171,10 @@ const CommandSpec kCommands[] = {
      "Replaces the controller's firmware with the image, in five stages: prepare and\n"
      "reconnect, announce the size, the data in 56-byte frames, the checksum, finish and\n"
      "reconnect. Ctrl+C stops it between two steps. Exit code 6 when the controller refuses\n"
-     "a stage, does not come back after the prepare stage or the update was interrupted;\n"
-     "7 when the image was accepted but the controller did not come back on USB.\n"},
+     "a stage (also the prepare or the finish stage), does not come back after the prepare\n"
+     "stage or the update was interrupted; 7 when the image was accepted but the controller\n"
+     "did not come back on USB. An image larger than the controller's loader takes (4194304\n"
+     "bytes) is refused unread (exit code 5).\n"},
     {"triggers", 1, 2, "--json --no-save", "--file --start --and-start --pause --stop --reset --port --outputs --op --offset --jump",
      kTriggersHelp},
 };
@@ -181,12 +195,14 @@ const char* const kUsage =
     "                               convert an old-layout table file with those driver parameters\n"
     "  read-back FILE.csv [--reset] [--partial]\n"
     "                               read the action table (--reset: the reset table) into a table file\n"
-    "  run [--from N] [--wait]      run the action table from item N (default 0)\n"
+    "  run [--from N] [--wait [--timeout S]]\n"
+    "                               run the action table from item N (default 0)\n"
     "  pause | continue | terminate pause, continue or terminate the running action table\n"
-    "  run-reset [--wait]           run the reset table\n"
-    "  move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N] [--wait]\n"
+    "  run-reset [--wait [--timeout S]]\n"
+    "                               run the reset table\n"
+    "  move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N] [--wait [--timeout S]]\n"
     "                               move one axis by or to millimetres\n"
-    "  home AXIS|all [--speed N] [--wait]\n"
+    "  home AXIS|all [--speed N] [--wait [--timeout S]]\n"
     "                               return axes to their reference position\n"
     "  jog AXIS +|- [--speed N] [--hard]\n"
     "                               move an axis until Ctrl+C or the end of standard input\n"
@@ -203,10 +219,11 @@ const char* const kUsage =
     "zorvctl COMMAND --help shows the help of one command.\n"
     "\n"
     "Exit codes: 0 done, 2 usage error, 3 no controller on the bus (or it cannot be opened),\n"
-    "4 controller lost, 5 unreadable, malformed, empty or unwritable file, 6 firmware update\n"
-    "failed, 7 firmware written but the controller did not come back on USB, 8 time-out,\n"
+    "4 controller lost, 5 unreadable, malformed, empty, oversized or unwritable file, 6 firmware\n"
+    "update failed, 7 firmware written but the controller did not come back on USB, 8 time-out,\n"
     "9 verify found a difference, 10 no permission on the device node, 11 held by another\n"
-    "program, 12 speed above the axis's ceiling, 128+N ended by signal N.\n";
+    "program, 12 speed above the axis's ceiling, 13 the controller's table holds another number\n"
+    "of items (fewer than downloaded, none at run --from N), 128+N ended by signal N.\n";
 
 const CommandSpec* FindCommand(const std::string& name)
 {
@@ -395,7 +412,7 @@ int Ctl::Open()
     case UsbDiagnosis::OtherError:
     default:
         m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened: "
-              << std::strerror(d.error) << "\n";
+              << (d.error ? ErrorText(d.error) : std::string("libusb gave no reason")) << "\n";
         return kZorvctlNoController;
     }
 }
