@@ -1,7 +1,5 @@
 #include "simdevice.h"
 
-#include <cerrno>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -340,13 +338,10 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         break;
     case Open:
         unplugIfDue();
-        // A refused open carries the errno libusb leaves behind: ENODEV for
-        // a device gone from the bus, EIO for an injected failure without
-        // one of its own.
         if (!model_.present()) {
-            rp.result = -ENODEV;
+            rp.result = 0;
         } else if (failOpen_.take()) {
-            rp.result = -(failOpen_.value > 0 ? failOpen_.value : EIO);
+            rp.result = failOpen_.value > 0 ? -failOpen_.value : 0;
         } else {
             Handle h;
             h.client = client;

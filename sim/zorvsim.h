@@ -67,8 +67,7 @@ void zorvsim_reset(void);
 void zorvsim_set_plugged(int plugged);   /* 0 = unplugged; open handles then fail */
 int zorvsim_is_plugged(void);
 /* Make the next n calls of usb_open / usb_set_configuration /
- * usb_claim_interface / usb_close fail. A failed usb_open leaves errno at
- * EIO (ENODEV when the device is not on the bus), as libusb does. */
+ * usb_claim_interface / usb_close fail. */
 void zorvsim_fail_open(int n);
 void zorvsim_fail_set_configuration(int n);
 void zorvsim_fail_claim(int n);

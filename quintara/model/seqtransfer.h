@@ -73,7 +73,8 @@ struct SeqDownloadOptions {
     bool stopAtFailure = false;
     // Asked before every item; true ends the loop there.
     std::function<bool()> stop;
-    // After every item written: items done and the total.
+    // After every item (also one whose write failed, where the loop goes
+    // on): items done and the total.
     std::function<void(int done, int total)> progress;
     // Ask the controller for its item count once every item was written.
     bool readCount = true;

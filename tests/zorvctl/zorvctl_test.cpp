@@ -504,9 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "is held by another program"},
         OpenCase{"eio", [] { zorvsim_fail_open_errno(100, EIO); }, kZorvctlNoController,
                  "is on the bus but could not be opened: Input/output error"},
-        // A failed open names the errno libusb leaves, never "Success".
+        // An open that fails without an errno is never "Success".
         OpenCase{"noErrnoGiven", [] { zorvsim_fail_open(100); }, kZorvctlNoController,
-                 "is on the bus but could not be opened: Input/output error\n"},
+                 "is on the bus but could not be opened, and libusb gave no reason\n"},
         OpenCase{"passing", [] { zorvsim_fail_open(1); }, kZorvctlOk, ""}),
     [](const ::testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
 

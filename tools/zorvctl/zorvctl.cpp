@@ -411,8 +411,9 @@ int Ctl::Open()
         return kZorvctlNoController;
     case UsbDiagnosis::OtherError:
     default:
-        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened: "
-              << (d.error ? ErrorText(d.error) : std::string("libusb gave no reason")) << "\n";
+        // libusb may fail an open without an errno: never "Success".
+        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened"
+              << (d.error ? ": " + ErrorText(d.error) : std::string(", and libusb gave no reason")) << "\n";
         return kZorvctlNoController;
     }
 }
