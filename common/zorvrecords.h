@@ -228,6 +228,9 @@ enum {
     ZORV_FW_FINISH = 5
 };
 #define ZORV_FW_CHUNK 56
+/* The largest image the controller's loader takes: it refuses a larger
+ * size announced in stage 2. */
+#define ZORV_FW_MAX_IMAGE (4u * 1024u * 1024u)
 
 #pragma pack(pop)
 

@@ -208,10 +208,18 @@ void CSeqEditorPage::Download()
     m_pPanel->CommitItem();
     m_pHost->SetPauseReadStatus(1);
     m_pProgressDlg->ShowProgress(0, 100);
-    DownloadSequence(m_pHost->SequenceLink(), m_table, m_pList->Model().Records(),
-                     [this](int percent) { m_pProgressDlg->SetPos(percent); });
+    SeqDownloadOptions options;
+    options.progress = [this](int done, int total) {
+        m_pProgressDlg->SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+    };
+    const SeqDownload d = DownloadTable(m_pHost->SequenceLink(), m_table, m_pList->Model().Records(), options);
     m_pProgressDlg->HideProgress();
     m_pHost->SetPauseReadStatus(0);
+    // The controller takes its table's length from what it stored and keeps
+    // no more than it has room for: a table it did not wholly take must not
+    // pass for downloaded.
+    if (d.countRead && d.stored != d.total)
+        plat::MessageBox(this, QStringLiteral("下载不完整：已发送%1项，控制器中有%2项。").arg(d.total).arg(d.stored));
 }
 
 void CSeqEditorPage::ReadBack()

@@ -170,6 +170,12 @@ void Device::setStatePath(const std::string &path)
     statePath_ = path;
 }
 
+void Device::setSaveError(const std::string &error)
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    saveError_ = error;
+}
+
 void Device::clearFaults()
 {
     failOpen_ = failConfig_ = failClaim_ = failClose_ = Counter{};
@@ -309,6 +315,10 @@ void Device::fillInfo(std::vector<uint8_t> &out)
     info.openHandles = open;
     putRecord(out, info);
     out.insert(out.end(), statePath_.begin(), statePath_.end());
+    if (!saveError_.empty()) {
+        out.push_back(0);
+        out.insert(out.end(), saveError_.begin(), saveError_.end());
+    }
 }
 
 void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n, proto::Reply &rp,

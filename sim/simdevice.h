@@ -42,6 +42,8 @@ public:
     bool sync();
     void setServerPid(int pid);
     void setStatePath(const std::string &path);
+    /* Why the flash could not be saved to the state file; empty once it was. */
+    void setSaveError(const std::string &error);
 
 private:
     struct Handle {
@@ -87,6 +89,7 @@ private:
     std::map<uint32_t, int> clients_; // client -> pid
     int serverPid_ = 0;
     std::string statePath_;
+    std::string saveError_;
     int openCount_ = 0;
     Counter failOpen_, failConfig_, failClaim_, failClose_;
     Counter failWrites_, shortWrites_, failReads_, shortReads_;

@@ -40,7 +40,7 @@ public:
     static constexpr size_t kPackedItem = 88;
     static constexpr size_t kPackedParam = 17;
     static constexpr int kAdvTriggers = 10;
-    static constexpr uint32_t kMaxImage = 4u * 1024u * 1024u;
+    static constexpr uint32_t kMaxImage = ZORV_FW_MAX_IMAGE;
 
     Controller();
 

@@ -83,7 +83,8 @@ enum Op : uint16_t {
     PowerCycle,
     Erase,
     ClaimHolder,        // -> result = pid of the process holding the interface, 0 none
-    Info,               // -> payload = DeviceInfo, then the state file path
+    Info,               // -> payload = DeviceInfo, then the state file path, and when the
+                        //    flash could not be saved there, a NUL and why
     ClearFaults,
     UnplugBeforeRequest,  // a = requests to let through first, negative = disarm
     RequestCount,         // -> value = requests seen since the last reset

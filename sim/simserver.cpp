@@ -159,10 +159,14 @@ void Server::save()
     std::string error;
     if (saveStateFile(opt_.statePath, device_.flashImage(), &error)) {
         savedRev_ = rev;
+        if (!lastSaveError_.empty())
+            std::fprintf(stderr, "zorvsim: flash saved again to %s\n", opt_.statePath.c_str());
         lastSaveError_.clear();
+        device_.setSaveError(std::string());
     } else if (error != lastSaveError_) {
-        std::fprintf(stderr, "zorvsim: %s\n", error.c_str());
+        std::fprintf(stderr, "zorvsim: flash not saved: %s\n", error.c_str());
         lastSaveError_ = error;
+        device_.setSaveError(error);
     }
     lastSaveMs_ = monoMs();
 }
@@ -290,6 +294,11 @@ int Server::run()
     if (::lstat(opt_.socketPath.c_str(), &st) == 0 && st.st_ino == socketIno_)
         ::unlink(opt_.socketPath.c_str());
     ::close(listen_);
+    // The controller's last flash is lost with this process: not a clean end.
+    if (!lastSaveError_.empty()) {
+        std::fprintf(stderr, "zorvsim: ending with the flash not saved: %s\n", lastSaveError_.c_str());
+        return kServeState;
+    }
     return kServeDone;
 }
 

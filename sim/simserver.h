@@ -21,10 +21,12 @@ struct ServeOptions {
 enum ServeExit {
     kServeDone = 0,
     kServeSocket = 4,  // another daemon listens there, or no socket could be made
-    kServeState = 5    // the state file's folder or a damaged state file cannot be handled
+    kServeState = 5    // the state file's folder or a damaged state file cannot be handled, or the
+                       // daemon ends with its flash not saved to the state file
 };
 
-/* Runs until SIGTERM, SIGINT or SIGHUP; the flash is saved before it ends. */
+/* Runs until SIGTERM, SIGINT or SIGHUP; the flash is saved before it ends.
+ * Returns kServeState when the last flash could not be saved. */
 int serve(const ServeOptions &options);
 
 } // namespace zorvsim

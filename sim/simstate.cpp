@@ -1,5 +1,6 @@
 #include "simstate.h"
 
+#include "boundedread.h"
 #include "safewrite.h"
 
 #include <cerrno>
@@ -37,35 +38,15 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The whole file, at most a largest payload with its frame: a larger file is
+// no state file (EFBIG), whatever it is.
 bool readFile(const std::string &path, std::vector<uint8_t> *out, int *err)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *err = errno;
-        return false;
-    }
-    out->clear();
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            *err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (r == 0)
-            break;
-        out->insert(out->end(), buf, buf + r);
-        if (out->size() > kMaxPayload + 16) {
-            *err = EFBIG;
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
+    const plat::BoundedRead r = plat::ReadFileBounded(path, kMaxPayload + 16, *out);
+    if (r.ok())
+        return true;
+    *err = r.status == plat::BoundedRead::TooLarge ? EFBIG : r.error;
+    return false;
 }
 
 } // namespace

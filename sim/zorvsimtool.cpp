@@ -55,7 +55,8 @@ const char *const kUsageText =
     "\n"
     "Exit codes: 0 done, 2 usage error, 3 no simulated controller listens on the socket,\n"
     "4 serve: another one listens there or the socket cannot be made, 5 serve: the state\n"
-    "file cannot be used, 6 the connection to the simulated controller was lost.\n";
+    "file cannot be used, or serve ended with the flash not saved to it, 6 the connection to\n"
+    "the simulated controller was lost.\n";
 
 struct CommandHelp {
     const char *name;
@@ -72,9 +73,12 @@ const CommandHelp kHelp[] = {
               "              or ~/.local/state/zorvsim/controller.state)\n"
               "--no-state    keep nothing: every start is a new controller\n"
               "A damaged state file is set aside (renamed FILE.damaged-DATE-TIME) with a message,\n"
-              "and the controller starts from the power-on defaults.\n"
-              "Exit codes: 0 stopped, 2 usage, 4 another controller listens on the socket or the\n"
-              "socket cannot be made, 5 the state file cannot be used.\n"},
+              "and the controller starts from the power-on defaults. When the flash cannot be\n"
+              "saved, serve says why on standard error, zorvsim status shows it (\"flash not saved:\n"
+              "...\"), and serve ends with exit code 5 if it is still not saved at its end.\n"
+              "Exit codes: 0 stopped with the flash saved, 2 usage, 4 another controller listens on\n"
+              "the socket or the socket cannot be made, 5 the state file cannot be used, or the\n"
+              "flash could not be saved to it.\n"},
     {"plug", "usage: zorvsim plug\nPuts the controller back on the bus; programs can open it again.\n"},
     {"unplug", "usage: zorvsim unplug\n"
                "Takes the controller off the bus: open handles fail (-19), motion and outputs end.\n"
@@ -86,9 +90,10 @@ const CommandHelp kHelp[] = {
               "Input port PORT (1-10) changes once and changes back MS milliseconds later (default\n"
               "50): a rising and a falling edge when it stood low, for the triggers.\n"},
     {"status", "usage: zorvsim status\n"
-               "Shows whether the controller is on the bus, which process holds it, the run state,\n"
-               "the firmware state, each axis (state, direction, speed, position, steps, drive) and\n"
-               "the input and output ports.\n"},
+               "Shows whether the controller is on the bus, which process holds it, the state file\n"
+               "(and \"flash not saved: REASON\" while the flash cannot be written there), the run\n"
+               "state, the firmware state, each axis (state, direction, speed, position, steps, drive)\n"
+               "and the input and output ports.\n"},
     {"log", "usage: zorvsim log [--follow]\n"
             "Prints the transfer log: model time in seconds, process id, direction (OUT 0x02,\n"
             "IN 0x82), size asked for, result, and the bytes in hex. --follow keeps printing new\n"
@@ -221,7 +226,11 @@ int Tool::status()
         return lost();
     proto::DeviceInfo info;
     std::memcpy(&info, infoBytes.data(), sizeof info);
-    const std::string statePath(infoBytes.begin() + sizeof info, infoBytes.end());
+    // The state file's path, then after a NUL why the flash is not saved.
+    const std::string rest(infoBytes.begin() + sizeof info, infoBytes.end());
+    const size_t nul = rest.find('\0');
+    const std::string statePath = rest.substr(0, nul);
+    const std::string saveError = nul == std::string::npos ? std::string() : rest.substr(nul + 1);
     DevStatus s;
     std::memcpy(&s, st.data(), sizeof s);
 
@@ -234,7 +243,12 @@ int Tool::status()
     std::printf("connected:   %u process%s, %d open handle%s\n", info.clients, info.clients == 1 ? "" : "es",
                 info.openHandles, info.openHandles == 1 ? "" : "s");
     std::printf("socket:      %s (zorvsim serve, process %d)\n", client_.path().c_str(), info.serverPid);
-    std::printf("state file:  %s\n", statePath.empty() ? "none (flash not kept)" : statePath.c_str());
+    if (statePath.empty())
+        std::printf("state file:  none (flash not kept)\n");
+    else if (!saveError.empty())
+        std::printf("state file:  %s; flash not saved: %s\n", statePath.c_str(), saveError.c_str());
+    else
+        std::printf("state file:  %s\n", statePath.c_str());
     if (info.runTable == 0)
         std::printf("run:         idle\n");
     else
@@ -325,7 +339,7 @@ int Tool::log(bool follow)
 int Tool::fault(const std::vector<std::string> &args)
 {
     if (args.empty())
-        return usage("fault: what? (zorvsim fault --help lists the faults)");
+        return usage("fault WHAT: which fault? (zorvsim fault --help lists them)");
     const std::string &what = args[0];
     auto count = [&](size_t i, long *n) {
         return args.size() > i && parseSigned(args[i], 0, 1000000, n);
@@ -343,17 +357,17 @@ int Tool::fault(const std::vector<std::string> &args)
         if (what != s.name)
             continue;
         if (args.size() != 2 || !count(1, &n))
-            return usage(std::string("fault ") + s.name + ": needs a count N");
+            return usage(std::string("fault ") + s.name + " N: a count 0-1000000");
         if (!connect())
             return kNoDaemon;
         return call(s.op, static_cast<int32_t>(n)) ? kDone : lost();
     }
     if (what == "write" || what == "read") {
         if (args.size() < 2 || args.size() > 3 || !count(1, &n))
-            return usage("fault " + what + ": needs N [RESULT]");
+            return usage("fault " + what + " N [RESULT]: N a count 0-1000000");
         v = -110;
         if (args.size() == 3 && !parseSigned(args[2], -1000, 0, &v))
-            return usage("fault " + what + ": RESULT must be 0 or a negative error code");
+            return usage("fault " + what + " N RESULT: RESULT 0 or a negative error code, -1000-0");
         if (!connect())
             return kNoDaemon;
         return call(what == "write" ? proto::FailWrites : proto::FailReads, static_cast<int32_t>(n),
@@ -363,7 +377,8 @@ int Tool::fault(const std::vector<std::string> &args)
     }
     if (what == "short-write" || what == "short-read") {
         if (args.size() != 3 || !count(1, &n) || !parseSigned(args[2], 0, 64, &v))
-            return usage("fault " + what + ": needs N and a byte count 0-64");
+            return usage("fault " + what + (what == "short-write" ? " N BYTES" : " N DROP") +
+                         ": N a count 0-1000000, then a byte count 0-64");
         if (!connect())
             return kNoDaemon;
         return call(what == "short-write" ? proto::ShortWrites : proto::ShortReads, static_cast<int32_t>(n),
@@ -379,11 +394,11 @@ int Tool::fault(const std::vector<std::string> &args)
             if (t.rfind("0x", 0) != 0 && t.rfind("0X", 0) != 0)
                 t = "0x" + t;
             if (!parseUnsigned(t, 255, &b))
-                return usage("fault reply: '" + args[i] + "' is not a hexadecimal byte");
+                return usage("fault reply HEX...: bytes 00-FF in hexadecimal, not '" + args[i] + "'");
             bytes.push_back(static_cast<uint8_t>(b));
         }
         if (bytes.size() > ZORVSIM_MAX_PACKET)
-            return usage("fault reply: at most 64 bytes");
+            return usage("fault reply HEX...: at most 64 bytes");
         if (!connect())
             return kNoDaemon;
         static const uint8_t none = 0;
@@ -391,29 +406,31 @@ int Tool::fault(const std::vector<std::string> &args)
     }
     struct Value {
         const char *name;
+        const char *arg;
         uint16_t op;
         long max;
     };
-    static const Value kValues[] = {{"reject-stage", proto::RejectFwStage, 5},
-                                    {"latency", proto::SetLatency, 10000000},
-                                    {"reenumerate", proto::SetFwReenumerate, 3600000}};
+    static const Value kValues[] = {{"reject-stage", "STAGE", proto::RejectFwStage, 5},
+                                    {"latency", "US", proto::SetLatency, 10000000},
+                                    {"reenumerate", "MS", proto::SetFwReenumerate, 3600000}};
     for (const Value &s : kValues) {
         if (what != s.name)
             continue;
         if (args.size() != 2 || !parseSigned(args[1], 0, s.max, &v))
-            return usage(std::string("fault ") + s.name + ": needs a number 0-" + std::to_string(s.max));
+            return usage(std::string("fault ") + s.name + " " + s.arg + ": 0-" + std::to_string(s.max));
         if (!connect())
             return kNoDaemon;
         return call(s.op, static_cast<int32_t>(v)) ? kDone : lost();
     }
     if (what == "clear") {
         if (args.size() != 1)
-            return usage("fault clear: takes no arguments");
+            return usage("fault clear: takes no further argument");
         if (!connect())
             return kNoDaemon;
         return call(proto::ClearFaults) ? kDone : lost();
     }
-    return usage("fault: unknown fault '" + what + "'");
+    return usage("fault WHAT: open, config, claim, close, write, short-write, read, short-read, reply, "
+                 "reject-stage, latency, reenumerate or clear, not '" + what + "'");
 }
 
 int Tool::run(const std::vector<std::string> &args)
@@ -444,13 +461,15 @@ int Tool::run(const std::vector<std::string> &args)
         o.statePath = zorvsim::defaultStatePath();
         bool noState = false, state = false;
         for (size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == "--state" && i + 1 < rest.size() && !rest[i + 1].empty()) {
+            if (rest[i] == "--state") {
+                if (i + 1 >= rest.size() || rest[i + 1].empty())
+                    return usage("serve --state FILE: needs the state file's name");
                 o.statePath = rest[++i];
                 state = true;
             } else if (rest[i] == "--no-state") {
                 noState = true;
             } else {
-                return usage("serve: unexpected '" + rest[i] + "'");
+                return usage("serve [--state FILE | --no-state]: unexpected '" + rest[i] + "'");
             }
         }
         if (noState && state)
@@ -464,7 +483,7 @@ int Tool::run(const std::vector<std::string> &args)
 
     if (cmd == "plug" || cmd == "unplug" || cmd == "status" || cmd == "power-cycle" || cmd == "erase") {
         if (!rest.empty())
-            return usage(cmd + ": takes no arguments");
+            return usage(cmd + ": takes no arguments, not '" + rest[0] + "'");
         if (!connect())
             return kNoDaemon;
         if (cmd == "status")
@@ -477,7 +496,8 @@ int Tool::run(const std::vector<std::string> &args)
     if (cmd == "inputs") {
         unsigned long w;
         if (rest.size() != 1 || !parseUnsigned(rest[0], 0x3FF, &w))
-            return usage("inputs: needs a WORD 0-1023 (0x..., 0b... or decimal)");
+            return usage("inputs WORD: 0-1023 (0x..., 0b... or decimal)" +
+                         (rest.empty() ? std::string(", missing") : ", not '" + rest[0] + "'"));
         if (!connect())
             return kNoDaemon;
         return call(proto::SetInputs, static_cast<int32_t>(w)) ? kDone : lost();
@@ -488,16 +508,19 @@ int Tool::run(const std::vector<std::string> &args)
         for (size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == "--width") {
                 if (i + 1 >= rest.size() || !parseUnsigned(rest[i + 1], 3600000, &width) || width == 0)
-                    return usage("pulse: --width needs milliseconds 1-3600000");
+                    return usage("pulse --width MS: 1-3600000 milliseconds" +
+                                 (i + 1 < rest.size() ? ", not '" + rest[i + 1] + "'" : std::string(", missing")));
                 ++i;
             } else if (!havePort && parseUnsigned(rest[i], 10, &port) && port >= 1) {
                 havePort = true;
+            } else if (!havePort) {
+                return usage("pulse PORT: 1-10, not '" + rest[i] + "'");
             } else {
-                return usage("pulse: unexpected '" + rest[i] + "'");
+                return usage("pulse PORT [--width MS]: unexpected '" + rest[i] + "'");
             }
         }
         if (!havePort)
-            return usage("pulse: needs a PORT 1-10");
+            return usage("pulse PORT: 1-10, missing");
         if (!connect())
             return kNoDaemon;
         return call(proto::PulseInput, static_cast<int32_t>(port - 1), static_cast<int32_t>(width)) ? kDone : lost();
@@ -508,7 +531,7 @@ int Tool::run(const std::vector<std::string> &args)
             if (a == "--follow" || a == "-f")
                 follow = true;
             else
-                return usage("log: unexpected '" + a + "'");
+                return usage("log [--follow]: unexpected '" + a + "'");
         }
         if (!connect())
             return kNoDaemon;

@@ -13,11 +13,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
 
 #include "platform/atomicfile.h"
+#include "platform/boundedread.h"
 #include "platform/ddx.h"
 #include "platform/gbk.h"
 
@@ -203,10 +202,23 @@ uint64_t DigitsValue(Span s)
     return v;
 }
 
+// True when the digit string's value is at most max (leading zeros and all,
+// without the wrap of DigitsValue).
+bool DigitsAtMost(Span s, uint64_t max)
+{
+    const char* p = s.b;
+    while (p != s.e && *p == '0')
+        ++p;
+    // 19 digits always fit in 64 bits.
+    return s.e - p <= 19 && DigitsValue(Span{p, s.e}) <= max;
+}
+
 // The leading numeric part of the text ("1-2" is 1, "-" is 0), with '.' as
 // the decimal point whatever the locale, always finite.
-float FloatValue(Span s)
+float FloatValue(Span s, bool* clamped = nullptr)
 {
+    if (clamped)
+        *clamped = false;
     // Fast path for what the writer produces: [-]digits[.digits] with at
     // most 15 digits. Integer mantissa and power of ten are both exact in a
     // double (below 2^53 and 10^22), so the one division rounds exactly as
@@ -243,7 +255,10 @@ float FloatValue(Span s)
     // included: the shared conversion saturates at the largest float and
     // lets an underflow give 0, so no item ever holds an infinity (which a
     // save would write as "inf", a text no reader takes back).
-    return plat::ClampToFloat(plat::LeadingDecimal(s.b, s.e));
+    const double v = plat::LeadingDecimal(s.b, s.e);
+    if (clamped)
+        *clamped = std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max());
+    return plat::ClampToFloat(v);
 }
 
 // Cuts the text before the next comma and moves past that comma; false when
@@ -278,15 +293,51 @@ bool TailField(const char* p, const char* end, Pred valid, Span& f)
 }
 
 struct LineParser {
-    CsvLayout layout;
-    const CDrvDerive* steps;
+    CsvLayout layout = CsvLayout::Current;
+    const CDrvDerive* steps = nullptr;
+    CsvLoadResult* result = nullptr;   // where values that do not fit are noted
     const char* reason = "";
+    int lineNo = 0;
+    const char* lineStart = nullptr;
+    Span last;                         // the field IntField or FloatField read last
 
     bool Fail(const char* why)
     {
         reason = why;
         return false;
     }
+
+    // Notes a field whose value the item cannot hold as written.
+    void Note(const char* field, Span f, const char* range, const QString& sent)
+    {
+        if (!result)
+            return;
+        ++result->valueNoteCount;
+        if (result->valueNotes.size() >= kCsvMaxValueNotes)
+            return;
+        CsvValueNote n;
+        n.line = lineNo;
+        n.column = static_cast<int>(f.b - lineStart) + 1;
+        n.field = QString::fromLatin1(field);
+        n.text = QString::fromLatin1(f.b, static_cast<qsizetype>(f.e - f.b));
+        n.range = QString::fromLatin1(range);
+        n.sent = sent;
+        result->valueNotes.append(n);
+    }
+
+    // The low 8 or 16 bits of the digit field f, whose value is v; a value
+    // beyond them is noted.
+    uint64_t Fit(uint64_t v, Span f, unsigned bits, const char* field)
+    {
+        const uint64_t max = (uint64_t(1) << bits) - 1;
+        if (!DigitsAtMost(f, max))
+            Note(field, f, bits == 8 ? "0-255" : "0-65535", QString::number(v & max));
+        return v & max;
+    }
+    uint8_t Fit8(uint64_t v, const char* field) { return static_cast<uint8_t>(Fit(v, last, 8, field)); }
+    uint16_t Fit16(uint64_t v, const char* field) { return static_cast<uint16_t>(Fit(v, last, 16, field)); }
+    uint8_t Fit8(Span f, const char* field) { return static_cast<uint8_t>(Fit(DigitsValue(f), f, 8, field)); }
+    uint16_t Fit16(Span f, const char* field) { return static_cast<uint16_t>(Fit(DigitsValue(f), f, 16, field)); }
 
     // A field followed by a comma that holds only digits. Scanning stops at
     // the first other character, which must then be that comma: the same
@@ -300,18 +351,23 @@ struct LineParser {
         if (q == p || q == end || *q != ',')
             return Fail(what);
         v = x;
+        last = Span{p, q};
         p = q + 1;
         return true;
     }
 
-    bool FloatField(const char*& p, const char* end, float& v, const char* what)
+    bool FloatField(const char*& p, const char* end, float& v, const char* what, const char* field)
     {
         const char* q = p;
         while (q != end && ((*q >= '0' && *q <= '9') || *q == '-' || *q == '.'))
             ++q;
         if (q == p || q == end || *q != ',')
             return Fail(what);
-        v = FloatValue(Span{p, q});
+        last = Span{p, q};
+        bool clamped = false;
+        v = FloatValue(last, &clamped);
+        if (clamped)
+            Note(field, last, "a float, at most 3.4e38", QString::number(static_cast<double>(v), 'g', 9));
         p = q + 1;
         return true;
     }
@@ -322,31 +378,35 @@ struct LineParser {
         float t;
         if (!IntField(p, end, v, "bad or missing mode"))
             return false;
-        m.mode = static_cast<uint8_t>(v);
+        m.mode = Fit8(v, "mode");
         if (layout == CsvLayout::Current) {
             if (!IntField(p, end, v, "bad or missing value type"))
                 return false;
             m.valueType = v > 1 ? 0 : static_cast<uint8_t>(v);
+            if (v > 1)
+                Note("value type", last, "0-1", QStringLiteral("0"));
         } else {
             m.valueType = 0;
         }
-        if (!FloatField(p, end, t, "bad or missing target position"))
+        if (!FloatField(p, end, t, "bad or missing target position", "target position"))
             return false;
         m.targetPos = t;
         if (!IntField(p, end, v, "bad or missing acceleration"))
             return false;
-        m.acc = static_cast<uint16_t>(v);
+        m.acc = Fit16(v, "acceleration");
         if (!IntField(p, end, v, "bad or missing deceleration"))
             return false;
-        m.dec = static_cast<uint16_t>(v);
+        m.dec = Fit16(v, "deceleration");
         if (!IntField(p, end, v, "bad or missing speed"))
             return false;
-        m.speed = static_cast<uint16_t>(v);
+        m.speed = Fit16(v, "speed");
         if (!IntField(p, end, v, "bad or missing minimum speed"))
             return false;
-        m.minSpeed = static_cast<uint16_t>(v);
+        m.minSpeed = Fit16(v, "minimum speed");
         if (!IntField(p, end, v, "bad or missing direction"))
             return false;
+        if (!DigitsAtMost(last, 1))
+            Note("direction", last, "0-1", QString::number(layout == CsvLayout::Current ? 1 : int(v & 1)));
         if (layout == CsvLayout::Current)
             m.direction = v > 1 ? 1 : static_cast<uint8_t>(v);
         else
@@ -401,6 +461,8 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
     // Counting digits guards against a wrapped value of a very long field.
     const unsigned kind = (v > 5 || f.e - f.b > 18) ? static_cast<unsigned>(ZORV_ITEM_DELAY) : static_cast<unsigned>(v);
     rec.kind = static_cast<uint8_t>(kind);
+    if (!DigitsAtMost(f, ZORV_ITEM_PAUSE))
+        lp.Note("kind", f, "0-5", QStringLiteral("3 (a delay)"));
 
     switch (kind) {
     case ZORV_ITEM_SELF: {
@@ -411,7 +473,7 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
             lp.Fail("bad or missing axis number");
             return LineResult::Bad;
         }
-        rec.self.axis = static_cast<uint8_t>(DigitsValue(f));
+        rec.self.axis = lp.Fit8(f, "axis");
         lp.ToMillimetres(m, rec.self.axis);
         return LineResult::Added;
     }
@@ -425,10 +487,10 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
             s.axis[a] = m;
         }
         float t;
-        if (!lp.FloatField(p, end, t, "bad or missing third point X"))
+        if (!lp.FloatField(p, end, t, "bad or missing third point X", "third point X"))
             return LineResult::Bad;
         s.thirdPointX = t;
-        if (!lp.FloatField(p, end, t, "bad or missing third point Y"))
+        if (!lp.FloatField(p, end, t, "bad or missing third point Y", "third point Y"))
             return LineResult::Bad;
         s.thirdPointY = t;
         if (!lp.IntField(p, end, v, "bad or missing synchronized X axis"))
@@ -452,7 +514,7 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
         s.syncAxisY = static_cast<uint8_t>(DigitsValue(f));
         Span rest{p, end};
         if (rest.empty() || IsDigits(rest)) {
-            s.thirdPointType = rest.empty() ? 0 : static_cast<uint8_t>(DigitsValue(rest));
+            s.thirdPointType = rest.empty() ? 0 : lp.Fit8(rest, "third point type");
             return LineResult::Added;
         }
         if (!NextField(p, end, f)) {
@@ -466,7 +528,7 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
             lp.Fail("bad third point type");
             return LineResult::Bad;
         }
-        s.thirdPointType = static_cast<uint8_t>(DigitsValue(f));
+        s.thirdPointType = lp.Fit8(f, "third point type");
         return LineResult::Added;
     }
     case ZORV_ITEM_PORTOUT: {
@@ -476,11 +538,15 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
         }
         uint16_t w = 0;
         int k = 0;
-        for (const char* q = f.e; q != f.b && k < 16; ++k) {
+        const char* q = f.e;
+        for (; q != f.b && k < 16; ++k) {
             --q;
             if (*q == '1')
                 w = static_cast<uint16_t>(w | (1u << k));
         }
+        // Bits above 15 are dropped.
+        if (std::find(f.b, q, '1') != q)
+            lp.Note("output word", f, "16 bits", QString::number(w, 2));
         rec.portOut.value = w;
         return LineResult::Added;
     }
@@ -489,7 +555,7 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
             lp.Fail("bad or missing delay");
             return LineResult::Bad;
         }
-        rec.delay.value = static_cast<uint16_t>(DigitsValue(f));
+        rec.delay.value = lp.Fit16(f, "delay");
         return LineResult::Added;
     default: // kinds 4 and 5 carry nothing
         return LineResult::Added;
@@ -500,51 +566,31 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
 
 bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.sysError = errno;
+    // A device or a pipe has no size to check beforehand: it is read until
+    // it passes the bound.
+    const plat::BoundedRead file =
+        plat::ReadFileBounded(QFile::encodeName(path).toStdString(), static_cast<uint64_t>(kCsvMaxFileBytes), data);
+    switch (file.status) {
+    case plat::BoundedRead::Ok:
+        r.opened = true;
+        return true;
+    case plat::BoundedRead::OpenFailed:
+        r.sysError = file.error;
+        return false;
+    case plat::BoundedRead::TooLarge:
+        r.opened = true;
+        r.tooLarge = true;
+        r.fileBytes = static_cast<qint64>(file.size);
+        return false;
+    case plat::BoundedRead::ReadFailed:
+    default:
+        r.opened = true;
+        r.sysError = file.error;
+        r.cause = CsvCauseFromErrno(file.error);
+        if (r.cause == kCsvCauseNone)
+            r.cause = kCsvCauseGeneric;
         return false;
     }
-    r.opened = true;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (st.st_size > kCsvMaxFileBytes) {
-            r.tooLarge = true;
-            r.fileBytes = st.st_size;
-            ::close(fd);
-            return false;
-        }
-        data.reserve(static_cast<qsizetype>(st.st_size));
-    }
-    char buf[65536];
-    for (;;) {
-        // A device or a pipe has no size to check beforehand.
-        if (data.size() > kCsvMaxFileBytes) {
-            r.tooLarge = true;
-            r.fileBytes = data.size();
-            ::close(fd);
-            return false;
-        }
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            r.sysError = errno;
-            r.cause = CsvCauseFromErrno(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, n);
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        r.sysError = errno;
-        r.cause = CsvCauseFromErrno(errno);
-        return false;
-    }
-    return true;
 }
 
 CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout layout, const CDrvDerive* steps)
@@ -683,6 +729,15 @@ QByteArray FormatActionsCsv(const CSerialActionModel& model)
     return out;
 }
 
+
+namespace {
+// Whether nothing but white space and line ends is left.
+bool OnlyBlankLines(const char* p, const char* end)
+{
+    return std::all_of(p, end, [](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+}
+}  // namespace
+
 CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text, CsvLayout layout,
                               const CDrvDerive* steps)
 {
@@ -702,8 +757,17 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
     }
     model.ClearAll();
 
-    // The first line is the header, skipped unread.
+    // The first line is the header, skipped unread (only compared with the
+    // current layout's, for callers that expect the old one).
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    {
+        const char* headerEnd = nl ? nl : end;
+        if (headerEnd > p && headerEnd[-1] == '\r')
+            --headerEnd;
+        const QByteArray header = ActionsCsvHeader().chopped(2);   // without its CR LF
+        r.currentHeader = headerEnd - p == header.size() &&
+                          std::memcmp(p, header.constData(), static_cast<size_t>(header.size())) == 0;
+    }
     if (!nl) {
         model.ResetPointers();
         r.wholeFile = true;
@@ -713,7 +777,10 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
     // Room for a full table at most; a longer one grows as it is read.
     model.Reserve(static_cast<int>(std::min<qsizetype>(lines, CSerialActionModel::kDefaultMaxCount)));
 
-    LineParser lp{layout, steps};
+    LineParser lp;
+    lp.layout = layout;
+    lp.steps = steps;
+    lp.result = &r;
     NameDecoder names;
     // One record serves every line: bytes that a line's kind does not set
     // keep what an earlier line left there.
@@ -727,6 +794,13 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
         const char* next = nl ? nl + 1 : end;
         if (lineEnd > p && lineEnd[-1] == '\r')
             --lineEnd;
+        // Blank lines at the end are the end of the table, not a line of it.
+        if (OnlyBlankLines(p, end)) {
+            r.wholeFile = true;
+            break;
+        }
+        lp.lineNo = lineNo;
+        lp.lineStart = p;
 
         const char* q = p;
         Span name;
@@ -745,7 +819,7 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
             r.stopLine = lineNo;
             r.stopLineKept = true;
             r.stopReason = QString::fromLatin1(lp.reason);
-            r.wholeFile = std::all_of(next, end, [](char c) { return c == '\r' || c == '\n'; });
+            r.wholeFile = OnlyBlankLines(next, end);
             break;
         }
         p = next;

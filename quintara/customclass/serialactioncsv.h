@@ -16,6 +16,7 @@
 #define QUINTARA_SERIALACTIONCSV_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class CSerialActionModel;
@@ -55,6 +56,21 @@ struct CsvSaveResult {
 constexpr qint64 kCsvMaxFileBytes = 32 * 1024 * 1024;
 constexpr int kCsvMaxItems = 65536;
 
+// A value of the file that its field cannot hold: the item keeps, and a
+// download sends, what the reading rules make of it (an integer modulo its
+// field width, a kind above 5 as 3, a value type above 1 as 0, a number
+// beyond the float range as the largest float, ...).
+struct CsvValueNote {
+    int line = 0;     // 1-based
+    int column = 0;   // 1-based byte position of the field in its line
+    QString field;    // "speed", "delay", "kind", ...
+    QString text;     // the field as the file has it
+    QString range;    // what the field holds: "0-65535", "0-5", ...
+    QString sent;     // the value the item holds instead
+};
+// Notes kept in a load result; further ones are only counted.
+constexpr int kCsvMaxValueNotes = 100;
+
 struct CsvLoadResult {
     bool opened = false;      // false: the file could not be opened; the list is unchanged
     int cause = 0;            // nonzero: reading failed; the list is unchanged
@@ -67,6 +83,10 @@ struct CsvLoadResult {
     QString stopReason;       // what was wrong with it, in English (for the command-line tool)
     bool wholeFile = false;   // every line after the header was imported (a kept stop line
                               // counts when only blank lines follow it)
+    bool currentHeader = false; // the first line is the current layout's header (ActionsCsvHeader)
+    QList<CsvValueNote> valueNotes; // values that do not fit their field, in file order (at most
+                                    // kCsvMaxValueNotes)
+    int valueNoteCount = 0;   // all such values of the items read
 };
 
 // What the editors tell the operator about a file refused as too large,
@@ -82,7 +102,9 @@ QByteArray ActionsCsvHeader();
 
 // Replaces the model's items with those of the text (header line first).
 // The first line that breaks a rule ends the import: the items before it
-// stay, it and the rest are ignored. No capacity limit applies, but a text
+// stay, it and the rest are ignored. Blank lines at the end of the text
+// are no lines of the table (an empty line before further lines is one
+// that breaks the rules). No capacity limit applies, but a text
 // beyond kCsvMaxFileBytes or kCsvMaxItems lines is refused (tooLarge) and
 // leaves the model as it was. Every number read is finite. `steps`
 // supplies the steps per millimetre for the old layout (may be null for the

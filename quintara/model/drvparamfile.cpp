@@ -83,33 +83,52 @@ bool IsDrvParamFileName(const QString& path)
     return path.mid(dot + 1) == QLatin1String("zqddp");
 }
 
-bool ReadDrvParamFile(const QString& path, CDrvParamRecords* records)
+namespace {
+
+// ReadDrvParamFile with how reading the file went.
+DrvParamFileRead ReadReporting(const QString& path, CDrvParamRecords* records)
 {
-    if (!records)
-        return false;
+    DrvParamFileRead r;
+    QByteArray text;
+    r.file = plat::ReadProfileFile(path, &text);
+    if (!records || !r.file.ok())
+        return r;
     // Read into a copy so a damaged value can never leave half a set.
     CDrvParamRecords read = *records;
-    if (!plat::GetPrivateProfileStruct(DrvParamSection(), DrvParamKey(), read.data(),
-                                       CDrvParamRecords::kBytes, path))
-        return false;
-    *records = read;
-    return true;
+    r.hasValue = plat::GetProfileStructFromText(text, DrvParamSection(), DrvParamKey(), read.data(),
+                                                CDrvParamRecords::kBytes);
+    if (r.hasValue)
+        *records = read;
+    return r;
 }
 
-bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records)
+}  // namespace
+
+bool ReadDrvParamFile(const QString& path, CDrvParamRecords* records)
+{
+    return ReadReporting(path, records).ok();
+}
+
+bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records, int* error)
 {
     return plat::WritePrivateProfileStruct(DrvParamSection(), DrvParamKey(), records.data(),
-                                           CDrvParamRecords::kBytes, path);
+                                           CDrvParamRecords::kBytes, path, error);
+}
+
+DrvParamFileRead LoadDrvParamFileReporting(const QString& path, CDrvParamRecords* records, CDrvDerive* derive)
+{
+    const DrvParamFileRead r = ReadReporting(path, records);
+    if (!r.ok())
+        return r;
+    records->NormaliseCodes();
+    if (derive)
+        records->DeriveAll(*derive);
+    return r;
 }
 
 bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive* derive)
 {
-    if (!ReadDrvParamFile(path, records))
-        return false;
-    records->NormaliseCodes();
-    if (derive)
-        records->DeriveAll(*derive);
-    return true;
+    return LoadDrvParamFileReporting(path, records, derive).ok();
 }
 
 // ---- grid texts ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/boundedread.h"
 #include "zorvrecords.h"
 
 class CDrvDerive;
@@ -78,13 +79,24 @@ bool ReadDrvParamFile(const QString& path, CDrvParamRecords* records);
 
 // Writes the seven records under "DrviverParam" of "MotionInfo"; every other
 // line of an existing file is kept. Returns false when the file cannot be
-// written (a missing folder is never created).
-bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records);
+// written (a missing folder is never created), with the errno in *error
+// when error is not null (plat::WritePrivateProfileString tells which).
+bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records, int* error = nullptr);
 
 // Loading as the editor does it: ReadDrvParamFile, then (only if that
 // succeeded) NormaliseCodes and, when derive is not null, DeriveAll into it.
 // Returns what ReadDrvParamFile returned.
 bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive* derive);
+
+// How loading a driver parameter file went, for messages that tell a file
+// that cannot be read from one without valid parameters.
+struct DrvParamFileRead {
+    plat::BoundedRead file;   // reading the file (bounded: plat::kProfileMaxBytes)
+    bool hasValue = false;    // the file was read and holds a valid value
+    bool ok() const { return file.ok() && hasValue; }
+};
+// LoadDrvParamFile with the reason of a failure.
+DrvParamFileRead LoadDrvParamFileReporting(const QString& path, CDrvParamRecords* records, CDrvDerive* derive);
 
 // ---- grid texts of one axis row ---------------------------------------------
 

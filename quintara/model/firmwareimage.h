@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-// The update announces the image size in a 32-bit field; a larger file
-// cannot be sent whole.
-constexpr uint64_t kMaxFirmwareImageBytes = 0xFFFFFFFFull;
+#include "zorvrecords.h"
+
+// The largest image the controller's loader takes (it refuses a larger size
+// in stage 2): a larger file is refused before it is read.
+constexpr uint64_t kMaxFirmwareImageBytes = ZORV_FW_MAX_IMAGE;
 
 struct FirmwareImageFile {
     enum Status {
@@ -25,11 +27,13 @@ struct FirmwareImageFile {
     uint64_t size = 0;
 };
 
-// Reads the whole file at path, up to its end (its size only reserves the
-// buffer, so a file that changes while it is read gives what was actually
-// read). A file larger than kMaxFirmwareImageBytes is refused before
-// anything is allocated. Only regular files are images: a directory gives
-// ReadFailed with EISDIR, a device or pipe ReadFailed with EINVAL.
+// Reads the whole file at path with the bounded reader, up to its end (its
+// size only reserves the buffer, so a file that changes while it is read
+// gives what was actually read). A file larger than kMaxFirmwareImageBytes
+// is refused before anything is allocated (one that grows beyond it while
+// it is read, once it passes the bound). Only regular files are images: a
+// directory gives ReadFailed with EISDIR, a device or pipe ReadFailed with
+// EINVAL.
 FirmwareImageFile LoadFirmwareImage(const QString& path);
 
 // The message for a failed load, empty for a loaded one:

@@ -51,11 +51,48 @@ public:
 int DownloadSequence(ISequenceLink& link, SeqTable table, const std::vector<SerialAction>& actions,
                      const std::function<void(int percent)>& progress = {});
 
+// How DownloadTable went. The controller takes its table's length from the
+// items written, and holds no more than it has room for: only the count
+// read afterwards says whether it holds the table that was sent.
+struct SeqDownload {
+    int total = 0;            // items to send (the list, at most 65536)
+    int written = 0;          // items whose write reported success
+    int attempted = 0;        // items whose write was made (all, unless stopped)
+    int failedWrites = 0;     // writes that did not report a positive result
+    int firstFailed = -1;     // index of the first of them, -1 when none
+    bool stopped = false;     // the stop function ended the loop before the last item
+    bool countRead = false;   // the item count was read after the last item (readCount)
+    int stored = 0;           // that count
+    // Every item written and the controller holds exactly that many.
+    bool complete() const { return !stopped && failedWrites == 0 && countRead && stored == total; }
+};
+
+struct SeqDownloadOptions {
+    // End at the first failed write (the command-line tool) instead of going
+    // on with the next item (the editors).
+    bool stopAtFailure = false;
+    // Asked before every item; true ends the loop there.
+    std::function<bool()> stop;
+    // After every item (also one whose write failed, where the loop goes
+    // on): items done and the total.
+    std::function<void(int done, int total)> progress;
+    // Ask the controller for its item count once every item was written.
+    bool readCount = true;
+};
+
+// The download loop with its options, followed, when every item was
+// written, by the count query: the controller's answer is in `stored`.
+// Nothing is sent for an empty list (and no count asked).
+SeqDownload DownloadTable(ISequenceLink& link, SeqTable table, const std::vector<SerialAction>& actions,
+                          const SeqDownloadOptions& options = {});
+
 // What a read-back delivered.
 struct SeqReadBack {
     bool countRead = false;   // false: the count query failed; nothing else was asked
     int count = 0;            // items the controller reported
-    int failedIndex = -1;     // index whose query failed first, or -1 when all arrived
+    int failedIndex = -1;     // index whose query failed first (or that was not asked after a
+                              // stop), or -1 when all arrived
+    bool stopped = false;     // the stop function ended the read
     QStringList names;        // one per item kept, by the kind-counter rule
     std::vector<SerialAction> actions;
     bool complete() const { return countRead && failedIndex < 0; }
@@ -66,7 +103,10 @@ struct SeqReadBack {
 // are named by kind with one counter per kind from 0 ("单轴运动0", "多轴运动0",
 // "端口输出0", "延时0", "复位序列0", "暂停0"); an item of a kind above 5 is
 // skipped. progress gets (items asked, count) after each successful query.
+// stop, when given, is asked before every item query: true ends the read
+// there as `stopped`, with failedIndex at the item not asked.
 SeqReadBack ReadBackSequence(ISequenceLink& link, SeqTable table,
-                             const std::function<void(int done, int total)>& progress = {});
+                             const std::function<void(int done, int total)>& progress = {},
+                             const std::function<bool()>& stop = {});
 
 #endif // QUINTARA_SEQTRANSFER_H

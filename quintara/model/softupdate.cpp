@@ -46,14 +46,18 @@ void CSoftUpdateEngine::Progress(int p)
         m_progress(p);
 }
 
-bool CSoftUpdateEngine::Send(uint8_t stage, int timeoutMs)
+CSoftUpdateEngine::Reply CSoftUpdateEngine::Send(uint8_t stage, int timeoutMs)
 {
     m_frame.stage = stage;
     SoftUpdReply reply;
     reply.stage = 0;
     reply.status = 0;
     const int n = m_link.TransmitSoftUpdate(&m_frame, &reply, timeoutMs);
-    return n > 2 && reply.status != 0;
+    if (n <= 2)
+        m_endReply = Reply::None;
+    else
+        m_endReply = reply.status != 0 ? Reply::Accepted : Reply::Refused;
+    return m_endReply;
 }
 
 // After the settle time, checks up to `lookups` times, kPollMs apart, for the
@@ -79,7 +83,7 @@ void CSoftUpdateEngine::SendPrepare()
     // Bytes after the stage carry nothing for stage 1; send them as zeros.
     std::memset(&m_frame, 0, sizeof m_frame);
     m_endStage = 1;
-    Send(ZORV_FW_PREPARE, kPrepareTimeoutMs);
+    m_prepareRefused = Send(ZORV_FW_PREPARE, kPrepareTimeoutMs) == Reply::Refused;
     Text(QStringLiteral("准备更新软件"));
 }
 
@@ -91,8 +95,11 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     m_checksum = 0;
 
     // Stage 1: the controller restarts into its loader; wait for it and
-    // reopen the link.
+    // reopen the link. One that refused to prepare does not restart.
     m_endStage = 1;
+    m_endReply = m_prepareRefused ? Reply::Refused : Reply::None;
+    if (m_prepareRefused)
+        return SoftUpdOutcome::Aborted;
     if (!WaitForController(kPrepareLookups))
         return SoftUpdOutcome::Aborted;
     if (m_link.CloseDevice() == 0)
@@ -104,10 +111,11 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
 
     // Stage 2: announce the size.
     m_endStage = 2;
+    m_endReply = Reply::None;
     if (StopRequested())
         return SoftUpdOutcome::Aborted;
     m_frame.value = size;
-    if (!Send(ZORV_FW_BEGIN, kBeginTimeoutMs))
+    if (Send(ZORV_FW_BEGIN, kBeginTimeoutMs) != Reply::Accepted)
         return SoftUpdOutcome::Aborted;
     Progress(1);
     Text(QStringLiteral("下载数据"));
@@ -115,6 +123,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     // Stage 3: the data, back to back, 56 bytes a frame.
     m_endStage = 3;
     while (m_sent < size) {
+        m_endReply = Reply::None;
         if (StopRequested())
             return SoftUpdOutcome::Aborted;
         const uint32_t n = size - m_sent < ZORV_FW_CHUNK ? size - m_sent : ZORV_FW_CHUNK;
@@ -124,7 +133,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
             m_frame.data[k] = image[m_sent + k];
             m_checksum += image[m_sent + k];
         }
-        if (!Send(ZORV_FW_DATA, kDataTimeoutMs))
+        if (Send(ZORV_FW_DATA, kDataTimeoutMs) != Reply::Accepted)
             return SoftUpdOutcome::Aborted;
         m_sent += n;
         Progress(DataProgress(m_sent, size));
@@ -133,10 +142,11 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
 
     // Stage 4: the checksum.
     m_endStage = 4;
+    m_endReply = Reply::None;
     if (StopRequested())
         return SoftUpdOutcome::Aborted;
     m_frame.value = m_checksum;
-    if (!Send(ZORV_FW_VERIFY, kVerifyTimeoutMs))
+    if (Send(ZORV_FW_VERIFY, kVerifyTimeoutMs) != Reply::Accepted)
         return SoftUpdOutcome::Aborted;
     Progress(100);
     Text(QStringLiteral("下载结束，等待复位。"));
@@ -145,8 +155,13 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     // Nothing after the stage byte means anything here; zeros rather than the
     // checksum and the last chunk left over from stages 3 and 4.
     m_endStage = 5;
+    m_endReply = Reply::None;
     std::memset(&m_frame, 0, sizeof m_frame);
-    Send(ZORV_FW_FINISH, kFinishTimeoutMs);
+    // A controller that resets at once sends no reply, and that is the
+    // normal end; one that answers and refuses stays in its loader with
+    // the old firmware, and the update has failed.
+    if (Send(ZORV_FW_FINISH, kFinishTimeoutMs) == Reply::Refused)
+        return SoftUpdOutcome::Aborted;
     if (!WaitForController(kFinishLookups) || StopRequested())
         return SoftUpdOutcome::DoneNoUsb;
     if (m_link.CloseDevice() == 0)

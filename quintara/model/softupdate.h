@@ -31,7 +31,8 @@ public:
 
 // The three ends of an update, one per message of the firmware dialog.
 enum class SoftUpdOutcome {
-    Aborted,   // WM_SOFTUPD_ABORTED: a stage was refused or the controller did not come back after stage 1
+    Aborted,   // WM_SOFTUPD_ABORTED: a stage was refused (stage 1 and 5 included), stages 2-4 got no
+               // reply, or the controller did not come back after stage 1
     Done,      // WM_SOFTUPD_DONE
     DoneNoUsb  // WM_SOFTUPD_DONE_NOUSB: image accepted, but the link could not be reopened after stage 5
 };
@@ -67,16 +68,29 @@ public:
     void RequestStop() { m_stop.store(true); }
     bool StopRequested() const { return m_stop.load(); }
 
-    // Stage 1: asks the controller to prepare (the reply is not looked at).
+    // Stage 1: asks the controller to prepare. No reply is what a controller
+    // that restarts into its loader at once gives and is not a failure; a
+    // reply that refuses the stage (status 0) is, and RunAfterPrepare then
+    // ends the update at once.
     void SendPrepare();
     // Stages 1 (waiting and reconnecting) to 5. Returns the outcome; a stop
-    // request ends stages 1-4 as Aborted and stage 5 as DoneNoUsb.
+    // request ends stages 1-4 as Aborted and stage 5 as DoneNoUsb. A reply
+    // that refuses the finish frame (stage 5) is Aborted: the controller
+    // stays in its loader. No reply to it is the controller's reset, and the
+    // update goes on to reconnect.
     SoftUpdOutcome RunAfterPrepare();
     // SendPrepare, then RunAfterPrepare.
     SoftUpdOutcome Run();
 
     // Stage in which the last run ended (1-5), for messages.
     int EndStage() const { return m_endStage; }
+    // How the frame of that stage was answered when the run ended on it.
+    enum class Reply {
+        None,      // no frame of that stage was answered at all (or the run ended elsewhere)
+        Refused,   // a valid reply with status 0: the controller refused the stage
+        Accepted
+    };
+    Reply EndReply() const { return m_endReply; }
     uint32_t BytesSent() const { return m_sent; }
     uint32_t Checksum() const { return m_checksum; }
 
@@ -87,7 +101,8 @@ public:
     static int DataProgress(uint32_t sent, uint32_t total);
 
 private:
-    bool Send(uint8_t stage, int timeoutMs);
+    // Sends the frame of `stage`; returns how the controller answered.
+    Reply Send(uint8_t stage, int timeoutMs);
     bool WaitForController(int lookups);
     void Text(const QString& t);
     void Progress(int p);
@@ -102,6 +117,8 @@ private:
     uint32_t m_sent = 0;
     uint32_t m_checksum = 0;
     int m_endStage = 0;
+    Reply m_endReply = Reply::None;
+    bool m_prepareRefused = false;
 };
 
 #endif // QUINTARA_SOFTUPDATE_H

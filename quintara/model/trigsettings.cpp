@@ -170,6 +170,32 @@ PortInTrigAdv BuildAdv(const AdvControls& c)
     return entry;
 }
 
+AdvControls ControlsOfEntry(const PortInTrigAdv& entry)
+{
+    AdvControls c;
+    const int s = LowestPortBit(entry.mask);
+    c.port = s >= 0 && s < kPortNone ? s : kPortNone;
+    c.edge = c.port != kPortNone && (entry.level & (1u << c.port)) ? 1 : 0;
+    c.type = static_cast<int>(ZORV_TRIGADV_TYPE(entry.control));
+    switch (c.type) {
+    case ZORV_TRIGADV_PORTOUT: {
+        const unsigned op = ZORV_PORTOUT_OP(entry.actionValue);
+        c.op = op >= 1 && op <= 3 ? static_cast<int>(op) - 1 : 0;
+        c.poBits = static_cast<uint16_t>(ZORV_PORTOUT_PORTS(entry.actionValue));
+        break;
+    }
+    case ZORV_TRIGADV_OFFSET:
+        c.offset = static_cast<int16_t>(entry.actionValue);
+        break;
+    case ZORV_TRIGADV_JUMP:
+        c.jump = entry.actionValue;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
 QString Binary10(uint16_t word)
 {
     return QString::number(word, 2).rightJustified(10, QLatin1Char('0'));
@@ -223,9 +249,9 @@ bool ReadNor(const QString& file, PortInTrigNor* nor)
     return true;
 }
 
-bool WriteNor(const QString& file, const PortInTrigNor& nor)
+bool WriteNor(const QString& file, const PortInTrigNor& nor, int* error)
 {
-    return plat::WritePrivateProfileStruct(kSection, kNorKey, &nor, sizeof nor, file);
+    return plat::WritePrivateProfileStruct(kSection, kNorKey, &nor, sizeof nor, file, error);
 }
 
 bool ReadAdvInfo(const QString& file, AdvControls* c)
@@ -270,7 +296,7 @@ bool ReadAdvList(const QString& file, std::vector<PortInTrigAdv>* entries)
     return true;
 }
 
-bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries)
+bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries, int* error)
 {
     StoredAdvList s;
     std::memset(&s, 0, sizeof s);
@@ -278,7 +304,7 @@ bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries
     s.count = static_cast<uint8_t>(count);
     for (size_t i = 0; i < count; ++i)
         s.entries[i] = entries[i];
-    return plat::WritePrivateProfileStruct(kSection, kAdvListKey, &s, sizeof s, file);
+    return plat::WritePrivateProfileStruct(kSection, kAdvListKey, &s, sizeof s, file, error);
 }
 
 }  // namespace trig

@@ -84,6 +84,14 @@ struct AdvControls {
 // 13-15 of control.
 PortInTrigAdv BuildAdv(const AdvControls& c);
 
+// The controls an entry tells, the reverse of BuildAdv: the port of the
+// lowest mask bit among PI1-PI10 ("无" when there is none), the edge
+// "从0到1" when the level has that bit, the type of bits 13-15 of control
+// (as it is, also a damaged 3-7), the PO bits and the operation entry of a
+// port output (entry 0, "设置操作", also for the codes 0 and 4-7, as the
+// list shows them), the offset or the jump value.
+AdvControls ControlsOfEntry(const PortInTrigAdv& entry);
+
 // The four texts of a list row: "PI值", "掩码值", "动作类型", "动作值".
 struct AdvRowTexts {
     QString level;
@@ -111,7 +119,9 @@ QString SettingsFile();   // plat::AppInfoPath("PITrgInfo.ini")
 
 // "PITrgNorInfo" as stored (apply CheckNor before showing it).
 bool ReadNor(const QString& file, PortInTrigNor* nor);
-bool WriteNor(const QString& file, const PortInTrigNor& nor);
+// The writers return false when the file cannot be written, with the errno
+// in *error when error is not null (plat::WritePrivateProfileString).
+bool WriteNor(const QString& file, const PortInTrigNor& nor, int* error = nullptr);
 
 // "PITrgAdvInfo" with its load-time checks: the lowest set bit s (0-10) of
 // the port word selects the port (no such bit keeps the port) and the edge
@@ -126,7 +136,7 @@ bool WriteAdvInfo(const QString& file, const AdvControls& c);
 // number are the entries, unchanged.
 bool ReadAdvList(const QString& file, std::vector<PortInTrigAdv>* entries);
 // Stores up to ten entries; unused slots are 0.
-bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries);
+bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries, int* error = nullptr);
 
 }  // namespace trig
 

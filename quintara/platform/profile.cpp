@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -98,22 +99,28 @@ QByteArray textOf(const QList<Line>& lines)
 }
 
 // Reads the file's lines. Returns false if the file does not exist or cannot
-// be read.
-bool readLines(const QString& file, QList<Line>* lines)
+// be read (a file beyond the bound counts as unreadable), with the errno in
+// *error (EFBIG for a file beyond the bound).
+bool readLines(const QString& file, QList<Line>* lines, int* error = nullptr)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray text;
+    const BoundedRead r = ReadProfileFile(file, &text);
+    if (error)
+        *error = r.ok() ? 0 : r.status == BoundedRead::TooLarge ? EFBIG : r.error;
+    if (!r.ok())
         return false;
-    *lines = parseText(f.readAll());
+    *lines = parseText(text);
     return true;
 }
 
-bool writeLines(const QString& file, const QList<Line>& lines)
+bool writeLines(const QString& file, const QList<Line>& lines, int* error)
 {
     // The program's one safe writer: the whole file goes to a temporary file
     // beside it that is renamed over the target only when complete; a
     // missing folder is never created.
-    return WriteFileAtomically(file, textOf(lines)).ok();
+    const SafeWriteResult w = WriteFileAtomically(file, textOf(lines));
+    *error = w.error;
+    return w.ok();
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -280,13 +287,30 @@ bool DecodeProfileStruct(const QByteArray& text, void* data, int size)
 }
 
 bool WritePrivateProfileStruct(const QString& section, const QString& key,
-                               const void* data, int size, const QString& file)
+                               const void* data, int size, const QString& file, int* error)
 {
-    if (size < 0 || (size > 0 && !data))
+    if (size < 0 || (size > 0 && !data)) {
+        if (error)
+            *error = EINVAL;
         return false;
+    }
     return WritePrivateProfileString(section, key,
                                      QString::fromLatin1(EncodeProfileStruct(data, size)),
-                                     file);
+                                     file, error);
+}
+
+BoundedRead ReadProfileFile(const QString& file, QByteArray* text)
+{
+    return ReadFileBounded(QFile::encodeName(file).toStdString(), static_cast<uint64_t>(kProfileMaxBytes), *text);
+}
+
+bool GetProfileStructFromText(const QByteArray& text, const QString& section, const QString& key,
+                              void* data, int size)
+{
+    QByteArray value;
+    if (!findValue(parseText(text), section, key, &value))
+        return false;
+    return DecodeProfileStruct(value, data, size);
 }
 
 bool GetPrivateProfileStruct(const QString& section, const QString& key,
@@ -322,20 +346,25 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def,
 }
 
 bool WritePrivateProfileString(const QString& section, const QString& key,
-                               const QString& value, const QString& file)
+                               const QString& value, const QString& file, int* error)
 {
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = EINVAL;
     if (section.trimmed().isEmpty() || (!key.isNull() && key.trimmed().isEmpty()))
         return false;
     QMutexLocker lock(&g_fileLock);
     QList<Line> lines;
-    bool exists = readLines(file, &lines);
-    if (!exists && QFile::exists(file))
-        return false;  // there but unreadable: never replace it blindly
+    // Only a file that is not there is made anew; one that is there but
+    // cannot be read is never replaced blindly.
+    if (!readLines(file, &lines, &err) && err != ENOENT)
+        return false;
     bool changed = false;
     if (!setValue(lines, section, key, value, &changed))
         return false;
+    err = 0;
     // Deleting what is absent succeeds without touching the file.
-    return changed ? writeLines(file, lines) : true;
+    return changed ? writeLines(file, lines, &err) : true;
 }
 
 namespace detail {

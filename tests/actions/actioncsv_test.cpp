@@ -264,6 +264,80 @@ TEST_F(CsvFiles, ARawCommaInAFileNameFieldEndsTheImportAtThatLine)
     EXPECT_EQ(r.stopLine, 3);
 }
 
+// Values their field cannot hold load as the reading rules make them, and
+// each is noted with its line, column, text and the value the item holds.
+TEST(CsvValueNotes, NameEveryValueThatDoesNotFitItsField)
+{
+    CSerialActionModel m;
+    const QByteArray text = ActionsCsvHeader() +
+                            "a,0,300,7,10.000,65536,100,99999,0,4,256\r\n"
+                            "b,3,99999999999\r\n"
+                            "c,12,20\r\n"
+                            "d,2,10000000000000000101\r\n"
+                            "e,3,0000000000000000000000065535\r\n"
+                            "f,0,1,0,1000000000000000000000000000000000000000.000,1,1,1,1,1,0\r\n";
+    const CsvLoadResult r = ParseActionsCsv(m, text);
+    ASSERT_EQ(r.stopLine, 0);
+    ASSERT_EQ(m.GetCount(), 6);
+    struct Want {
+        int line, column;
+        const char* field;
+        const char* text;
+        const char* sent;
+    };
+    const Want want[] = {
+        {2, 5, "mode", "300", "44"},
+        {2, 9, "value type", "7", "0"},
+        {2, 18, "acceleration", "65536", "0"},
+        {2, 28, "speed", "99999", "34463"},
+        {2, 36, "direction", "4", "1"},
+        {2, 38, "axis", "256", "0"},
+        {3, 5, "delay", "99999999999", "59391"},
+        {4, 3, "kind", "12", "3 (a delay)"},
+        {5, 5, "output word", "10000000000000000101", "101"},
+        {7, 9, "target position", "1000000000000000000000000000000000000000.000", "3.40282347e+38"},
+    };
+    ASSERT_EQ(r.valueNotes.size(), qsizetype(std::size(want)));
+    EXPECT_EQ(r.valueNoteCount, int(std::size(want)));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const CsvValueNote& n = r.valueNotes[qsizetype(i)];
+        EXPECT_EQ(n.line, want[i].line) << i;
+        EXPECT_EQ(n.column, want[i].column) << i;
+        EXPECT_EQ(n.field, QLatin1String(want[i].field)) << i;
+        EXPECT_EQ(n.text, QLatin1String(want[i].text)) << i;
+        EXPECT_EQ(n.sent, QLatin1String(want[i].sent)) << i;
+    }
+    // The items hold what was noted; leading zeros alone are no overflow.
+    EXPECT_EQ(V(m.GetAt(0).self.motion.speed), 34463);
+    EXPECT_EQ(V(m.GetAt(4).delay.value), 65535);
+    EXPECT_TRUE(r.currentHeader);
+}
+
+TEST(CsvValueNotes, AreCountedBeyondTheKeptOnes)
+{
+    QByteArray text = "old header\r\n";
+    for (int i = 0; i < 150; ++i)
+        text += "n,3,70000\r\n";
+    CSerialActionModel m;
+    const CsvLoadResult r = ParseActionsCsv(m, text);
+    EXPECT_EQ(r.valueNotes.size(), kCsvMaxValueNotes);
+    EXPECT_EQ(r.valueNoteCount, 150);
+    EXPECT_FALSE(r.currentHeader);
+}
+
+// Blank lines after the last item end the table; one before further lines
+// ends the import there, as any malformed line.
+TEST(CsvBlankLines, AtTheEndAreNoLineOfTheTable)
+{
+    CSerialActionModel m;
+    CsvLoadResult r = ParseActionsCsv(m, "h\r\nn,3,1\r\nn,3,2\r\n\r\n \t\r\n\n");
+    EXPECT_EQ(r.stopLine, 0);
+    EXPECT_EQ(m.GetCount(), 2);
+    r = ParseActionsCsv(m, "h\r\nn,3,1\r\n\r\nn,3,2\r\n");
+    EXPECT_EQ(r.stopLine, 3);
+    EXPECT_EQ(m.GetCount(), 1);
+}
+
 TEST_F(CsvFiles, TwoThousandLinesLoadWithoutCapacityLimit)
 {
     QByteArray text = ExpectedHeader();

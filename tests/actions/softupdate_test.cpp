@@ -21,7 +21,8 @@ namespace {
 class FakeLink : public IFirmwareLink {
 public:
     enum class Fault {
-        Refuse,      // on a frame: reply status 0
+        Refuse,      // on a frame: a valid reply with status 0
+        Silent,      // on a frame: no reply at all (result 0, reply untouched)
         Fail,        // close/open return 0; check: absent from this one on
         Stop         // the engine is asked to stop during this call
     };
@@ -47,8 +48,13 @@ public:
         frames.push_back(*f);
         timeouts.push_back(timeoutMs);
         checksSeen = 0;
+        const std::string event = "send" + std::to_string(f->stage);
+        const bool silent = Due(event, Fault::Silent);
+        const bool refused = Hit(event, Fault::Refuse);
+        if (silent)
+            return 0;
         r->stage = f->stage;
-        r->status = Hit("send" + std::to_string(f->stage), Fault::Refuse) ? 0 : 1;
+        r->status = refused ? 0 : 1;
         return 3;
     }
     bool GetStatus() override
@@ -87,6 +93,17 @@ public:
     }
 
 private:
+    // True when a rule with this fault is due on the coming call of the
+    // event, which Hit then records.
+    bool Due(const std::string& event, Fault fault) const
+    {
+        const int n = static_cast<int>(std::count(calls.begin(), calls.end(), event)) + 1;
+        for (const Rule& rule : rules)
+            if (event == rule.event && n == rule.occurrence && rule.fault == fault)
+                return true;
+        return false;
+    }
+
     // Records the call; true when a rule with this fault hits it. Stop rules
     // are carried out here.
     bool Hit(const std::string& event, Fault fault)
@@ -245,15 +262,23 @@ TEST_P(EndOfUpdate, FollowsTheStageAndTheFault)
     EXPECT_EQ(h.engine.Run(), c.outcome);
     EXPECT_EQ(h.engine.EndStage(), c.endStage);
     EXPECT_EQ(h.link.Transcript(), c.transcript);
+    // A refusal is told apart from a missing reply, for the messages.
+    const bool refused = !c.rules.empty() && c.rules[0].fault == Fault::Refuse;
+    if (c.outcome == SoftUpdOutcome::Aborted) {
+        EXPECT_EQ(h.engine.EndReply() == CSoftUpdateEngine::Reply::Refused, refused);
+    }
 }
 
 const EndCase kEndCases[] = {
     {"NoFault", {}, SoftUpdOutcome::Done, 5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
-    // Stage 1: the prepare frame's reply is never looked at; the controller
-    // must come back within 100 checks and the link be reopened.
-    {"PrepareRefused", {{Fault::Refuse, "send1", 1}}, SoftUpdOutcome::Done, 5,
+    // Stage 1: a controller that restarts at once may not answer the prepare
+    // frame; it must come back within 100 checks and the link be reopened.
+    // One that answers and refuses the stage does not restart: the update
+    // ends there, without waiting for it.
+    {"PrepareUnanswered", {{Fault::Silent, "send1", 1}}, SoftUpdOutcome::Done, 5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
+    {"PrepareRefused", {{Fault::Refuse, "send1", 1}}, SoftUpdOutcome::Aborted, 1, "send1"},
     {"PrepareNotBack", {{Fault::Fail, "check", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check*100"},
     {"PrepareCloseFails", {{Fault::Fail, "close", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close"},
     {"PrepareOpenFails", {{Fault::Fail, "open", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close open"},
@@ -280,10 +305,16 @@ const EndCase kEndCases[] = {
     // finish frame still goes, but the link is not reopened.
     {"VerifyStopWhileTheChecksumIsOut", {{Fault::Stop, "send4", 1}}, SoftUpdOutcome::DoneNoUsb, 5,
      "send1 check close open send2 send3*3 send4 send5"},
-    // Stage 5: the finish frame's reply is never looked at; the controller
-    // must come back within 70 checks and the link be reopened.
-    {"FinishRefused", {{Fault::Refuse, "send5", 1}}, SoftUpdOutcome::Done, 5,
+    // Stage 5: a controller that resets at once may not answer the finish
+    // frame; it must come back within 70 checks and the link be reopened.
+    // One that answers and refuses it stays in its loader: a failed update.
+    {"FinishUnanswered", {{Fault::Silent, "send5", 1}}, SoftUpdOutcome::Done, 5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
+    {"FinishRefused", {{Fault::Refuse, "send5", 1}}, SoftUpdOutcome::Aborted, 5,
+     "send1 check close open send2 send3*3 send4 send5"},
+    // Stages 2-4 need their reply: none is a failure.
+    {"DataUnanswered", {{Fault::Silent, "send3", 1}}, SoftUpdOutcome::Aborted, 3,
+     "send1 check close open send2 send3"},
     {"FinishNotBack", {{Fault::Fail, "check", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
      "send1 check close open send2 send3*3 send4 send5 check*70"},
     {"FinishStopWhileWaiting", {{Fault::Fail, "check", 2}, {Fault::Stop, "check", 4}},

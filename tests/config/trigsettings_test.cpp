@@ -133,6 +133,19 @@ TEST(TrigAdv, EntriesAndTheirRowTexts)
         EXPECT_EQ(row.mask, QString::fromUtf8(c.mask)) << c.name;
         EXPECT_EQ(row.type, QString::fromUtf8(c.type)) << c.name;
         EXPECT_EQ(row.value, QString::fromUtf8(c.value)) << c.name;
+        // And back: the controls the entry tells (no edge without a port).
+        const trig::AdvControls back = trig::ControlsOfEntry(entry);
+        EXPECT_EQ(back.port, c.controls.port) << c.name;
+        EXPECT_EQ(back.edge, c.controls.port == trig::kPortNone ? 0 : c.controls.edge) << c.name;
+        EXPECT_EQ(back.type, c.controls.type) << c.name;
+        if (c.controls.type == ZORV_TRIGADV_PORTOUT) {
+            EXPECT_EQ(back.poBits, c.controls.poBits) << c.name;
+            EXPECT_EQ(back.op, c.controls.op) << c.name;
+        } else if (c.controls.type == ZORV_TRIGADV_OFFSET) {
+            EXPECT_EQ(back.offset, c.controls.offset) << c.name;
+        } else {
+            EXPECT_EQ(back.jump, c.controls.jump) << c.name;
+        }
     }
 }
 

@@ -92,6 +92,26 @@ TEST_F(EditorTest, DownloadWritesEveryItemAndTheBarEndsAt100)
     EXPECT_EQ(OutPackets(0x5A).size(), 2u);
 }
 
+// A table the controller did not wholly take (it keeps 4000 items) is not
+// passed over in silence: the count read after the last item says so.
+TEST_F(EditorTest, ADownloadTheControllerDidNotWhollyTakeIsSaid)
+{
+    FillDelays(List(), 3);
+    editor->OnCommand(1115);
+    EXPECT_TRUE(boxes.records().isEmpty());
+    // The count query follows the last item.
+    EXPECT_EQ(OutPackets(0x65).size(), 1u);
+    ZorvSimTransfer last;
+    ASSERT_TRUE(zorvsim_log_get(zorvsim_log_count() - 2, &last));
+    EXPECT_EQ(std::vector<uint8_t>(last.bytes, last.bytes + last.length), (std::vector<uint8_t>{0x65}));
+
+    FillDelays(List(), 3998);
+    editor->OnCommand(1115);
+    EXPECT_EQ(zorvsim_table_count(0), 4000);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("下载不完整：已发送4001项，控制器中有4000项。")});
+    EXPECT_EQ(boxes.records().front().caption, QStringLiteral("Quintara"));
+}
+
 TEST_F(EditorTest, RunCommandsSendTheirPackets)
 {
     FillDelays(List(), 6);

@@ -81,6 +81,56 @@ TEST(Download, AnEmptyListWritesNothing)
     EXPECT_EQ(calls, 0);
 }
 
+// The loop with the count query after it: what the tool (and any caller
+// that wants to know what the controller holds) uses.
+TEST(DownloadTable, AsksForTheCountOnlyOnceEveryItemWasWritten)
+{
+    ScriptLink link;
+    link.table.assign(2, MakeWordAction(ZORV_ITEM_DELAY, 1));   // the controller says 2
+    const std::vector<SerialAction> items(3, MakeWordAction(ZORV_ITEM_DELAY, 1));
+    std::vector<std::pair<int, int>> progress;
+    SeqDownloadOptions o;
+    o.progress = [&](int d, int t) { progress.emplace_back(d, t); };
+    const SeqDownload d = DownloadTable(link, SeqTable::Action, items, o);
+    EXPECT_EQ(d.total, 3);
+    EXPECT_EQ(d.written, 3);
+    EXPECT_TRUE(d.countRead);
+    EXPECT_EQ(d.stored, 2);
+    EXPECT_FALSE(d.complete());
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    link.table.resize(3);
+    EXPECT_TRUE(DownloadTable(link, SeqTable::Action, items).complete());
+    link.countResult = -1;
+    const SeqDownload lost = DownloadTable(link, SeqTable::Action, items);
+    EXPECT_FALSE(lost.countRead);
+    EXPECT_FALSE(lost.complete());
+}
+
+TEST(DownloadTable, EndsAtAFailedWriteOrAStopWhenAsked)
+{
+    ScriptLink link;
+    link.failWriteAt = 1;
+    const std::vector<SerialAction> items(4, MakeWordAction(ZORV_ITEM_DELAY, 1));
+    SeqDownloadOptions o;
+    o.stopAtFailure = true;
+    const SeqDownload failed = DownloadTable(link, SeqTable::Reset, items, o);
+    EXPECT_EQ(failed.firstFailed, 1);
+    EXPECT_EQ(failed.written, 1);
+    EXPECT_FALSE(failed.countRead) << "no count after a failed write";
+    EXPECT_EQ(link.writes.size(), 2u);
+
+    link.writes.clear();
+    link.failWriteAt = -1;
+    int asked = 0;
+    o.stop = [&] { return ++asked > 2; };
+    const SeqDownload stopped = DownloadTable(link, SeqTable::Reset, items, o);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.written, 2);
+    EXPECT_EQ(link.writes.size(), 2u);
+    EXPECT_FALSE(stopped.countRead);
+}
+
 TEST(ReadBack, NamesByKindWithOneCounterPerKind)
 {
     ScriptLink link;
@@ -113,6 +163,18 @@ TEST(ReadBack, StopsAtTheFirstFailedQueryAndKeepsTheItemsBefore)
     EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0", "单轴运动1"}));
     EXPECT_EQ(link.queries, 4);   // nothing asked after the failure
     EXPECT_EQ(progress.back(), std::make_pair(3, 6));
+}
+
+TEST(ReadBack, AStopEndsItBetweenItems)
+{
+    ScriptLink link;
+    link.table = SingleMultiSinglePause();
+    int asked = 0;
+    const SeqReadBack r = ReadBackSequence(link, SeqTable::Action, {}, [&] { return ++asked > 2; });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.failedIndex, 2);
+    EXPECT_EQ(link.queries, 2);
+    EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0"}));
 }
 
 TEST(ReadBack, AFailedCountAsksNothingElse)
@@ -160,6 +222,21 @@ TEST_F(SimTransfer, DownloadSendsEachItemAtItsIndexAndReadsBackTheSame)
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_TRUE(SameItem(r.actions[i], items[i], false)) << i;
     EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0", "单轴运动1", "暂停0", "延时0"}));
+}
+
+// A table holds 4000 items: the 4001st is written and dropped, and only the
+// count read afterwards tells.
+TEST_F(SimTransfer, TheCountAfterADownloadTellsWhatTheControllerKept)
+{
+    const std::vector<SerialAction> items(4001, MakeWordAction(ZORV_ITEM_DELAY, 3));
+    const SeqDownload d = DownloadTable(link, SeqTable::Action, items);
+    EXPECT_EQ(d.written, 4001);
+    EXPECT_TRUE(d.countRead);
+    EXPECT_EQ(d.stored, 4000);
+    EXPECT_FALSE(d.complete());
+    ZorvSimTransfer t;
+    ASSERT_TRUE(zorvsim_log_get(zorvsim_log_count() - 2, &t));
+    EXPECT_EQ(std::vector<uint8_t>(t.bytes, t.bytes + t.length), (std::vector<uint8_t>{0x65}));
 }
 
 TEST_F(SimTransfer, ResetTableGoesToItsOwnCommands)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <vector>
 
 #include "../support/qtprinters.h"
@@ -237,6 +239,37 @@ TEST_F(ProfileFile, MissingFileIsCreatedMissingFolderIsNot)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", inMissing));
     EXPECT_FALSE(WritePrivateProfileStruct("S", "k", &b, 1, inMissing));
     EXPECT_FALSE(QDir(dir.filePath("AppInfo")).exists());
+}
+
+// A file beyond the profile bound is no settings file of ours: its values
+// count as absent, a write never replaces it, and a device that never ends
+// (/dev/zero) is not read to its end.
+TEST_F(ProfileFile, AFileBeyondTheBoundIsUnreadAndNeverReplaced)
+{
+    QByteArray big = "[S]\r\nk=0101\r\n";
+    big += QByteArray(int(kProfileMaxBytes), ';');
+    {
+        QFile f(path("big.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(big);
+    }
+    unsigned char b = 0;
+    EXPECT_FALSE(GetPrivateProfileStruct("S", "k", &b, 1, path("big.ini")));
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "none", path("big.ini")), QStringLiteral("none"));
+    int error = 0;
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", path("big.ini"), &error));
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(readAll(path("big.ini")), big);
+    EXPECT_FALSE(GetPrivateProfileStruct("S", "k", &b, 1, "/dev/zero"));
+
+    // A folder is told as one; a missing folder by the system's reason.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", path("folder.ini"), &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(WritePrivateProfileStruct("S", "k", &b, 1, dir.filePath("none/x.ini"), &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(WritePrivateProfileStruct("S", "k", &b, 1, path("ok.ini"), &error));
+    EXPECT_EQ(error, 0);
 }
 
 TEST_F(ProfileFile, WriteLeavesNoTemporaryFileBehind)

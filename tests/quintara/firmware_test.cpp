@@ -291,19 +291,29 @@ INSTANTIATE_TEST_SUITE_P(Files, FirmwareFileFailure,
                                            FailureCase{"directory", FirmwareImageFile::ReadFailed, 21},
                                            FailureCase{"pipe", FirmwareImageFile::ReadFailed, 22}));
 
-TEST_F(FirmwareFile, AnImageBeyondThirtyTwoBitsIsRefusedWithoutReadingIt)
+TEST_F(FirmwareFile, AnImageBeyondWhatTheLoaderTakesIsRefusedWithoutReadingIt)
 {
     // Sparse: takes no disk space, and the reader must not allocate it.
-    QFile f(Path("huge.bin"));
+    for (const qint64 size : {4194305ll, 4294967296ll}) {
+        QFile f(Path("huge.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+        f.close();
+        const FirmwareImageFile file = LoadFirmwareImage(f.fileName());
+        EXPECT_EQ(file.status, FirmwareImageFile::TooLarge);
+        EXPECT_EQ(file.size, uint64_t(size));
+        EXPECT_TRUE(file.image.isEmpty());
+        EXPECT_EQ(FirmwareImageMessage(file),
+                  QStringLiteral("文件太大，无法更新：%1 字节，固件最多 4194304 字节。").arg(size));
+    }
+    // The largest image the loader takes loads whole.
+    QFile f(Path("largest.bin"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(4294967296ll));
+    ASSERT_TRUE(f.resize(4194304));
     f.close();
-    const FirmwareImageFile file = LoadFirmwareImage(f.fileName());
-    EXPECT_EQ(file.status, FirmwareImageFile::TooLarge);
-    EXPECT_EQ(file.size, 4294967296ull);
-    EXPECT_TRUE(file.image.isEmpty());
-    EXPECT_EQ(FirmwareImageMessage(file),
-              QStringLiteral("文件太大，无法更新：4294967296 字节，固件最多 4294967295 字节。"));
+    const FirmwareImageFile largest = LoadFirmwareImage(f.fileName());
+    EXPECT_EQ(largest.status, FirmwareImageFile::Loaded);
+    EXPECT_EQ(largest.image.size(), 4194304);
 }
 
 // ---- engine: the frames of stages 1 and 5 ------------------------------------------

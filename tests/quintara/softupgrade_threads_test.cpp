@@ -95,22 +95,47 @@ INSTANTIATE_TEST_SUITE_P(Images, SoftUpgradeSizes,
                                            SizeCase{113, {0, 56, 112}, {56, 56, 1}, 6328}),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
 
-TEST_F(SoftUpgradeTest, ARefusedStageTwoEndsTheUpdateAndPollsAgain)
+// A stage the controller answers with status 0 ends the update as refused,
+// also the prepare stage and the finish stage, whose missing reply (a
+// controller that restarts at once) is no failure.
+struct RefusedCase {
+    int stage;
+    std::vector<int> sent;   // stages on the wire
+    int progress;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
 {
+    *os << "stage " << c.stage;
+}
+
+class SoftUpgradeRefused : public SoftUpgradeTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SoftUpgradeRefused, EndsTheUpdateAndPollsAgain)
+{
+    const RefusedCase& c = GetParam();
     CMainFrame* frame = ConnectedFrame(true);
     CSoftUpgradeDlg* dlg = m_dlg.get();
     Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
-    zorvsim_reject_fw_stage(2);
+    zorvsim_reject_fw_stage(c.stage);
     zorvsim_log_clear();
 
     UpdateToTheEnd();
     EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新终止"));
-    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2}));
-    EXPECT_EQ(dlg->ProgressPos(), 0);
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(PollingRuns(true));
+    EXPECT_EQ(Stages(FirmwareFrames()), c.sent);
+    EXPECT_EQ(dlg->ProgressPos(), c.progress);
+    EXPECT_EQ(zorvsim_fw_updates_completed(), 0);
+    if (c.stage < 5) {
+        EXPECT_EQ(frame->m_bDevConnected, 1);
+        EXPECT_TRUE(PollingRuns(true));
+    }
     EXPECT_TRUE(m_boxes.records().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, SoftUpgradeRefused,
+                         ::testing::Values(RefusedCase{1, {1}, 0}, RefusedCase{2, {1, 2}, 0},
+                                           RefusedCase{5, {1, 2, 3, 3, 4, 5}, 100}),
+                         [](const auto& info) { return "Stage" + std::to_string(info.param.stage); });
 
 struct LostCase {
     const char* name;

@@ -146,7 +146,7 @@ TEST_F(SoftUpgradeTest, AnUnreadableFileNamesTheReasonAndKeepsTheImageShown)
     ASSERT_TRUE(QDir().mkdir(folder));
     QFile huge(m_dir.path() + QStringLiteral("/huge.bin"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(4294967296ll + 5));   // sparse
+    ASSERT_TRUE(huge.resize(4194304 + 5));   // sparse; the loader takes 4194304 bytes at most
     huge.close();
 
     const struct {
@@ -156,7 +156,7 @@ TEST_F(SoftUpgradeTest, AnUnreadableFileNamesTheReasonAndKeepsTheImageShown)
         {m_dir.path() + QStringLiteral("/missing.bin"),
          QStringLiteral("文件操作失败的原因是:2（%1）").arg(QString::fromLocal8Bit(std::strerror(ENOENT)))},
         {folder, QStringLiteral("文件操作失败的原因是:21（%1）").arg(QString::fromLocal8Bit(std::strerror(EISDIR)))},
-        {huge.fileName(), QStringLiteral("文件太大，无法更新：4294967301 字节，固件最多 4294967295 字节。")},
+        {huge.fileName(), QStringLiteral("文件太大，无法更新：4194309 字节，固件最多 4194304 字节。")},
     };
     for (const auto& c : cases) {
         m_boxes.clear();

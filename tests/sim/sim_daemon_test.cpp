@@ -205,6 +205,97 @@ TEST_F(SimDaemon, PulseOnAPortWithAStartTriggerStartsTheActionTable)
     ASSERT_TRUE(zorvtest::WaitUntil([] { return zorvsim_get_inputs() == 0; })) << "the port goes back";
 }
 
+// The walkthrough of the simulator's README without the program's window:
+// zorvctl sets the start trigger and downloads the table, a pulse starts it.
+TEST_F(SimDaemon, PulseStartsTheTableAfterZorvctlSetTheTrigger)
+{
+    StartDaemon();
+    const QString table = m_dir.filePath(QStringLiteral("table.csv"));
+    WriteFile(table, TableCsv());
+    const Outcome trig = Zorvctl({QStringLiteral("triggers"), QStringLiteral("set-standard"), QStringLiteral("--start"),
+                                  QStringLiteral("PI1:rise"), QStringLiteral("--no-save")});
+    ASSERT_EQ(trig.code, 0) << trig.err.constData();
+    PortInTrigNor nor;
+    zorvsim_get_trig_nor(&nor);
+    // Start on a rising PI1 (bit 0), every other rule "none" (bit 10).
+    EXPECT_EQ(nor.startMask, 0x0401);
+    EXPECT_EQ(nor.startLevel, 0x0001);
+    EXPECT_EQ(nor.pauseMask, 0x0400);
+    const Outcome down = Zorvctl({QStringLiteral("download"), table});
+    ASSERT_EQ(down.code, 0) << down.err.constData();
+    ASSERT_EQ(zorvsim_sequence_running(), 0);
+
+    const Outcome pulse = Zorvsim({QStringLiteral("pulse"), QStringLiteral("1")});
+    ASSERT_EQ(pulse.code, 0) << pulse.err.constData();
+    EXPECT_EQ(zorvsim_sequence_running(), 1);
+}
+
+// A flash that cannot be written to the state file is no silent loss: the
+// daemon says so, its status shows it, and it ends with exit code 5 unless
+// a later save succeeded.
+TEST_F(SimDaemon, AStateFileThatCannotBeWrittenIsShownAndFailsTheEnd)
+{
+    StartDaemon();
+    // A folder where the state file should be: every save fails.
+    ASSERT_TRUE(QDir().mkpath(m_state));
+    usb_dev_handle* h = OpenHere();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Write(h, {0x54, 0x00, 0x00, 0x03, 0x05, 0x00}), 6);
+    QByteArray shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = Zorvsim({QStringLiteral("status")}).out;
+        return shown.contains("flash not saved:");
+    })) << shown.constData();
+    EXPECT_TRUE(shown.contains("state file:  " + QFile::encodeName(m_state) + "; flash not saved: "))
+        << shown.constData();
+
+    // Saved again once the folder is gone.
+    ASSERT_TRUE(QDir(m_state).removeRecursively());
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = Zorvsim({QStringLiteral("status")}).out;
+        return !shown.contains("flash not saved");
+    })) << shown.constData();
+    EXPECT_TRUE(QFile::exists(m_state));
+
+    // Not saved at the end: exit code 5 and the reason.
+    ASSERT_TRUE(QFile::remove(m_state));
+    ASSERT_TRUE(QDir().mkpath(m_state));
+    ASSERT_EQ(Write(h, {0x54, 0x01, 0x00, 0x03, 0x06, 0x00}), 6);
+    usb_close(h);
+    ASSERT_TRUE(WaitUntil([&] { return Zorvsim({QStringLiteral("status")}).out.contains("flash not saved:"); }));
+    ::kill(pid_t(m_daemon->processId()), SIGTERM);
+    ASSERT_TRUE(m_daemon->waitForFinished(60000));
+    EXPECT_EQ(m_daemon->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_daemon->exitCode(), 5);
+    const QByteArray err = m_daemon->readAllStandardError();
+    EXPECT_TRUE(err.contains("zorvsim: ending with the flash not saved: ")) << err.constData();
+    m_daemon.reset();
+}
+
+// Each usage error names the argument the command expects and its range.
+TEST_F(SimDaemon, UsageErrorsNameTheExpectedArgument)
+{
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("pulse"), QStringLiteral("11")}, "zorvsim: pulse PORT: 1-10, not '11'\n"},
+        {{QStringLiteral("pulse")}, "zorvsim: pulse PORT: 1-10, missing\n"},
+        {{QStringLiteral("pulse"), QStringLiteral("1"), QStringLiteral("--width")}, "zorvsim: pulse --width MS: 1-3600000"},
+        {{QStringLiteral("inputs"), QStringLiteral("1024")}, "zorvsim: inputs WORD: 0-1023"},
+        {{QStringLiteral("fault"), QStringLiteral("reject-stage"), QStringLiteral("9")},
+         "zorvsim: fault reject-stage STAGE: 0-5\n"},
+        {{QStringLiteral("fault"), QStringLiteral("open")}, "zorvsim: fault open N: a count"},
+        {{QStringLiteral("fault"), QStringLiteral("short-read"), QStringLiteral("1")}, "zorvsim: fault short-read N DROP:"},
+        {{QStringLiteral("serve"), QStringLiteral("--state")}, "zorvsim: serve --state FILE: "},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Zorvsim(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.says)) << r.err.constData();
+    }
+}
+
 TEST_F(SimDaemon, DamagedStateFileIsSetAside)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("state")));

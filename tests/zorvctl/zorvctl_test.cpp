@@ -27,6 +27,7 @@
 #include "actiontestutil.h"
 #include "drvparamfile.h"
 #include "serialactioncsv.h"
+#include "trigsettings.h"
 #include "zorvctltest.h"
 
 using namespace zorvctltest;
@@ -278,7 +279,9 @@ TEST_F(Zorvctl, VerifyCatchesAnItemTheControllerDidNotTake)
     EXPECT_EQ(Ctl({"download", in}).code, kZorvctlOk);
 }
 
-TEST_F(Zorvctl, VerifyCatchesATableOfAnotherLength)
+// The controller takes its table's length from the items it stored: after
+// the last item the tool asks for the count, with or without --verify.
+TEST_F(Zorvctl, ADownloadTheControllerDidNotWhollyTakeNamesBothCounts)
 {
     const std::string in = Path("in.csv");
     SaveTable(in, Delays({40, 50, 60}));
@@ -288,9 +291,40 @@ TEST_F(Zorvctl, VerifyCatchesATableOfAnotherLength)
         if (what == "downloading" && done == 2)
             zorvsim_short_writes(1, 2);
     };
-    const Result r = Ctl({"download", in, "--verify"}, h);
-    EXPECT_EQ(r.code, kZorvctlVerifyFailed);
-    EXPECT_TRUE(Has(r.err, "holds 2 item(s), the file 3")) << r.err;
+    for (const char* verify : {"--verify", "--partial"}) {
+        zorvsim_reset();
+        zorvsim_set_latency_us(0);
+        const Result r = Ctl({"download", in, verify}, h);
+        EXPECT_EQ(r.code, kZorvctlTableCount) << verify;
+        EXPECT_TRUE(Has(r.err, "the controller's action table holds 2 item(s), but 3 were sent")) << r.err;
+        EXPECT_FALSE(Has(r.out, "downloaded")) << r.out;
+        EXPECT_EQ(zorvsim_table_count(0), 2);
+    }
+}
+
+// A table holds 4000 items: the 4001st write goes out and is dropped.
+TEST_F(Zorvctl, ADownloadBeyondTheControllersRoomIsAFailure)
+{
+    std::vector<SerialAction> items(4001, MakeWordAction(ZORV_ITEM_DELAY, 7));
+    const std::string in = Path("big.csv");
+    SaveTable(in, items);
+    const Result r = Ctl({"download", in});
+    EXPECT_EQ(r.code, kZorvctlTableCount);
+    EXPECT_EQ(r.code, 13);
+    EXPECT_TRUE(Has(r.err, "holds 4000 item(s), but 4001 were sent (it has no room for more)")) << r.err;
+    EXPECT_EQ(zorvsim_table_count(0), 4000);
+    // The count query follows the last item.
+    const std::vector<Packet> out = OutPackets();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[out.size() - 2], (Packet{0x54, 0xA0, 0x0F, 0x03, 0x07, 0x00}));
+    EXPECT_EQ(out.back(), Packet{0x65});
+
+    // 4000 items fit.
+    items.pop_back();
+    SaveTable(in, items);
+    const Result fits = Ctl({"download", in});
+    EXPECT_EQ(fits.code, kZorvctlOk) << fits.err;
+    EXPECT_TRUE(Has(fits.out, "downloaded 4000 item(s) to the action table")) << fits.out;
 }
 
 // The controller is lost at item k: the tool says how many items it took.
@@ -420,7 +454,8 @@ TEST_F(Zorvctl, WithoutAControllerEveryDeviceCommandSaysSo)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"status"}, {"version"}, {"progress"}, {"wait"}, {"download", in}, {"read-back", Path("o.csv")},
              {"run"}, {"run-reset"}, {"stop"}, {"stop", "1", "--soft"}, {"reset"}, {"outputs", "0x400"},
-             {"move", "1", "--by", "1"}, {"home", "all"}, {"jog", "1", "+"}, {"params", "get"}}) {
+             {"move", "1", "--by", "1"}, {"home", "all"}, {"jog", "1", "+"}, {"params", "get"},
+             {"triggers", "set-standard"}, {"triggers", "set-extended", "0", "--port", "none", "--jump", "0"}}) {
         const Result r = Ctl(args);
         EXPECT_EQ(r.code, kZorvctlNoController) << args[0];
         EXPECT_TRUE(Has(r.err, "no controller on the bus")) << args[0] << ": " << r.err;
@@ -469,6 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "is held by another program"},
         OpenCase{"eio", [] { zorvsim_fail_open_errno(100, EIO); }, kZorvctlNoController,
                  "is on the bus but could not be opened: Input/output error"},
+        // An open that fails without an errno is never "Success".
+        OpenCase{"noErrnoGiven", [] { zorvsim_fail_open(100); }, kZorvctlNoController,
+                 "is on the bus but could not be opened, and libusb gave no reason\n"},
         OpenCase{"passing", [] { zorvsim_fail_open(1); }, kZorvctlOk, ""}),
     [](const ::testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
 
@@ -493,6 +531,14 @@ class Commands : public Zorvctl, public ::testing::WithParamInterface<PacketCase
 
 TEST_P(Commands, SendTheirPacket)
 {
+    // A run needs items to run: the controller ignores a start beyond its
+    // table, and the tool refuses it.
+    const std::string& cmd = GetParam().args[0];
+    if (cmd == "run" || cmd == "run-reset") {
+        const std::string table = Path("t.csv");
+        SaveTable(table, std::vector<SerialAction>(259, MakeWordAction(ZORV_ITEM_DELAY, 1)));
+        ASSERT_EQ(Ctl({"download", table, cmd == "run" ? "--partial" : "--reset"}).code, kZorvctlOk);
+    }
     const Result r = Ctl(GetParam().args);
     ASSERT_EQ(r.code, kZorvctlOk) << r.err;
     EXPECT_EQ(LastOut(), GetParam().packet);
@@ -572,7 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and the man page, the completion script and the README know it.
 const char* const kCommandNames[] = {"status", "version", "progress", "wait", "download", "read-back",
                                      "run", "pause", "continue", "terminate", "run-reset", "move",
-                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware"};
+                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware",
+                                     "triggers"};
 
 TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
 {
@@ -599,12 +646,34 @@ TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
     const Result all = Ctl({"--help"});
     EXPECT_EQ(all.code, kZorvctlOk);
     EXPECT_TRUE(Has(all.out, "Exit codes"));
-    for (int code = 2; code <= 12; ++code) {
+    for (int code = 2; code <= 13; ++code) {
         EXPECT_TRUE(Has(all.out, std::to_string(code) + " ")) << code;
         EXPECT_TRUE(man.contains(QByteArray(".B ") + QByteArray::number(code) + "\n")) << code << " in zorvctl.1";
         EXPECT_TRUE(readme.contains(QByteArray("| ") + QByteArray::number(code) + " |")) << code << " in README.md";
     }
     EXPECT_EQ(zorvsim_log_count(), 0u);
+}
+
+// The overview names --timeout for every command that takes it; the README
+// says where the controller lives and the exact speed-ceiling rule.
+TEST_F(Zorvctl, TheDocsSayWhatTheToolDoes)
+{
+    const std::string overview = Ctl({"--help"}).out;
+    for (const char* cmd : kCommandNames) {
+        if (!Has(Ctl({cmd, "--help"}).out, "--timeout"))
+            continue;
+        // The command's lines in the overview: from "  cmd " to the next command.
+        const size_t at = overview.find(std::string("\n  ") + cmd + " ");
+        ASSERT_NE(at, std::string::npos) << cmd;
+        const size_t next = overview.find("\n  ", overview.find('\n', at + 1));
+        EXPECT_TRUE(Has(overview.substr(at, next - at), "--timeout")) << cmd;
+    }
+    const QByteArray readme = Read(ZORVCTL_SOURCE_DIR "/README.md");
+    EXPECT_FALSE(readme.contains("has its own simulated controller"));
+    EXPECT_TRUE(readme.contains("Every process reaches the one controller of a running `zorvsim serve`"));
+    EXPECT_TRUE(readme.contains("a\nspeed of 500 or less is always sent; a speed above 500 is refused (exit 12,\nbefore "
+                                "anything moves) when it is also above the axis's speed ceiling."));
+    EXPECT_TRUE(readme.contains("compares the records as they travel on the wire"));
 }
 
 TEST_F(Zorvctl, VersionOptionNamesTheRelease)
@@ -1250,13 +1319,26 @@ TEST_F(Zorvctl, ParamsSetWritesTheSixAxesOfTheFile)
 
 TEST_F(Zorvctl, ParamsSetRefusesAFileWithoutParametersAndReportsAPartialWrite)
 {
+    // A file without valid parameters is told apart from one that cannot
+    // be read, and a folder or a never-ending file from both.
     const std::string bad = Path("bad.zqddp");
     Write(bad, "[MotionInfo]\r\nDrviverParam=0102\r\n");
-    for (const std::string& f : {bad, Path("absent.zqddp")}) {
+    const std::string folder = Path("folder.zqddp");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    const std::string big = Path("big.zqddp");
+    Write(big, QByteArray(70000, ';'));
+    const std::pair<std::string, std::string> cases[] = {
+        {bad, bad + " holds no driver parameters (no valid DrviverParam value in section MotionInfo)"},
+        {Path("absent.zqddp"), "cannot open " + Path("absent.zqddp") + ": No such file or directory"},
+        {folder, folder + " is a folder, not a driver parameter file"},
+        {big, big + " is 70000 bytes; a driver parameter file holds at most 65536 bytes"},
+        {"/dev/zero", "/dev/zero is more than 65536 bytes; a driver parameter file holds at most 65536 bytes"},
+    };
+    for (const auto& c : cases) {
         zorvsim_log_clear();
-        const Result r = Ctl({"params", "set", f});
-        EXPECT_EQ(r.code, kZorvctlBadFile);
-        EXPECT_TRUE(Has(r.err, "not a readable driver parameter file")) << r.err;
+        const Result r = Ctl({"params", "set", c.first});
+        EXPECT_EQ(r.code, kZorvctlBadFile) << c.first;
+        EXPECT_EQ(r.err, "zorvctl: " + c.second + "\n");
         EXPECT_EQ(zorvsim_log_count(), 0u);
     }
     const std::string good = Path("good.zqddp");
@@ -1293,8 +1375,19 @@ TEST_F(Zorvctl, DownloadWithParamsConvertsAnOldLayoutFile)
     Write(Path("bad.zqddp"), "no parameters\r\n");
     const Result bad = Ctl({"download", old, "--params", Path("bad.zqddp")});
     EXPECT_EQ(bad.code, kZorvctlBadFile);
-    EXPECT_TRUE(Has(bad.err, "not a readable driver parameter file")) << bad.err;
+    EXPECT_TRUE(Has(bad.err, "holds no driver parameters")) << bad.err;
     EXPECT_EQ(zorvsim_table_count(0), 0);
+
+    // A current-layout file read as the old layout would shift every field:
+    // refused, and said so.
+    const std::string current = Path("current.csv");
+    SaveTable(current, Delays({5}));
+    const Result notOld = Ctl({"download", current, "--params", params});
+    EXPECT_EQ(notOld.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(notOld.err, current + " has the current layout (its header names the value types), not the old "
+                                          "one; --params is for old-layout files"))
+        << notOld.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
 }
 
 // ---- firmware -------------------------------------------------------------------------
@@ -1307,7 +1400,7 @@ QByteArray FirmwareImage(int n)
     return b;
 }
 
-enum class Interrupt { None, PrepareWait, Data, FinishWait };
+enum class Interrupt { None, PrepareWait, Data, FinishWait, LoseFinishReply };
 
 struct FirmwareCase {
     const char* name;
@@ -1350,6 +1443,7 @@ TEST_P(Firmware, EndsAsItShould)
         zorvsim_advance_ms(static_cast<unsigned>(ms));
     };
     int lastPercent = 0;
+    int hundreds = 0;
     h.progress = [&](const std::string& what, int done, int total) {
         EXPECT_EQ(what, "firmware");
         EXPECT_EQ(total, 100);
@@ -1358,6 +1452,11 @@ TEST_P(Firmware, EndsAsItShould)
             verified = true;
         if (c.interrupt == Interrupt::Data && done >= 50 && done < 100)
             std::raise(SIGINT);
+        // The controller restarts before its answer to the finish frame
+        // arrives: the read of that answer fails. 100 comes after the last
+        // data frame and again after the checksum.
+        if (c.interrupt == Interrupt::LoseFinishReply && done == 100 && ++hundreds == 2)
+            zorvsim_fail_reads(1, -110);
     };
     const Result r = Ctl({"firmware", bin}, h);
     EXPECT_EQ(r.code, c.code) << r.err;
@@ -1380,10 +1479,16 @@ INSTANTIATE_TEST_SUITE_P(
         FirmwareCase{"Done", 1500, 0, Interrupt::None, kZorvctlOk, "firmware updated", 1},
         FirmwareCase{"PrepareNotBack", 6000, 0, Interrupt::None, kZorvctlFirmwareFailed,
                      "failed in stage 1 (prepare): the controller did not come back on USB after the prepare stage", 0},
-        FirmwareCase{"BeginRefused", 300, 2, Interrupt::None, kZorvctlFirmwareFailed, "failed in stage 2 (begin)", 0},
+        FirmwareCase{"PrepareRefused", 300, 1, Interrupt::None, kZorvctlFirmwareFailed,
+                     "failed in stage 1 (prepare): the controller refused the stage\n", 0},
+        FirmwareCase{"BeginRefused", 300, 2, Interrupt::None, kZorvctlFirmwareFailed,
+                     "failed in stage 2 (begin): the controller refused the stage\n", 0},
         FirmwareCase{"DataRefused", 300, 3, Interrupt::None, kZorvctlFirmwareFailed,
                      "failed in stage 3 (data) after 0 of 1000 bytes", 0},
         FirmwareCase{"VerifyRefused", 300, 4, Interrupt::None, kZorvctlFirmwareFailed, "failed in stage 4 (verify)", 0},
+        FirmwareCase{"FinishRefused", 300, 5, Interrupt::None, kZorvctlFirmwareFailed,
+                     "failed in stage 5 (finish): the controller refused the stage; it stays in its loader\n", 0},
+        FirmwareCase{"FinishUnanswered", 300, 0, Interrupt::LoseFinishReply, kZorvctlOk, "firmware updated", 1},
         FirmwareCase{"FinishNotBack", 4500, 0, Interrupt::None, kZorvctlFirmwareNoUsb,
                      "firmware written, but the controller did not come back on USB", 1},
         FirmwareCase{"CtrlCInPrepare", 1500, 0, Interrupt::PrepareWait, kZorvctlFirmwareFailed,
@@ -1393,5 +1498,294 @@ INSTANTIATE_TEST_SUITE_P(
         FirmwareCase{"CtrlCInFinish", 1500, 0, Interrupt::FinishWait, kZorvctlFirmwareNoUsb,
                      "interrupted by SIGINT while waiting for the controller", 1}),
     [](const ::testing::TestParamInfo<FirmwareCase>& i) { return std::string(i.param.name); });
+
+// The image is read with the loader's bound: a device that never ends and a
+// file larger than the loader takes are refused unread, with both sizes.
+TEST_F(Zorvctl, AFirmwareImageTheLoaderCannotTakeIsRefusedUnread)
+{
+    QFile f(QString::fromStdString(Path("huge.bin")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(4 * 1024 * 1024 + 1));   // sparse
+    f.close();
+    const std::pair<std::string, std::string> cases[] = {
+        {Path("huge.bin"), Path("huge.bin") + " is 4194305 bytes; the controller's loader takes at most 4194304 bytes; "
+                                              "nothing was sent"},
+        {"/dev/zero", "/dev/zero is not a regular file (a device or a pipe), not a firmware image"},
+        {dir.path().toStdString(), dir.path().toStdString() + " is a folder, not a firmware image"},
+        {Path("none.bin"), "cannot open " + Path("none.bin") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Ctl({"firmware", c.first});
+        EXPECT_EQ(r.code, kZorvctlBadFile) << c.first;
+        EXPECT_EQ(r.err, "zorvctl: " + c.second + "\n");
+        EXPECT_EQ(zorvsim_log_count(), 0u);
+    }
+}
+
+// ---- triggers -------------------------------------------------------------------------
+
+// The trigger window's records, worked out by hand: start on a rising PI2
+// and a falling PI5, the other rules "none" (bit 10).
+TEST_F(Zorvctl, TriggersSetStandardSendsTheWindowsRecordAndKeepsIt)
+{
+    const std::string ini = Path("PITrgInfo.ini");
+    const Result r = Ctl({"triggers", "set-standard", "--start", "PI2:rise", "--and-start", "5:fall", "--file", ini});
+    ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+    EXPECT_EQ(LastOut(), (Packet{0x5F, 0x12, 0x00, 0x02, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+                                 0x04, 0x00, 0x00}));
+    PortInTrigNor nor;
+    zorvsim_get_trig_nor(&nor);
+    EXPECT_EQ(nor.startMask, 0x0012);
+    EXPECT_EQ(nor.startLevel, 0x0002);
+    EXPECT_EQ(r.out, "standard triggers sent: start PI2 rise, and start PI5 fall, pause none, stop none, reset none "
+                     "(record 12 00 02 00 00 04 00 00 00 04 00 00 00 04 00 00)\nkept in " +
+                         ini + "\n");
+
+    // The file is the window's: it reads the same record back.
+    PortInTrigNor kept;
+    ASSERT_TRUE(trig::ReadNor(QString::fromStdString(ini), &kept));
+    EXPECT_EQ(std::memcmp(&kept, &nor, sizeof nor), 0);
+    const Result get = Ctl({"triggers", "get", "--file", ini});
+    ASSERT_EQ(get.code, kZorvctlOk) << get.err;
+    EXPECT_TRUE(Has(get.out, "  start:     PI2 rise\n  and start: PI5 fall\n  pause:     none\n")) << get.out;
+    EXPECT_TRUE(Has(get.out, "extended rules: 0 of 10\n")) << get.out;
+    const QJsonObject json = ParseObject(Ctl({"triggers", "get", "--json", "--file", ini}).out);
+    const QJsonObject start = json[QStringLiteral("standard")][QStringLiteral("start")].toObject();
+    EXPECT_EQ(start[QStringLiteral("port")].toString(), QStringLiteral("PI2"));
+    EXPECT_EQ(start[QStringLiteral("edge")].toString(), QStringLiteral("rise"));
+
+    // Nothing given: every rule "none", the controller's rules cleared.
+    ASSERT_EQ(Ctl({"triggers", "set-standard", "--no-save"}).code, kZorvctlOk);
+    EXPECT_EQ(LastOut(), (Packet{0x5F, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+                                 0x04, 0x00, 0x00}));
+    ASSERT_TRUE(trig::ReadNor(QString::fromStdString(ini), &kept));
+    EXPECT_EQ(kept.startMask, 0x0012) << "--no-save leaves the file alone";
+}
+
+struct ExtendedCase {
+    std::vector<std::string> args;
+    Packet packet;
+    const char* says;
+};
+
+TEST_F(Zorvctl, TriggersSetExtendedSendsTheEntryAndKeepsTheList)
+{
+    const std::string ini = Path("PITrgInfo.ini");
+    const ExtendedCase cases[] = {
+        // PI4 rising, PO1 and PO3 with "或操作": 0x0008, 0x0008, 0x0805, type 0.
+        {{"0", "--port", "PI4:rise", "--outputs", "1,3", "--op", "or"},
+         {0x64, 0x00, 0x08, 0x00, 0x08, 0x00, 0x05, 0x08, 0x00, 0x00},
+         "extended trigger 0 sent: PI4 rise: outputs or PO1 PO3"},
+        // "无" as port: mask and value 0; a jump of 25, type 2 in bits 13-15.
+        {{"1", "--port", "none", "--jump", "25"},
+         {0x64, 0x01, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x40},
+         "extended trigger 1 sent: none: jump 25"},
+        // An offset of -5 on a falling PI10, type 1.
+        {{"1", "--port", "10:fall", "--offset", "-5"},
+         {0x64, 0x01, 0x00, 0x02, 0x00, 0x00, 0xFB, 0xFF, 0x00, 0x20},
+         "extended trigger 1 sent: PI10 fall: offset -5"},
+    };
+    for (const ExtendedCase& c : cases) {
+        std::vector<std::string> args{"triggers", "set-extended"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--file", ini});
+        const Result r = Ctl(args);
+        ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+        EXPECT_EQ(LastOut(), c.packet);
+        EXPECT_TRUE(Has(r.out, c.says)) << r.out;
+    }
+    PortInTrigAdv stored;
+    ASSERT_EQ(zorvsim_get_trig_adv(1, &stored), 1);
+    EXPECT_EQ(stored.actionValue, 0xFFFB);
+
+    // The file holds entries 0 and 1 (1 replaced), as the window's list.
+    std::vector<PortInTrigAdv> list;
+    ASSERT_TRUE(trig::ReadAdvList(QString::fromStdString(ini), &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].actionValue, 0x0805);
+    EXPECT_EQ(list[1].control, 0x2000);
+    const Result get = Ctl({"triggers", "get", "--file", ini});
+    EXPECT_TRUE(Has(get.out, "extended rules: 2 of 10\n  0  PI4 rise: outputs or PO1 PO3\n  1  PI10 fall: offset -5\n"))
+        << get.out;
+
+    // An index beyond the list's end is sent, but the list keeps no gap.
+    const Result gap = Ctl({"triggers", "set-extended", "5", "--port", "PI1:rise", "--jump", "0", "--file", ini});
+    EXPECT_EQ(gap.code, kZorvctlOk) << gap.err;
+    EXPECT_EQ(zorvsim_get_trig_adv(5, &stored), 1);
+    EXPECT_TRUE(Has(gap.out, "not kept in " + ini + ": its list holds 2 entries")) << gap.out;
+    ASSERT_TRUE(trig::ReadAdvList(QString::fromStdString(ini), &list));
+    EXPECT_EQ(list.size(), 2u);
+}
+
+TEST_F(Zorvctl, TriggersRefuseWhatTheWindowCannotSetBeforeSendingAnything)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"triggers"},
+        {"triggers", "set"},
+        {"triggers", "set-standard", "--start", "PI11:rise"},
+        {"triggers", "set-standard", "--start", "PI1"},
+        {"triggers", "set-standard", "--pause", "3:up"},
+        {"triggers", "set-standard", "--port", "1:rise"},
+        {"triggers", "set-extended", "10", "--port", "1:rise", "--jump", "1"},
+        {"triggers", "set-extended", "0", "--jump", "1"},
+        {"triggers", "set-extended", "0", "--port", "1:rise"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1", "--offset", "2"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1001"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--offset", "-1001"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--outputs", "0,11"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--outputs", "1", "--op", "xor"},
+        {"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1", "--op", "or"},
+        {"triggers", "get", "--start", "1:rise"},
+    };
+    for (const auto& args : bad) {
+        const Result r = Ctl(args);
+        EXPECT_EQ(r.code, kZorvctlUsage) << args.back();
+        EXPECT_EQ(zorvsim_log_count(), 0u) << args.back();
+    }
+    // The message names what the option expects.
+    EXPECT_TRUE(Has(Ctl({"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1001"}).err,
+                    "--jump N: 0 to 1000"));
+}
+
+// ---- what a download sends ---------------------------------------------------------
+
+// Values that do not fit their field go out as the program reads them (the
+// file format stays), with a warning naming the place and the value sent.
+TEST_F(Zorvctl, ValuesThatDoNotFitTheirFieldAreSentWithAWarning)
+{
+    const std::string in = Path("wide.csv");
+    Write(in, ActionsCsvHeader() +
+                  "a,0,1,0,10.000,100,100,99999,0,1,2\r\n"   // speed 99999 keeps 16 bits: 34463
+                  "b,3,99999999999\r\n"                        // 99999999999 mod 65536 = 59391
+                  "c,9,20\r\n"                                 // kind 9 is read as a delay
+                  "d,2,110000000000000001\r\n");              // bits above 15 are dropped
+    const Result r = Ctl({"download", in});
+    ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+    EXPECT_EQ(r.err, in + ":2:24: warning: speed 99999 does not fit its field (0-65535); 34463 is sent, as the program "
+                          "reads it\n" +
+                         in + ":3:5: warning: delay 99999999999 does not fit its field (0-65535); 59391 is sent, as "
+                              "the program reads it\n" +
+                         in + ":4:3: warning: kind 9 does not fit its field (0-5); 3 (a delay) is sent, as the "
+                              "program reads it\n" +
+                         in + ":5:5: warning: output word 110000000000000001 does not fit its field (16 bits); 1 is "
+                              "sent, as the program reads it\n");
+    // 34463 = 0x869F; 59391 = 0xE7FF; the delay of item 2 is 20.
+    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x02, 0x41, 0x00, 0x00, 0x20, 0x41, 0x64, 0x00, 0x64,
+                                                      0x00, 0x9F, 0x86, 0x00, 0x00}));
+    EXPECT_EQ(StoredItem(0, 1), (std::vector<uint8_t>{0x03, 0xFF, 0xE7}));
+    EXPECT_EQ(StoredItem(0, 2), (std::vector<uint8_t>{0x03, 0x14, 0x00}));
+    EXPECT_EQ(StoredItem(0, 3), (std::vector<uint8_t>{0x02, 0x01, 0x00}));
+
+    // --verify compares what travelled: the controller holds what was sent.
+    const Result v = Ctl({"download", in, "--verify"});
+    EXPECT_EQ(v.code, kZorvctlOk) << v.err;
+}
+
+// Blank lines after the last item are no malformed line.
+TEST_F(Zorvctl, TrailingBlankLinesEndTheTable)
+{
+    const std::string in = Path("blank.csv");
+    Write(in, ActionsCsvHeader() + "a,3,10\r\nb,3,20\r\n\r\n\r\n  \r\n");
+    const Result r = Ctl({"download", in});
+    EXPECT_EQ(r.code, kZorvctlOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(zorvsim_table_count(0), 2);
+    // A blank line between items still ends the table there.
+    Write(in, ActionsCsvHeader() + "a,3,10\r\n\r\nb,3,20\r\n");
+    const Result mid = Ctl({"download", in});
+    EXPECT_EQ(mid.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(mid.err, in + ":3: malformed line")) << mid.err;
+}
+
+// A signal during a transfer ends it between two items and says how many
+// items reached the controller (or were read); the handler found is put back.
+TEST_F(Zorvctl, ASignalDuringADownloadOrReadBackSaysWhatArrived)
+{
+    std::vector<SerialAction> items;
+    for (uint16_t i = 0; i < 10; ++i)
+        items.push_back(MakeWordAction(ZORV_ITEM_DELAY, i));
+    const std::string in = Path("in.csv");
+    SaveTable(in, items);
+    const std::pair<int, const char*> kSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [sig, name] : kSignals) {
+        SignalRestore restore(sig);
+        restore.Set(CountingHandler);
+        zorvsim_reset();
+        zorvsim_set_latency_us(0);
+        ZorvctlHooks h;
+        const int raised = sig;
+        h.progress = [raised](const std::string& what, int done, int) {
+            if (what == "downloading" && done == 4)
+                std::raise(raised);
+        };
+        const Result r = Ctl({"download", in}, h);
+        EXPECT_EQ(r.code, 128 + sig);
+        EXPECT_EQ(r.err, std::string("zorvctl: download interrupted by ") + name +
+                             " after 4 of 10 items; 4 item(s) (0-3) reached the controller's action table\n");
+        EXPECT_EQ(zorvsim_table_count(0), 4);
+        EXPECT_EQ(SignalRestore::Now(sig), &CountingHandler);
+    }
+    SaveTable(in, items);
+    ASSERT_EQ(Ctl({"download", in}).code, kZorvctlOk);
+    const std::string back = Path("back.csv");
+    SignalRestore restore(SIGINT);
+    restore.Set(CountingHandler);
+    ZorvctlHooks h;
+    h.progress = [](const std::string& what, int done, int) {
+        if (what == "reading" && done == 6)
+            std::raise(SIGINT);
+    };
+    const Result r = Ctl({"read-back", back}, h);
+    EXPECT_EQ(r.code, 128 + SIGINT);
+    EXPECT_EQ(r.err, "zorvctl: read-back interrupted by SIGINT after 6 of 10 items; " + back + " was not written\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(back)));
+    const Result kept = Ctl({"read-back", back, "--partial"}, h);
+    EXPECT_EQ(kept.code, 128 + SIGINT);
+    CSerialActionModel got;
+    LoadActionsCsv(got, QString::fromStdString(back));
+    EXPECT_EQ(got.GetCount(), 6);
+}
+
+// A run from beyond the stored items would be ignored by the controller.
+TEST_F(Zorvctl, RunFromBeyondTheTableIsRefusedWithTheCount)
+{
+    const std::string in = Path("in.csv");
+    SaveTable(in, Delays({1, 2, 3}));
+    ASSERT_EQ(Ctl({"download", in}).code, kZorvctlOk);
+    zorvsim_log_clear();
+    const Result r = Ctl({"run", "--from", "3"});
+    EXPECT_EQ(r.code, kZorvctlTableCount);
+    EXPECT_EQ(r.err, "zorvctl: the controller's action table holds 3 item(s) (0-2); item 3 is beyond it\n");
+    EXPECT_TRUE(OutPackets({0x55}).empty());
+    EXPECT_EQ(Ctl({"run", "--from", "2"}).code, kZorvctlOk);
+    EXPECT_EQ(LastOut(), (Packet{0x55, 0x02, 0x00}));
+
+    const Result empty = Ctl({"run-reset"});
+    EXPECT_EQ(empty.code, kZorvctlTableCount);
+    EXPECT_EQ(empty.err, "zorvctl: the controller's reset table holds 0 item(s); nothing to run\n");
+}
+
+// ---- messages ------------------------------------------------------------------------
+
+TEST_F(Zorvctl, AFolderAsTheOutputIsSaidToBeOneBeforeAnythingIsRead)
+{
+    const std::string folder = dir.path().toStdString();
+    const Result back = Ctl({"read-back", folder});
+    EXPECT_EQ(back.code, kZorvctlBadFile);
+    EXPECT_EQ(back.err, "zorvctl: " + folder + " is a folder; give the name of a table file; nothing was read\n");
+    const Result slash = Ctl({"read-back", Path("new/")});
+    EXPECT_EQ(slash.code, kZorvctlBadFile);
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Path("d.zqddp"))));
+    const Result params = Ctl({"params", "get", "-o", Path("d.zqddp")});
+    EXPECT_EQ(params.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(params.err, Path("d.zqddp") + " is a folder; give the name of a driver parameter file")) << params.err;
+    EXPECT_EQ(zorvsim_log_count(), 0u);
+
+    // A save that fails names the system's reason.
+    const Result missing = Ctl({"params", "get", "-o", Path("nowhere/p.zqddp")});
+    EXPECT_EQ(missing.code, kZorvctlBadFile);
+    EXPECT_TRUE(Has(missing.err, "zorvctl: cannot write " + Path("nowhere/p.zqddp") + ": No such file or directory\n"))
+        << missing.err;
+}
 
 } // namespace

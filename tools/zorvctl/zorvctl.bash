@@ -7,7 +7,8 @@ _zorvctl()
     _init_completion || return
 
     local commands="status version progress wait download read-back run pause
-        continue terminate run-reset move home jog stop reset outputs params firmware"
+        continue terminate run-reset move home jog stop reset outputs params firmware
+        triggers"
 
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -16,10 +17,25 @@ _zorvctl()
 
     local cmd=${words[1]}
     case $prev in
-        --timeout | --speed | --acc | --dec | --by | --to | --from)
+        --timeout | --speed | --acc | --dec | --by | --to | --from | --offset | --jump | --outputs)
             return ;;
         --params | -o)
             _filedir zqddp
+            return ;;
+        --file)
+            _filedir ini
+            return ;;
+        --start | --and-start | --pause | --stop | --reset | --port)
+            # --reset is also a switch of download and read-back.
+            if [[ $cmd == triggers ]]; then
+                COMPREPLY=($(compgen -W "PI1:rise PI1:fall PI2:rise PI2:fall PI3:rise PI3:fall PI4:rise PI4:fall
+                    PI5:rise PI5:fall PI6:rise PI6:fall PI7:rise PI7:fall PI8:rise PI8:fall PI9:rise PI9:fall
+                    PI10:rise PI10:fall none" -- "$cur"))
+                return
+            fi
+            ;;
+        --op)
+            COMPREPLY=($(compgen -W "set or and" -- "$cur"))
             return ;;
     esac
 
@@ -36,7 +52,7 @@ _zorvctl()
             fi
             ;;
         read-back)
-            opts="--reset"
+            opts="--reset --partial"
             if [[ $cur != -* ]]; then
                 _filedir csv
                 return
@@ -77,6 +93,17 @@ _zorvctl()
                 _filedir bin
                 return
             fi
+            ;;
+        triggers)
+            if [[ $cword -eq 2 ]]; then
+                COMPREPLY=($(compgen -W "get set-standard set-extended" -- "$cur"))
+                return
+            fi
+            case ${words[2]} in
+                get) opts="--json --file" ;;
+                set-standard) opts="--start --and-start --pause --stop --reset --file --no-save" ;;
+                set-extended) opts="--port --outputs --op --offset --jump --file --no-save" ;;
+            esac
             ;;
         pause | continue | terminate | reset | outputs) ;;
     esac

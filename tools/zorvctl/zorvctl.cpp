@@ -23,10 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "ctlcommand.h"
 #include "ctlformat.h"
+#include "ctlutil.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
+#include "firmwareimage.h"
 #include "packets.h"
+#include "platform/profile.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 #include "seqtransfer.h"
@@ -35,6 +39,8 @@
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
 #include "zorvseqlink.h"
+
+using namespace ctl;
 
 namespace {
 
@@ -80,8 +86,14 @@ const CommandSpec kCommands[] = {
      "--reset    write the reset table instead (items of kinds 0-3 only).\n"
      "--partial  when the file has a malformed line, download the items before it;\n"
      "           without it nothing is downloaded and the line is reported.\n"
-     "--verify   read the table back afterwards and compare it with the file byte for byte\n"
-     "           (exit code 9 when they differ).\n"},
+     "--verify   read the table back afterwards and compare the records as they travel on the\n"
+     "           wire: each item of the file packed as the download sends it against the item\n"
+     "           the controller returns (exit code 9 when they differ).\n"
+     "After the last item the controller's item count is read: when it holds another number\n"
+     "of items than were sent (a full table keeps no more), exit code 13. A value that does\n"
+     "not fit its field (a speed above 65535, a kind above 5, ...) is sent as the program\n"
+     "reads it, with a warning FILE:LINE:COLUMN on standard error. Ctrl+C, SIGTERM or SIGHUP\n"
+     "end the download between two items and say how many reached the controller.\n"},
     {"read-back", 1, 1, "--reset --partial", "",
      "usage: zorvctl read-back FILE.csv [--reset] [--partial]\n"
      "Reads the controller's action table (--reset: the reset table) and saves it as a\n"
@@ -89,18 +101,22 @@ const CommandSpec kCommands[] = {
      "端口输出0, 延时0, 复位序列0, 暂停0, one counter per kind. The file is replaced only\n"
      "when the whole table was read and written.\n"
      "--partial  when an item query fails, save the items read before it, as the editors\n"
-     "           keep them (exit code 4 all the same).\n"},
+     "           keep them (exit code 4 all the same).\n"
+     "Ctrl+C, SIGTERM or SIGHUP end it between two items (exit code 128 + the signal).\n"},
     {"run", 0, 0, "--wait", "--from --timeout",
      "usage: zorvctl run [--from N] [--wait [--timeout SECONDS]]\n"
-     "Runs the action table from item N (0-65535, default 0).\n"
-     "--wait  return only when the sequence has finished (see wait --run-done).\n"},
+     "Runs the action table from item N (0-65535, default 0). The controller ignores a start\n"
+     "beyond its table: an N it does not hold is refused with its item count (exit code 13).\n"
+     "--wait     return only when the sequence has finished (see wait --run-done).\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"pause", 0, 0, "", "", "usage: zorvctl pause\nPauses the running action table.\n"},
     {"continue", 0, 0, "", "", "usage: zorvctl continue\nContinues the paused action table.\n"},
     {"terminate", 0, 0, "", "", "usage: zorvctl terminate\nTerminates the running action table.\n"},
     {"run-reset", 0, 0, "--wait", "--timeout",
      "usage: zorvctl run-reset [--wait [--timeout SECONDS]]\n"
-     "Runs the reset table from its first item.\n"
-     "--wait  return only when it has finished.\n"},
+     "Runs the reset table from its first item (an empty one is refused, exit code 13).\n"
+     "--wait     return only when it has finished.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"move", 1, 1, "--wait", "--by --to --speed --acc --dec --timeout",
      "usage: zorvctl move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N]\n"
      "                    [--wait [--timeout SECONDS]]\n"
@@ -108,13 +124,15 @@ const CommandSpec kCommands[] = {
      "--speed N  speed, 1-65535 (default 100); above 500 it must not exceed the axis's\n"
      "           ceiling from its driver parameters (exit code 12).\n"
      "--acc N, --dec N  acceleration and deceleration, 0-65535 (default 100).\n"
-     "--wait     return only when the axis has stopped.\n"},
+     "--wait     return only when the axis has stopped.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"home", 1, 1, "--wait", "--speed --timeout",
      "usage: zorvctl home AXIS|all [--speed N] [--wait [--timeout SECONDS]]\n"
      "Returns axis AXIS (1-6), or every axis, to its reference position (the reset mode),\n"
      "at the power-on reset speed of its driver parameters unless --speed is given\n"
      "(checked against the ceiling as for move).\n"
-     "--wait  return only when the axes have stopped.\n"},
+     "--wait     return only when the axes have stopped.\n"
+     "--timeout  with --wait: give up after SECONDS with exit code 8.\n"},
     {"jog", 2, 2, "--hard", "--speed",
      "usage: zorvctl jog AXIS + | - [--speed N] [--hard]\n"
      "Moves axis AXIS (1-6) forward (+) or in reverse (-) until Ctrl+C, SIGTERM, SIGHUP,\n"
@@ -153,8 +171,12 @@ const CommandSpec kCommands[] = {
      "Replaces the controller's firmware with the image, in five stages: prepare and\n"
      "reconnect, announce the size, the data in 56-byte frames, the checksum, finish and\n"
      "reconnect. Ctrl+C stops it between two steps. Exit code 6 when the controller refuses\n"
-     "a stage, does not come back after the prepare stage or the update was interrupted;\n"
-     "7 when the image was accepted but the controller did not come back on USB.\n"},
+     "a stage (also the prepare or the finish stage), does not come back after the prepare\n"
+     "stage or the update was interrupted; 7 when the image was accepted but the controller\n"
+     "did not come back on USB. An image larger than the controller's loader takes (4194304\n"
+     "bytes) is refused unread (exit code 5).\n"},
+    {"triggers", 1, 2, "--json --no-save", "--file --start --and-start --pause --stop --reset --port --outputs --op --offset --jump",
+     kTriggersHelp},
 };
 
 const char* const kUsage =
@@ -173,12 +195,14 @@ const char* const kUsage =
     "                               convert an old-layout table file with those driver parameters\n"
     "  read-back FILE.csv [--reset] [--partial]\n"
     "                               read the action table (--reset: the reset table) into a table file\n"
-    "  run [--from N] [--wait]      run the action table from item N (default 0)\n"
+    "  run [--from N] [--wait [--timeout S]]\n"
+    "                               run the action table from item N (default 0)\n"
     "  pause | continue | terminate pause, continue or terminate the running action table\n"
-    "  run-reset [--wait]           run the reset table\n"
-    "  move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N] [--wait]\n"
+    "  run-reset [--wait [--timeout S]]\n"
+    "                               run the reset table\n"
+    "  move AXIS (--by MM | --to MM) [--speed N] [--acc N] [--dec N] [--wait [--timeout S]]\n"
     "                               move one axis by or to millimetres\n"
-    "  home AXIS|all [--speed N] [--wait]\n"
+    "  home AXIS|all [--speed N] [--wait [--timeout S]]\n"
     "                               return axes to their reference position\n"
     "  jog AXIS +|- [--speed N] [--hard]\n"
     "                               move an axis until Ctrl+C or the end of standard input\n"
@@ -188,14 +212,18 @@ const char* const kUsage =
     "  params get [-o FILE.zqddp] [--json] | params set FILE.zqddp\n"
     "                               read (and save) or write the six drivers' parameters\n"
     "  firmware IMAGE.bin           replace the controller's firmware\n"
+    "  triggers get [--json] | triggers set-standard [--start PORT:EDGE] ... |\n"
+    "  triggers set-extended INDEX --port PORT:EDGE (--outputs LIST | --offset N | --jump N)\n"
+    "                               show or send the input triggers\n"
     "\n"
     "zorvctl COMMAND --help shows the help of one command.\n"
     "\n"
     "Exit codes: 0 done, 2 usage error, 3 no controller on the bus (or it cannot be opened),\n"
-    "4 controller lost, 5 unreadable, malformed, empty or unwritable file, 6 firmware update\n"
-    "failed, 7 firmware written but the controller did not come back on USB, 8 time-out,\n"
+    "4 controller lost, 5 unreadable, malformed, empty, oversized or unwritable file, 6 firmware\n"
+    "update failed, 7 firmware written but the controller did not come back on USB, 8 time-out,\n"
     "9 verify found a difference, 10 no permission on the device node, 11 held by another\n"
-    "program, 12 speed above the axis's ceiling, 128+N ended by signal N.\n";
+    "program, 12 speed above the axis's ceiling, 13 the controller's table holds another number\n"
+    "of items (fewer than downloaded, none at run --from N), 128+N ended by signal N.\n";
 
 const CommandSpec* FindCommand(const std::string& name)
 {
@@ -209,153 +237,6 @@ bool InList(const char* list, const std::string& word)
 {
     const std::string l = std::string(" ") + list + " ";
     return !word.empty() && l.find(" " + word + " ") != std::string::npos;
-}
-
-// ---- small helpers -------------------------------------------------------------
-
-// Parses 0x... (hex), 0b... (binary) or decimal into 0..max.
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value)
-{
-    if (text.empty())
-        return false;
-    int base = 10;
-    std::string digits = text;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        digits = text.substr(2);
-    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
-        base = 2;
-        digits = text.substr(2);
-    }
-    if (digits.empty() || digits[0] == '-' || digits[0] == '+' || digits[0] == ' ')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
-    value = v;
-    return true;
-}
-
-// A decimal number with '.' as the decimal point, whatever the locale.
-bool ParseDecimal(const std::string& text, double& value)
-{
-    bool ok = false;
-    const double v = QString::fromStdString(text).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-std::string Str(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string Num(long long v)
-{
-    return std::to_string(v);
-}
-
-std::string NowIso()
-{
-    return Str(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-}
-
-// "2.5" for 2500 ms.
-std::string Seconds(long long ms)
-{
-    return Str(QString::number(static_cast<double>(ms) / 1000.0));
-}
-
-// ---- signals ---------------------------------------------------------------------
-
-std::atomic<int> g_signal{0};
-std::atomic<int> g_wakeFd{-1};
-
-void OnSignal(int sig)
-{
-    const int saved = errno;
-    g_signal.store(sig);
-    const int fd = g_wakeFd.load();
-    if (fd >= 0) {
-        const char c = 0;
-        [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
-    }
-    errno = saved;
-}
-
-// Catches SIGINT, SIGTERM and SIGHUP (and SIGQUIT, with SIGPIPE ignored, for
-// the dead-man jog) for as long as it lives; a signal only sets g_signal and
-// wakes WakeFd(). The handlers found are put back at the end, whatever they
-// were (also SIG_IGN: an operator's Ctrl+C must still end a watch or a jog).
-class SignalGuard
-{
-public:
-    explicit SignalGuard(bool deadMan = false)
-    {
-        g_signal.store(0);
-        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) == 0)
-            g_wakeFd.store(m_pipe[1]);
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            Install(sig, sa);
-        if (deadMan) {
-            Install(SIGQUIT, sa);
-            // A reader that goes away must not kill us before the stop.
-            struct sigaction ign;
-            std::memset(&ign, 0, sizeof ign);
-            ign.sa_handler = SIG_IGN;
-            sigemptyset(&ign.sa_mask);
-            Install(SIGPIPE, ign);
-        }
-    }
-    ~SignalGuard()
-    {
-        for (size_t i = m_count; i-- > 0;)
-            sigaction(m_saved[i].sig, &m_saved[i].old, nullptr);
-        g_wakeFd.store(-1);
-        if (m_pipe[0] >= 0) {
-            ::close(m_pipe[0]);
-            ::close(m_pipe[1]);
-        }
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-    int WakeFd() const { return m_pipe[0]; }
-
-private:
-    void Install(int sig, const struct sigaction& sa)
-    {
-        m_saved[m_count].sig = sig;
-        sigaction(sig, &sa, &m_saved[m_count].old);
-        ++m_count;
-    }
-
-    struct Saved {
-        int sig;
-        struct sigaction old;
-    };
-    Saved m_saved[5];
-    size_t m_count = 0;
-    int m_pipe[2] = {-1, -1};
-};
-
-const char* SignalName(int sig)
-{
-    switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    default: return "a signal";
-    }
 }
 
 // Polling period of wait and --watch: the program's status polling rate.
@@ -374,11 +255,12 @@ struct TableRead {
     int count = 0;                    // items the controller reported
     std::vector<SerialAction> items;  // those read, in order
     int failedAt = -2;                // -2 all read, -1 the count query failed, else the index
+    bool stopped = false;             // a signal ended the read before item failedAt
 };
 
 // ---- the tool ------------------------------------------------------------------
 
-class Ctl
+class Ctl : public CtlCommandContext
 {
 public:
     Ctl(std::ostream& out, std::ostream& err, const ZorvctlHooks& hooks)
@@ -404,8 +286,11 @@ public:
 
     int Run(std::vector<std::string> args);
 
-private:
-    int Usage(const std::string& msg)
+    std::ostream& Out() override { return m_out; }
+    std::ostream& Err() override { return m_err; }
+    bool Flag(const char* name) const override { return m_opts.count(name) != 0; }
+    const std::string& Opt(const char* name) const override { return m_opts.at(name); }
+    int Usage(const std::string& msg) override
     {
         m_err << "zorvctl: " << msg << "\n" << "Try 'zorvctl --help'.\n";
         return kZorvctlUsage;
@@ -416,7 +301,9 @@ private:
         m_err << "zorvctl: controller lost: " << what << " failed\n";
         return kZorvctlLost;
     }
-    int Open();
+    int Open() override;
+
+private:
     void Progress(const std::string& what, int done, int total)
     {
         if (m_hooks.progress) {
@@ -449,9 +336,6 @@ private:
             m_err << "\n";
         m_midLine = false;
     }
-    // Options of the command line.
-    bool Flag(const char* name) const { return m_opts.count(name) != 0; }
-    const std::string& Opt(const char* name) const { return m_opts.at(name); }
     bool ParseTimeout(long long& ms);
     bool ParseAxis(const std::string& text, int& axis);
     // Reads the driver parameters of axis (0-5) and refuses a speed above 500
@@ -470,6 +354,9 @@ private:
     int ProgressCmd(bool watch, bool json);
     int WaitCmd();
     int Download(const std::string& file);
+    // FILE:LINE:COLUMN warnings on standard error for the values of a
+    // loaded table file that do not fit their field, with what is sent.
+    void WarnValues(const std::string& file, const CsvLoadResult& r);
     bool ReadTable(bool reset, TableRead& out, const char* what);
     int ReadBack(const std::string& file, bool reset);
     int Verify(const CSerialActionModel& model, bool reset);
@@ -479,6 +366,10 @@ private:
     int Home(const std::string& axisText);
     int Jog(const std::string& axisText, const std::string& dirText);
     int Params(const std::vector<std::string>& pos);
+    // Loads a driver parameter file as the editor does; kZorvctlOk, or
+    // kZorvctlBadFile after a message that tells a file that cannot be read
+    // from one without parameters.
+    int LoadParamFile(const std::string& file, CDrvParamRecords& records, CDrvDerive* derive);
     int Firmware(const std::string& file);
 
     std::ostream& m_out;
@@ -520,8 +411,9 @@ int Ctl::Open()
         return kZorvctlNoController;
     case UsbDiagnosis::OtherError:
     default:
-        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened: "
-              << std::strerror(d.error) << "\n";
+        // libusb may fail an open without an errno: never "Success".
+        m_err << "zorvctl: the controller (" << d.node << ") is on the bus but could not be opened"
+              << (d.error ? ": " + ErrorText(d.error) : std::string(", and libusb gave no reason")) << "\n";
         return kZorvctlNoController;
     }
 }
@@ -613,7 +505,7 @@ int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle
                      ")";
             return s;
         };
-        if (const int sig = g_signal.load()) {
+        if (const int sig = CaughtSignal()) {
             m_err << "zorvctl: wait interrupted by " << SignalName(sig) << "; " << still()
                   << " (the controller goes on)\n";
             return 128 + sig;
@@ -633,7 +525,7 @@ int Ctl::WaitUntil(unsigned mask, bool runDone, long long timeoutMs, bool settle
 int Ctl::Watch(bool watch, const std::function<int()>& sample)
 {
     SignalGuard guard;
-    for (bool first = true; first || (watch && !g_signal.load() && m_out.good()); first = false) {
+    for (bool first = true; first || (watch && !CaughtSignal() && m_out.good()); first = false) {
         if (const int rc = sample())
             return rc;
         m_out << std::flush;
@@ -714,17 +606,17 @@ int Ctl::Download(const std::string& file)
         const std::string& paramFile = Opt("--params");
         CDrvParamRecords records;
         CDrvDerive derive;
-        if (!LoadDrvParamFile(QString::fromLocal8Bit(paramFile.c_str()), &records, &derive)) {
-            m_err << "zorvctl: " << paramFile << " is not a readable driver parameter file (no valid "
-                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
-            return kZorvctlBadFile;
-        }
+        if (const int rc = LoadParamFile(paramFile, records, &derive))
+            return rc;
         r = LoadOldActionsCsv(model, QString::fromLocal8Bit(file.c_str()), derive);
     } else {
         r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     }
-    if (!r.opened) {
-        m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
+    if (!r.opened || (r.cause && !r.tooLarge)) {
+        plat::BoundedRead read;
+        read.status = r.opened ? plat::BoundedRead::ReadFailed : plat::BoundedRead::OpenFailed;
+        read.error = r.sysError;
+        m_err << "zorvctl: " << FileReadProblem(file, read, "a table file", kCsvMaxFileBytes) << "\n";
         return kZorvctlBadFile;
     }
     if (r.tooLarge) {
@@ -733,8 +625,11 @@ int Ctl::Download(const std::string& file)
               << Num(kCsvMaxFileBytes) << " bytes); nothing was downloaded\n";
         return kZorvctlBadFile;
     }
-    if (r.cause) {
-        m_err << "zorvctl: cannot read " << file << ": " << std::strerror(r.sysError) << "\n";
+    if (Flag("--params") && r.currentHeader) {
+        // Read as the old layout, a current file's value types would be
+        // taken as targets and every later field shifted by one.
+        m_err << "zorvctl: " << file << " has the current layout (its header names the value types), not the "
+              << "old one; --params is for old-layout files: download it without --params; nothing was downloaded\n";
         return kZorvctlBadFile;
     }
     if (r.stopLine) {
@@ -769,20 +664,42 @@ int Ctl::Download(const std::string& file)
                 return kZorvctlBadFile;
             }
     }
+    WarnValues(file, r);
     if (const int rc = Open())
         return rc;
-    for (int i = 0; i < n; ++i) {
-        const uint16_t index = static_cast<uint16_t>(i);
-        const int res = reset ? ZORV_USB_SetResetSerial(index, &model.GetAt(i))
-                              : ZORV_USB_SetSerialAction(index, &model.GetAt(i));
-        if (res <= 0) {
-            EndProgressLine();
-            m_err << "zorvctl: controller lost: writing item " << Num(i) << " of " << Num(n) << " failed; " << Num(i)
-                  << " item(s)" << (i ? " (0-" + Num(i - 1) + ")" : std::string()) << " reached the controller's "
-                  << table << "\n";
-            return kZorvctlLost;
-        }
-        Progress("downloading", i + 1, n);
+    // A signal ends the download between two items; what reached the
+    // controller is said, as for a lost controller.
+    SignalGuard guard;
+    CZorvSequenceLink link;
+    SeqDownloadOptions options;
+    options.stopAtFailure = true;
+    options.stop = [] { return CaughtSignal() != 0; };
+    options.progress = [this](int done, int total) { Progress("downloading", done, total); };
+    const SeqDownload d = DownloadTable(link, reset ? SeqTable::Reset : SeqTable::Action, model.Records(), options);
+    const auto arrived = [&](int items) {
+        return Num(items) + " item(s)" + (items ? " (0-" + Num(items - 1) + ")" : std::string()) +
+               " reached the controller's " + table;
+    };
+    if (d.failedWrites) {
+        EndProgressLine();
+        m_err << "zorvctl: controller lost: writing item " << Num(d.firstFailed) << " of " << Num(n) << " failed; "
+              << arrived(d.written) << "\n";
+        return kZorvctlLost;
+    }
+    if (d.stopped) {
+        EndProgressLine();
+        const int sig = CaughtSignal();
+        m_err << "zorvctl: download interrupted by " << SignalName(sig) << " after " << Num(d.written) << " of "
+              << Num(n) << " items; " << arrived(d.written) << "\n";
+        return 128 + sig;
+    }
+    if (!d.countRead)
+        return Lost("reading the " + std::string(table) + "'s item count after the download (" + Num(n) +
+                    " items were written)");
+    if (d.stored != n) {
+        m_err << "zorvctl: the controller's " << table << " holds " << Num(d.stored) << " item(s), but " << Num(n)
+              << " were sent" << (d.stored < n ? " (it has no room for more)" : "") << "\n";
+        return kZorvctlTableCount;
     }
     m_out << "downloaded " << Num(n) << " item(s) to the " << table << "\n" << std::flush;
     if (Flag("--verify"))
@@ -790,8 +707,22 @@ int Ctl::Download(const std::string& file)
     return kZorvctlOk;
 }
 
-// The one place that reads a table from the controller: the count, then
-// items 0 .. count-1, stopping at the first failed query.
+void Ctl::WarnValues(const std::string& file, const CsvLoadResult& r)
+{
+    for (const CsvValueNote& v : r.valueNotes)
+        m_err << file << ":" << Num(v.line) << ":" << Num(v.column) << ": warning: " << Str(v.field) << " "
+              << Str(v.text) << " does not fit its field (" << Str(v.range) << "); " << Str(v.sent)
+              << " is sent, as the program reads it\n";
+    const long long more = r.valueNoteCount - static_cast<long long>(r.valueNotes.size());
+    if (more > 0)
+        m_err << file << ": warning: " << Num(more)
+              << " more value(s) do not fit their field\n";
+}
+
+// Reads a table for comparing it: the count, then items 0 .. count-1
+// exactly as the controller holds them (ReadBackSequence, which serves the
+// table files, leaves out items of unknown kinds), stopping at the first
+// failed query or a signal.
 bool Ctl::ReadTable(bool reset, TableRead& out, const char* what)
 {
     out = TableRead{};
@@ -803,6 +734,11 @@ bool Ctl::ReadTable(bool reset, TableRead& out, const char* what)
     out.count = count;
     out.items.reserve(count);
     for (int i = 0; i < count; ++i) {
+        if (CaughtSignal()) {
+            out.failedAt = i;
+            out.stopped = true;
+            return false;
+        }
         SerialAction a;
         std::memset(&a, 0, sizeof a);
         const uint16_t index = static_cast<uint16_t>(i);
@@ -820,7 +756,14 @@ int Ctl::Verify(const CSerialActionModel& model, bool reset)
 {
     const char* table = reset ? "reset table" : "action table";
     TableRead got;
-    if (!ReadTable(reset, got, "verifying"))
+    if (!ReadTable(reset, got, "verifying") && got.stopped) {
+        EndProgressLine();
+        const int sig = CaughtSignal();
+        m_err << "zorvctl: verify interrupted by " << SignalName(sig) << " after " << Num(got.failedAt) << " of "
+              << Num(got.count) << " items; the download itself is complete\n";
+        return 128 + sig;
+    }
+    if (got.failedAt != -2)
         return Lost(got.failedAt < 0 ? std::string("verifying: the item count query")
                                      : "verifying: reading item " + Num(got.failedAt));
     const int n = model.GetCount();
@@ -862,20 +805,28 @@ int Ctl::Verify(const CSerialActionModel& model, bool reset)
 
 int Ctl::ReadBack(const std::string& file, bool reset)
 {
-    // The editors' read-back: the same names and the same stopping rule.
+    // The editors' read-back: the same names and the same stopping rule;
+    // a signal ends it between two items like a lost controller.
+    SignalGuard guard;
     CZorvSequenceLink link;
-    const SeqReadBack got = ReadBackSequence(link, reset ? SeqTable::Reset : SeqTable::Action,
-                                             [this](int done, int total) { Progress("reading", done, total); });
+    const SeqReadBack got = ReadBackSequence(
+        link, reset ? SeqTable::Reset : SeqTable::Action,
+        [this](int done, int total) { Progress("reading", done, total); }, [] { return CaughtSignal() != 0; });
     if (!got.countRead)
         return Lost("item count query");
     const bool partial = Flag("--partial");
+    const int sig = got.stopped ? CaughtSignal() : 0;
     if (!got.complete()) {
         EndProgressLine();
-        m_err << "zorvctl: controller lost: reading item " << Num(got.failedIndex) << " of " << Num(got.count)
-              << " failed; ";
+        if (sig)
+            m_err << "zorvctl: read-back interrupted by " << SignalName(sig) << " after " << Num(got.failedIndex)
+                  << " of " << Num(got.count) << " items; ";
+        else
+            m_err << "zorvctl: controller lost: reading item " << Num(got.failedIndex) << " of " << Num(got.count)
+                  << " failed; ";
         if (!partial) {
             m_err << file << " was not written\n";
-            return kZorvctlLost;
+            return sig ? 128 + sig : kZorvctlLost;
         }
         m_err << "saving the " << Num(int(got.actions.size())) << " item(s) read before it\n";
     }
@@ -884,16 +835,16 @@ int Ctl::ReadBack(const std::string& file, bool reset)
         model.AppendRaw(got.names[qsizetype(i)], got.actions[i]);
     const CsvSaveResult s = SaveActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     if (!s.opened) {
-        m_err << "zorvctl: cannot create " << file << ": " << std::strerror(s.sysError) << "\n";
+        m_err << "zorvctl: cannot create " << file << ": " << ErrorText(s.sysError) << "\n";
         return kZorvctlBadFile;
     }
     if (s.cause) {
-        m_err << "zorvctl: writing " << file << " failed: " << std::strerror(s.sysError)
+        m_err << "zorvctl: writing " << file << " failed: " << ErrorText(s.sysError)
               << "; the old file is unchanged\n";
         return kZorvctlBadFile;
     }
     if (!got.complete())
-        return kZorvctlLost;
+        return sig ? 128 + sig : kZorvctlLost;
     m_out << "read " << Num(model.GetCount()) << " item(s) from the " << (reset ? "reset table" : "action table")
           << " into " << file << "\n";
     return kZorvctlOk;
@@ -916,6 +867,19 @@ int Ctl::RunTable(bool reset, uint16_t from)
         return Usage("--timeout goes with --wait");
     if (const int rc = Open())
         return rc;
+    // The controller ignores a start beyond its table: say so instead of
+    // "sent" for a run that never starts.
+    uint16_t count = 0;
+    const char* table = reset ? "reset table" : "action table";
+    if ((reset ? ZORV_USB_GetRstSerCnt(&count) : ZORV_USB_GetSerActCnt(&count)) < 1)
+        return Lost(std::string("the ") + table + "'s item count query");
+    if (from >= count) {
+        m_err << "zorvctl: the controller's " << table << " holds " << Num(count) << " item(s)"
+              << (count ? " (0-" + Num(count - 1) + ")" : std::string()) << "; "
+              << (reset || !Flag("--from") ? std::string("nothing to run") : "item " + Num(from) + " is beyond it")
+              << "\n";
+        return kZorvctlTableCount;
+    }
     const int rc = reset ? Simple("run reset table", ZORV_USB_ExcResetSerail(0))
                          : Simple("run action table from item " + Num(from), ZORV_USB_ExcSerailAction(from));
     if (rc || !Flag("--wait"))
@@ -1051,7 +1015,7 @@ int Ctl::Jog(const std::string& axisText, const std::string& dirText)
               << std::flush;
         const int in = m_hooks.stdinFd;
         while (why.empty()) {
-            if (const int sig = g_signal.load()) {
+            if (const int sig = CaughtSignal()) {
                 why = SignalName(sig);
                 break;
             }
@@ -1091,6 +1055,22 @@ int Ctl::Jog(const std::string& axisText, const std::string& dirText)
     return kZorvctlOk;
 }
 
+int Ctl::LoadParamFile(const std::string& file, CDrvParamRecords& records, CDrvDerive* derive)
+{
+    const DrvParamFileRead r = LoadDrvParamFileReporting(QString::fromLocal8Bit(file.c_str()), &records, derive);
+    if (r.ok())
+        return kZorvctlOk;
+    if (!r.file.ok())
+        m_err << "zorvctl: "
+              << FileReadProblem(file, r.file, "a driver parameter file",
+                                 static_cast<unsigned long long>(plat::kProfileMaxBytes))
+              << "\n";
+    else
+        m_err << "zorvctl: " << file << " holds no driver parameters (no valid " << Str(DrvParamKey())
+              << " value in section " << Str(DrvParamSection()) << ")\n";
+    return kZorvctlBadFile;
+}
+
 int Ctl::Params(const std::vector<std::string>& pos)
 {
     const std::string& sub = pos[0];
@@ -1098,6 +1078,11 @@ int Ctl::Params(const std::vector<std::string>& pos)
         if (pos.size() != 1)
             return Usage("params get takes no file argument; -o FILE.zqddp saves");
         const bool save = Flag("-o");
+        if (save && NamesFolder(Opt("-o"))) {
+            m_err << "zorvctl: " << FileWriteProblem(Opt("-o"), EISDIR, "a driver parameter file (.zqddp)")
+                  << "; nothing was read\n";
+            return kZorvctlBadFile;
+        }
         if (save && !IsDrvParamFileName(QString::fromLocal8Bit(Opt("-o").c_str())))
             return Usage("a driver parameter file must end in .zqddp");
         if (const int rc = Open())
@@ -1109,8 +1094,9 @@ int Ctl::Params(const std::vector<std::string>& pos)
         m_out << (Flag("--json") ? ParamsJson(records.data()) + "\n" : ParamsText(records.data()));
         if (save) {
             const std::string& file = Opt("-o");
-            if (!WriteDrvParamFile(QString::fromLocal8Bit(file.c_str()), records)) {
-                m_err << "zorvctl: cannot write " << file << "\n";
+            int error = 0;
+            if (!WriteDrvParamFile(QString::fromLocal8Bit(file.c_str()), records, &error)) {
+                m_err << "zorvctl: " << FileWriteProblem(file, error, "a driver parameter file") << "\n";
                 return kZorvctlBadFile;
             }
             if (!Flag("--json"))
@@ -1123,11 +1109,8 @@ int Ctl::Params(const std::vector<std::string>& pos)
             return Usage("params set takes one driver parameter file and no options");
         const std::string& file = pos[1];
         CDrvParamRecords records;
-        if (!LoadDrvParamFile(QString::fromLocal8Bit(file.c_str()), &records, nullptr)) {
-            m_err << "zorvctl: " << file << " is not a readable driver parameter file (no valid "
-                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
-            return kZorvctlBadFile;
-        }
+        if (const int rc = LoadParamFile(file, records, nullptr))
+            return rc;
         if (const int rc = Open())
             return rc;
         for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
@@ -1145,22 +1128,23 @@ int Ctl::Params(const std::vector<std::string>& pos)
 
 int Ctl::Firmware(const std::string& file)
 {
-    QFile f(QString::fromLocal8Bit(file.c_str()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_err << "zorvctl: cannot open " << file << ": " << Str(f.errorString()) << "\n";
+    // The dialog's reader: bounded by the largest image the loader takes.
+    const FirmwareImageFile f = LoadFirmwareImage(QString::fromLocal8Bit(file.c_str()));
+    if (f.status == FirmwareImageFile::TooLarge) {
+        m_err << "zorvctl: " << file << " is " << Num(static_cast<long long>(f.size)) << " bytes; the controller's loader takes at most "
+              << Num(static_cast<long long>(kMaxFirmwareImageBytes)) << " bytes; nothing was sent\n";
         return kZorvctlBadFile;
     }
-    const QByteArray image = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_err << "zorvctl: cannot read " << file << ": " << Str(f.errorString()) << "\n";
+    if (f.status != FirmwareImageFile::Loaded) {
+        plat::BoundedRead r;
+        r.status = f.status == FirmwareImageFile::OpenFailed ? plat::BoundedRead::OpenFailed : plat::BoundedRead::ReadFailed;
+        r.error = f.error;
+        m_err << "zorvctl: " << FileReadProblem(file, r, "a firmware image", kMaxFirmwareImageBytes) << "\n";
         return kZorvctlBadFile;
     }
+    const QByteArray& image = f.image;
     if (image.isEmpty()) {
         m_err << "zorvctl: " << file << " is empty\n";
-        return kZorvctlBadFile;
-    }
-    if (static_cast<unsigned long long>(image.size()) > 0xFFFFFFFFull) {
-        m_err << "zorvctl: " << file << " is larger than 4 GiB\n";
         return kZorvctlBadFile;
     }
     if (const int rc = Open())
@@ -1173,12 +1157,12 @@ int Ctl::Firmware(const std::string& file)
     // A signal only sets a flag; pass it on to the engine between its steps:
     // at its waits and after every data frame.
     engine.SetProgress([&](int p) {
-        if (g_signal.load())
+        if (CaughtSignal())
             engine.RequestStop();
         Progress("firmware", p, 100);
     });
     engine.SetSleep([&](int ms) {
-        if (g_signal.load())
+        if (CaughtSignal())
             engine.RequestStop();
         m_hooks.sleep(ms);
     });
@@ -1188,7 +1172,7 @@ int Ctl::Firmware(const std::string& file)
           << std::flush;
     const SoftUpdOutcome outcome = engine.Run();
     EndProgressLine();
-    const int sig = g_signal.load();
+    const int sig = CaughtSignal();
     // The engine closed and reopened the link itself; whatever is open now
     // is closed at the end as usual.
     switch (outcome) {
@@ -1210,8 +1194,15 @@ int Ctl::Firmware(const std::string& file)
               << " in stage " << Num(s) << " (" << kStage[s >= 1 && s <= 5 ? s : 0] << ")";
         if (s == 3)
             m_err << " after " << Num(engine.BytesSent()) << " of " << Num(image.size()) << " bytes";
-        if (s == 1 && !sig)
-            m_err << ": the controller did not come back on USB after the prepare stage";
+        if (!sig) {
+            if (engine.EndReply() == CSoftUpdateEngine::Reply::Refused)
+                m_err << ": the controller refused the stage"
+                      << (s == 5 ? "; it stays in its loader" : "");
+            else if (s == 1)
+                m_err << ": the controller did not come back on USB after the prepare stage";
+            else
+                m_err << ": no reply from the controller";
+        }
         m_err << "\n";
         return kZorvctlFirmwareFailed;
     }
@@ -1282,6 +1273,8 @@ int Ctl::Run(std::vector<std::string> args)
         return Jog(pos[0], pos[1]);
     if (cmd == "params")
         return Params(pos);
+    if (cmd == "triggers")
+        return TriggersCommand(*this, pos);
 
     // Validate arguments before touching the controller.
     unsigned long number = 0;
@@ -1294,6 +1287,10 @@ int Ctl::Run(std::vector<std::string> args)
         return Usage("WORD must be 0-65535 (0x..., 0b... or decimal)");
     if (cmd == "run" || cmd == "run-reset")
         return RunTable(cmd == "run-reset", static_cast<uint16_t>(number));
+    if (cmd == "read-back" && NamesFolder(pos[0])) {
+        m_err << "zorvctl: " << FileWriteProblem(pos[0], EISDIR, "a table file") << "; nothing was read\n";
+        return kZorvctlBadFile;
+    }
 
     if (const int rc = Open())
         return rc;

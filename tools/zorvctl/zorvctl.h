@@ -23,8 +23,10 @@ enum ZorvctlExit {
     kZorvctlVerifyFailed = 9,    // download --verify: the table read back differs from the file
     kZorvctlNoPermission = 10,   // the device node may not be opened (udev rule missing)
     kZorvctlBusy = 11,           // another program holds the controller
-    kZorvctlSpeedRefused = 12    // a speed above the axis's ceiling
-    // 128 + signal number: a wait ended by SIGINT, SIGTERM or SIGHUP
+    kZorvctlSpeedRefused = 12,   // a speed above the axis's ceiling
+    kZorvctlTableCount = 13      // the controller's table holds another number of items than the command
+                                 // needs: fewer (or more) than download sent, none at run --from N
+    // 128 + signal number: a wait, download, read-back or verify ended by SIGINT, SIGTERM or SIGHUP
 };
 
 struct ZorvctlHooks {
