@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the man page, the completion script and the README know it.
 const char* const kCommandNames[] = {"status", "version", "progress", "wait", "download", "read-back",
                                      "run", "pause", "continue", "terminate", "run-reset", "move",
-                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware"};
+                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware", "preview"};
 
 TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
 {

@@ -7,7 +7,7 @@ _zorvctl()
     _init_completion || return
 
     local commands="status version progress wait download read-back run pause
-        continue terminate run-reset move home jog stop reset outputs params firmware"
+        continue terminate run-reset move home jog stop reset outputs params firmware preview"
 
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -16,10 +16,20 @@ _zorvctl()
 
     local cmd=${words[1]}
     case $prev in
-        --timeout | --speed | --acc | --dec | --by | --to | --from)
+        --timeout | --speed | --acc | --dec | --by | --to | --from | --plane)
             return ;;
-        --params | -o)
+        -o)
+            if [[ ${words[1]} == preview ]]; then
+                _filedir '@(svg|png)'
+            else
+                _filedir zqddp
+            fi
+            return ;;
+        --params)
             _filedir zqddp
+            return ;;
+        --reset-table)
+            _filedir csv
             return ;;
     esac
 
@@ -75,6 +85,13 @@ _zorvctl()
         firmware)
             if [[ $cur != -* ]]; then
                 _filedir bin
+                return
+            fi
+            ;;
+        preview)
+            opts="-o --plane --params --reset-table --partial --json"
+            if [[ $cur != -* ]]; then
+                _filedir csv
                 return
             fi
             ;;

@@ -27,6 +27,7 @@
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "packets.h"
+#include "preview.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 #include "seqtransfer.h"
@@ -148,6 +149,25 @@ const CommandSpec kCommands[] = {
      "     all six were read.\n"
      "set  writes the six axes' parameters of a driver parameter file to the controller\n"
      "     (a subdivision code above 14 in the file is taken as 5, as the program does).\n"},
+    {"preview", 1, 1, "--json --partial", "-o --plane --params --reset-table",
+     "usage: zorvctl preview TABLE.csv [-o OUT.svg|OUT.png] [--plane A,B] [--params FILE.zqddp]\n"
+     "                       [--reset-table RESET.csv] [--partial] [--json]\n"
+     "Plans where the action table file takes the machine, from step 0 on every axis, as the\n"
+     "controller moves (targets on whole steps, lines, arcs, continuous moves as rays), without\n"
+     "a controller and without a display.\n"
+     "-o FILE        draw the path in the plane of two axes as an SVG or PNG picture\n"
+     "               (1280 x 800; the program's view draws the same).\n"
+     "--plane A,B    the plane's axes, 1-6 (default 1,2).\n"
+     "--params FILE  the driver parameters (steps per millimetre, drives on or off) of a\n"
+     "               driver parameter file; without it every axis has 25600 steps and\n"
+     "               100 mm per revolution and its drive on.\n"
+     "--reset-table RESET.csv  the reset table that reset-table items run; without it\n"
+     "               every axis is unknown after such an item.\n"
+     "--partial      when a file has a malformed line, preview the items before it.\n"
+     "--json         one JSON object per item: index, name, kind, end_mm and end_steps per\n"
+     "               axis (null where unknown), flags (e.g. \"unplaceable\") and the\n"
+     "               unplaceable_axes.\n"
+     "Items the controller ignores or cannot place are named on standard error.\n"},
     {"firmware", 1, 1, "", "",
      "usage: zorvctl firmware IMAGE.bin\n"
      "Replaces the controller's firmware with the image, in five stages: prepare and\n"
@@ -188,6 +208,8 @@ const char* const kUsage =
     "  params get [-o FILE.zqddp] [--json] | params set FILE.zqddp\n"
     "                               read (and save) or write the six drivers' parameters\n"
     "  firmware IMAGE.bin           replace the controller's firmware\n"
+    "  preview TABLE.csv [-o OUT.svg|OUT.png] [--plane A,B] [--params FILE.zqddp] [--json]\n"
+    "                               draw (and list) where a table file takes the machine\n"
     "\n"
     "zorvctl COMMAND --help shows the help of one command.\n"
     "\n"
@@ -715,26 +737,16 @@ int Ctl::Download(const std::string& file)
         CDrvParamRecords records;
         CDrvDerive derive;
         if (!LoadDrvParamFile(QString::fromLocal8Bit(paramFile.c_str()), &records, &derive)) {
-            m_err << "zorvctl: " << paramFile << " is not a readable driver parameter file (no valid "
-                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            m_err << DrvParamFileError(paramFile);
             return kZorvctlBadFile;
         }
         r = LoadOldActionsCsv(model, QString::fromLocal8Bit(file.c_str()), derive);
     } else {
         r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
     }
-    if (!r.opened) {
-        m_err << "zorvctl: cannot open " << file << ": " << std::strerror(r.sysError) << "\n";
-        return kZorvctlBadFile;
-    }
-    if (r.tooLarge) {
-        m_err << "zorvctl: " << file << " is far larger than any table file (" << Num(r.fileBytes)
-              << " bytes; a table holds at most " << Num(kCsvMaxItems) << " items, a table file at most "
-              << Num(kCsvMaxFileBytes) << " bytes); nothing was downloaded\n";
-        return kZorvctlBadFile;
-    }
-    if (r.cause) {
-        m_err << "zorvctl: cannot read " << file << ": " << std::strerror(r.sysError) << "\n";
+    const std::string loadError = TableFileError(r, file, "nothing was downloaded");
+    if (!loadError.empty()) {
+        m_err << loadError;
         return kZorvctlBadFile;
     }
     if (r.stopLine) {
@@ -1124,8 +1136,7 @@ int Ctl::Params(const std::vector<std::string>& pos)
         const std::string& file = pos[1];
         CDrvParamRecords records;
         if (!LoadDrvParamFile(QString::fromLocal8Bit(file.c_str()), &records, nullptr)) {
-            m_err << "zorvctl: " << file << " is not a readable driver parameter file (no valid "
-                  << Str(DrvParamKey()) << " value in section " << Str(DrvParamSection()) << ")\n";
+            m_err << DrvParamFileError(file);
             return kZorvctlBadFile;
         }
         if (const int rc = Open())
@@ -1282,6 +1293,8 @@ int Ctl::Run(std::vector<std::string> args)
         return Jog(pos[0], pos[1]);
     if (cmd == "params")
         return Params(pos);
+    if (cmd == "preview")
+        return ZorvctlPreview(pos[0], m_opts, m_out, m_err, [this](const std::string& msg) { return Usage(msg); });
 
     // Validate arguments before touching the controller.
     unsigned long number = 0;
