@@ -211,6 +211,16 @@ void Snapshot(const std::array<double, kPathAxes>& pos, const std::array<bool, k
 PathPlan CPathPlanner::Plan(const std::vector<SerialAction>& items, const PathStart& start, PathTable table) const
 {
     PathPlan plan;
+    PlanInto(items, start, &plan, table);
+    return plan;
+}
+
+void CPathPlanner::PlanInto(const std::vector<SerialAction>& items, const PathStart& start, PathPlan* out,
+                            PathTable table) const
+{
+    PathPlan& plan = *out;
+    plan.items.clear();
+    plan.primitives.clear();
     plan.items.reserve(items.size());
     plan.primitives.reserve(items.size() + items.size() / 4);
     State st;
@@ -235,7 +245,6 @@ PathPlan CPathPlanner::Plan(const std::vector<SerialAction>& items, const PathSt
         Snapshot(st.pos, st.known, item.endSteps, item.endKnown);
         plan.items.push_back(item);
     }
-    return plan;
 }
 
 void CPathPlanner::PlanItem(const SerialAction& action, int index, int resetIndex, bool resetTable, State& st,

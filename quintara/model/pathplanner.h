@@ -28,8 +28,8 @@
 // The planner never guesses: what it cannot know is NaN (millimetres) or
 // outside the known mask (steps), and the item carries a flag saying why.
 //
-// Widget-free and allocation-light (one vector of items, one of primitives):
-// planning 1200 items takes well under a millisecond.
+// Widget-free, with one vector of items and one of primitives: a table of
+// 1200 items plans in about a millisecond (bench/pathplan).
 #ifndef QUINTARA_PATHPLANNER_H
 #define QUINTARA_PATHPLANNER_H
 
@@ -207,6 +207,10 @@ public:
     // Plans the items of a table in order from `start`. For PathTable::Reset
     // items of kinds 4 and 5 are skipped (flag kPathNotInResetTable).
     PathPlan Plan(const std::vector<SerialAction>& items, const PathStart& start,
+                  PathTable table = PathTable::Action) const;
+    // The same into *plan, whose vectors keep their memory: a view that plans
+    // again on every change of its table allocates nothing once warm.
+    void PlanInto(const std::vector<SerialAction>& items, const PathStart& start, PathPlan* plan,
                   PathTable table = PathTable::Action) const;
 
 private:

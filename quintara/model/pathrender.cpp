@@ -226,7 +226,7 @@ void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, 
         DrawFrame(p, target, plot, t, scene, opt);
     p.setClipRect(plot);
 
-    QPen normal(pathcolors::kPath, 1.5);
+    QPen normal(pathcolors::kPath, 1.0);
     normal.setCapStyle(Qt::RoundCap);
     normal.setJoinStyle(Qt::RoundJoin);
     QPen current = normal;

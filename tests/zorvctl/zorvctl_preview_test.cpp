@@ -165,13 +165,15 @@ TEST_F(Preview, SvgIsAValidPictureWithTitleAndDescription)
     EXPECT_TRUE(bytes.contains("<desc>4 items, 4 segments in the plane of axes 1 and 2;"));
 }
 
-// The path's colour, blended by antialiasing: clearly blue.
+// The path's colour (#1f4e9a) near (x, y): a one-pixel line covers at least
+// half of the nearest pixel, which is then at least half way from white to
+// it, clearly blue (blue 60 above red); the grid and the frame are grey.
 bool PathPixelNear(const QImage& img, int x, int y)
 {
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
             const QColor c = img.pixelColor(x + dx, y + dy);
-            if (c.blue() > c.red() + 60 && c.blue() > c.green() + 30)
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 20)
                 return true;
         }
     return false;

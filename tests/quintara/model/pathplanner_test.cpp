@@ -486,6 +486,20 @@ TEST(PathPlanner, ParametersComeFromTheDriverParameterRecords)
     EXPECT_EQ(planner.Plan({Self(0, ZORV_SELF_MOVE_TO, 2.0f)}, PathStart::Zero()).items[0].endSteps[0], 500);
 }
 
+TEST(PathPlanner, PlanningAgainIntoTheSamePlanReplacesIt)
+{
+    const CPathPlanner planner;
+    PathPlan plan;
+    planner.PlanInto({Self(0, ZORV_SELF_MOVE_TO, 1.0f), Word(ZORV_ITEM_DELAY, 5)}, PathStart::Zero(), &plan);
+    planner.PlanInto({Self(1, ZORV_SELF_MOVE_TO, 2.0f)}, planner.StartFromMm({1, 0, 0, 0, 0, 0}), &plan);
+    ASSERT_EQ(plan.items.size(), 1u);
+    ASSERT_EQ(plan.primitives.size(), 1u);
+    EXPECT_EQ(plan.startSteps[0], 256);
+    EXPECT_EQ(plan.items[0].endSteps[0], 256);
+    EXPECT_EQ(plan.items[0].endSteps[1], 512);
+    EXPECT_EQ(plan.primitives[0].item, 0);
+}
+
 TEST(PathPlanner, FlagAndKindNames)
 {
     EXPECT_STREQ(PathFlagName(0), "unplaceable");

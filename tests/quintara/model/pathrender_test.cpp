@@ -27,23 +27,22 @@ CPathScene Corner()
     return CPathScene(plan, 0, 1);
 }
 
-// -10 to 110 mm on both axes into 240 x 240 pixels with no frame: 2 pixels
-// per millimetre, x' = 2 x + 20, y' = 220 - 2 y.
+// -10.25 to 109.75 mm on both axes into 240 x 240 pixels with no frame: 2
+// pixels per millimetre, x' = 2 x + 20.5, y' = 219.5 - 2 y, so that the
+// lines of the corner run along pixel centres (row 219, column 220) and are
+// not blended with the background.
 PathRenderOptions Plain()
 {
     PathRenderOptions o;
-    o.extentMm = QRectF(-10, -10, 120, 120);
+    o.extentMm = QRectF(-10.25, -10.25, 120, 120);
     o.frame = false;
     return o;
 }
 
-// Within `tol` of colour b on each channel: antialiasing blends a thin line
-// with the white behind it (the 1.5-pixel path covers three quarters of the
-// pixel rows on either side of its centre).
-bool Near(const QColor& a, const QColor& b, int tol = 40)
+bool Near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) < tol && std::abs(a.green() - b.green()) < tol &&
-           std::abs(a.blue() - b.blue()) < tol;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
 }
 
 TEST(PathRender, MillimetresMapToPixelsWithOneScaleAndYUp)
@@ -77,18 +76,17 @@ TEST(PathRender, SelectedAndRunningItemsStandOut)
     o.liveMm = QPointF(50, 50);
     const QImage img = RenderPathImage(Corner(), QSize(240, 240), o);
     EXPECT_TRUE(Near(img.pixelColor(120, 219), pathcolors::kCurrent)) << img.pixelColor(120, 219).name().toStdString();
-    EXPECT_TRUE(Near(img.pixelColor(219, 120), pathcolors::kHighlight))
-        << img.pixelColor(219, 120).name().toStdString();
-    EXPECT_TRUE(Near(img.pixelColor(120, 120), pathcolors::kLive)) << img.pixelColor(120, 120).name().toStdString();
+    EXPECT_TRUE(Near(img.pixelColor(220, 120), pathcolors::kHighlight))
+        << img.pixelColor(220, 120).name().toStdString();
+    EXPECT_TRUE(Near(img.pixelColor(120, 119), pathcolors::kLive)) << img.pixelColor(120, 119).name().toStdString();
     EXPECT_EQ(img.pixelColor(80, 80), QColor(Qt::white));
 
     o.currentItem = o.highlightItem = -1;
     o.hasLive = false;
     const QImage plain = RenderPathImage(Corner(), QSize(240, 240), o);
-    EXPECT_TRUE(Near(plain.pixelColor(120, 219), pathcolors::kPath, 70));
-    EXPECT_TRUE(Near(plain.pixelColor(219, 120), pathcolors::kPath, 70));
-    EXPECT_FALSE(Near(plain.pixelColor(120, 219), pathcolors::kCurrent, 70));
-    EXPECT_EQ(plain.pixelColor(120, 120), QColor(Qt::white));
+    EXPECT_TRUE(Near(plain.pixelColor(120, 219), pathcolors::kPath)) << plain.pixelColor(120, 219).name().toStdString();
+    EXPECT_TRUE(Near(plain.pixelColor(220, 120), pathcolors::kPath)) << plain.pixelColor(220, 120).name().toStdString();
+    EXPECT_EQ(plain.pixelColor(120, 119), QColor(Qt::white));
 }
 
 TEST(PathRender, WithTheFrameAndAsSvg)
