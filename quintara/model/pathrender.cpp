@@ -48,7 +48,12 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
     p.save();
     p.setPen(QPen(pathcolors::kGrid, 0));
     QFontMetricsF fm(p.font());
-    for (double x = std::ceil(shown.left() / step) * step; x <= shown.right() + step * 1e-9; x += step) {
+    // Counted, at most 1000 lines: far from the origin and zoomed far in,
+    // adding the step to the coordinate would no longer change it.
+    const double x0 = std::ceil(shown.left() / step), x1 = std::floor(shown.right() / step + 1e-9);
+    const double y0 = std::ceil(shown.top() / step), y1 = std::floor(shown.bottom() / step + 1e-9);
+    for (int k = 0; k < 1000 && x0 + k <= x1; ++k) {
+        const double x = (x0 + k) * step;
         const double px = t.map(QPointF(x, 0)).x();
         p.setPen(QPen(pathcolors::kGrid, 0));
         p.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
@@ -58,7 +63,8 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
             p.drawText(QPointF(px - fm.horizontalAdvance(s) / 2.0, plot.bottom() + fm.ascent() + 4), s);
         }
     }
-    for (double y = std::ceil(shown.top() / step) * step; y <= shown.bottom() + step * 1e-9; y += step) {
+    for (int k = 0; k < 1000 && y0 + k <= y1; ++k) {
+        const double y = (y0 + k) * step;
         const double py = t.map(QPointF(0, y)).y();
         p.setPen(QPen(pathcolors::kGrid, 0));
         p.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
@@ -124,67 +130,139 @@ void DrawMarker(QPainter& p, const QPointF& c, PathMarkerKind kind, const QColor
     }
 }
 
-void DrawShape(QPainter& p, const PathShape& s, const QTransform& t, const QRectF& plot, const QPen& pen)
+// What of the plane the plot shows, for culling and clipping: shapes are
+// clipped in millimetres before they are mapped, so that a view zoomed far
+// in never hands the painter coordinates far outside the picture.
+struct Visible {
+    QTransform t;
+    QRectF mm;        // the plot in millimetres, with a small margin
+    double scale = 1; // pixels per millimetre
+};
+
+// Rectangles as closed sets of points (a horizontal segment's bounds have
+// no height and still count; QRectF's own tests want an area).
+bool Overlaps(const QRectF& b, const QRectF& r)
 {
-    const QPointF a = t.map(s.p0);
+    return b.left() <= r.right() && b.right() >= r.left() && b.top() <= r.bottom() && b.bottom() >= r.top();
+}
+
+bool Inside(const QRectF& b, const QRectF& r)
+{
+    return b.left() >= r.left() && b.right() <= r.right() && b.top() >= r.top() && b.bottom() <= r.bottom();
+}
+
+bool Inside(const QPointF& q, const QRectF& r)
+{
+    return Inside(QRectF(q, q), r);
+}
+
+// Liang-Barsky: cuts a-b to r; false when nothing of it lies inside.
+bool Clip(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF a0 = a;
+    a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
+    b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
+    return true;
+}
+
+void DrawClippedLine(QPainter& p, QPointF a, QPointF b, const Visible& v)
+{
+    if (Clip(a, b, v.mm))
+        p.drawLine(v.t.map(a), v.t.map(b));
+}
+
+void DrawDot(QPainter& p, const QPointF& px, const QPen& pen)
+{
+    p.setBrush(pen.color());
+    p.drawEllipse(px, pen.widthF() + 1.0, pen.widthF() + 1.0);
+}
+
+void DrawShape(QPainter& p, const PathShape& s, const Visible& v, const QPen& pen)
+{
+    if (s.type != PathShape::Ray && !Overlaps(s.bounds, v.mm))
+        return;
+    const bool whole = Inside(s.bounds, v.mm);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
     switch (s.type) {
-    case PathShape::Segment: {
-        const QPointF b = t.map(s.p1);
-        p.setPen(pen);
-        if (QLineF(a, b).length() < 0.5) {
-            // A move off the plane: a dot where it happens.
-            p.setBrush(pen.color());
-            p.drawEllipse(a, pen.widthF() + 1.0, pen.widthF() + 1.0);
+    case PathShape::Segment:
+        if (s.p0 == s.p1 || QLineF(v.t.map(s.p0), v.t.map(s.p1)).length() < 0.5)
+            DrawDot(p, v.t.map(s.p0), pen); // a move off the plane: a dot where it happens
+        else
+            DrawClippedLine(p, s.p0, s.p1, v);
+        break;
+    case PathShape::Arc:
+        if (whole && s.radius * v.scale < 1e6) {
+            const QPointF c = v.t.map(s.centre);
+            const double r = s.radius * v.scale;
+            const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
+            QPainterPath path;
+            path.arcMoveTo(box, s.startDeg);
+            path.arcTo(box, s.startDeg, s.sweepDeg);
+            p.drawPath(path);
+            break;
+        }
+        [[fallthrough]];
+    case PathShape::Polyline:
+        if (whole) {
+            QPolygonF poly;
+            poly.reserve(static_cast<int>(s.points.size()));
+            for (const QPointF& q : s.points)
+                poly << v.t.map(q);
+            p.drawPolyline(poly);
         } else {
-            p.drawLine(a, b);
+            for (size_t i = 1; i < s.points.size(); ++i)
+                DrawClippedLine(p, s.points[i - 1], s.points[i], v);
         }
         break;
-    }
-    case PathShape::Arc: {
-        const double scale = t.m11();
-        const QPointF c = t.map(s.centre);
-        const double r = s.radius * scale;
-        const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
-        QPainterPath path;
-        path.arcMoveTo(box, s.startDeg);
-        path.arcTo(box, s.startDeg, s.sweepDeg);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-        break;
-    }
-    case PathShape::Polyline: {
-        QPolygonF poly;
-        poly.reserve(static_cast<int>(s.points.size()));
-        for (const QPointF& q : s.points)
-            poly << t.map(q);
-        p.setPen(pen);
-        p.drawPolyline(poly);
-        break;
-    }
     case PathShape::Ray: {
-        // On to beyond the plot, dashed, with an arrowhead a little way out.
-        const QPointF d(s.p1.x(), -s.p1.y()); // y points down on the screen
-        const double far = std::hypot(plot.width(), plot.height()) * 2.0 + 1.0;
+        // Dashed to beyond the plot, with an arrowhead a little way out.
+        if (s.p1.isNull()) {
+            if (Inside(s.p0, v.mm))
+                DrawDot(p, v.t.map(s.p0), pen);
+            break;
+        }
+        const QPointF c = v.mm.center();
+        const double reach = std::hypot(s.p0.x() - c.x(), s.p0.y() - c.y()) + v.mm.width() + v.mm.height();
         QPen dashed = pen;
         dashed.setStyle(Qt::DashLine);
         p.setPen(dashed);
-        if (d.isNull()) {
+        DrawClippedLine(p, s.p0, s.p0 + s.p1 * reach, v);
+        if (Inside(s.p0, v.mm)) {
+            const QPointF a = v.t.map(s.p0);
+            const QPointF d(s.p1.x(), -s.p1.y()); // y points down on the screen
+            const QPointF tip = a + d * 28.0;
+            const QPointF n(-d.y(), d.x());
+            QPolygonF head;
+            head << tip << tip - d * 9.0 + n * 4.5 << tip - d * 9.0 - n * 4.5;
+            p.setPen(QPen(pen.color(), 1));
             p.setBrush(pen.color());
-            p.drawEllipse(a, pen.widthF() + 1.0, pen.widthF() + 1.0);
-            break;
+            p.drawPolygon(head);
         }
-        p.drawLine(a, a + d * far);
-        const QPointF tip = a + d * 28.0;
-        const QPointF n(-d.y(), d.x());
-        QPolygonF head;
-        head << tip << tip - d * 9.0 + n * 4.5 << tip - d * 9.0 - n * 4.5;
-        p.setPen(QPen(pen.color(), 1));
-        p.setBrush(pen.color());
-        p.drawPolygon(head);
         break;
     }
-    case PathShape::Marker: DrawMarker(p, a, s.marker, pen.color(), 8.0 + pen.widthF()); break;
+    case PathShape::Marker:
+        if (Inside(s.p0, v.mm))
+            DrawMarker(p, v.t.map(s.p0), s.marker, pen.color(), 8.0 + pen.widthF());
+        break;
     }
 }
 
@@ -236,34 +314,39 @@ void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, 
     highlight.setColor(pathcolors::kHighlight);
     highlight.setWidthF(3.5);
 
+    Visible v;
+    v.t = t;
+    v.scale = t.m11();
+    // A margin of ten pixels, so that a line's cap or a marker on the edge
+    // is drawn whole.
+    const double margin = 10.0 / v.scale;
+    v.mm = t.inverted().mapRect(plot).adjusted(-margin, -margin, margin, margin);
     for (const PathShape& s : scene.Shapes())
         if (s.item != opt.highlightItem && s.item != opt.currentItem)
-            DrawShape(p, s, t, plot, normal);
+            DrawShape(p, s, v, normal);
     if (opt.currentItem >= 0)
         for (const PathShape& s : scene.Shapes())
             if (s.item == opt.currentItem && s.item != opt.highlightItem)
-                DrawShape(p, s, t, plot, current);
+                DrawShape(p, s, v, current);
     if (opt.highlightItem >= 0)
         for (const PathShape& s : scene.Shapes())
             if (s.item == opt.highlightItem)
-                DrawShape(p, s, t, plot, highlight);
+                DrawShape(p, s, v, highlight);
 
-    if (scene.HasStart()) {
+    if (scene.HasStart() && Inside(scene.Start(), v.mm)) {
         // The start: an open ring.
         p.setPen(QPen(pathcolors::kText, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(t.map(scene.Start()), 5.0, 5.0);
     }
-    if (!opt.trailMm.empty()) {
-        QPolygonF trail;
-        for (const QPointF& q : opt.trailMm)
-            trail << t.map(q);
+    if (opt.trailMm.size() > 1) {
         QColor c = pathcolors::kLive;
         c.setAlpha(140);
         p.setPen(QPen(c, 2.0));
-        p.drawPolyline(trail);
+        for (size_t i = 1; i < opt.trailMm.size(); ++i)
+            DrawClippedLine(p, opt.trailMm[i - 1], opt.trailMm[i], v);
     }
-    if (opt.hasLive) {
+    if (opt.hasLive && Inside(opt.liveMm, v.mm)) {
         p.setPen(QPen(Qt::white, 1.5));
         p.setBrush(pathcolors::kLive);
         p.drawEllipse(t.map(opt.liveMm), 6.0, 6.0);

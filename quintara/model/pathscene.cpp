@@ -131,16 +131,25 @@ void CPathScene::Include(const QPointF& p)
 
 void CPathScene::Add(PathShape shape)
 {
-    Include(shape.p0);
+    double x0 = shape.p0.x(), x1 = x0, y0 = shape.p0.y(), y1 = y0;
+    auto grow = [&](const QPointF& p) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+        Include(p);
+    };
+    grow(shape.p0);
     switch (shape.type) {
-    case PathShape::Segment: Include(shape.p1); break;
+    case PathShape::Segment: grow(shape.p1); break;
     case PathShape::Arc:
     case PathShape::Polyline:
         for (const QPointF& p : shape.points)
-            Include(p);
+            grow(p);
         break;
     default: break;
     }
+    shape.bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
     if (shape.type != PathShape::Marker)
         ++m_segments;
     m_shapes.push_back(std::move(shape));

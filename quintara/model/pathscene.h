@@ -29,6 +29,7 @@ struct PathShape {
     QPointF centre;
     double radius = 0.0, startDeg = 0.0, sweepDeg = 0.0;
     std::vector<QPointF> points;
+    QRectF bounds;             // every point of the shape (a ray: its origin)
 };
 
 class CPathScene

@@ -89,6 +89,34 @@ TEST(PathRender, SelectedAndRunningItemsStandOut)
     EXPECT_EQ(plain.pixelColor(120, 119), QColor(Qt::white));
 }
 
+TEST(PathRender, ZoomedFarInOnlyTheVisiblePartIsDrawn)
+{
+    // 0.02 mm around (50, 0) on the first line: 12000 pixels per millimetre;
+    // the line crosses the picture at its middle row, nothing else shows.
+    PathRenderOptions o = Plain();
+    o.extentMm = QRectF(49.99, -0.01, 0.02, 0.02);
+    o.highlightItem = 1;
+    const QImage img = RenderPathImage(Corner(), QSize(240, 240), o);
+    int marked = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (img.pixelColor(x, y) != QColor(Qt::white)) {
+                ++marked;
+                EXPECT_TRUE(y == 119 || y == 120) << x << "," << y;
+            }
+    EXPECT_GE(marked, 240);
+
+    // Far away from everything, with the frame: a grid and nothing else.
+    PathRenderOptions far;
+    far.extentMm = QRectF(1e12, 1e12, 1e-6, 1e-6);
+    const QImage empty = RenderPathImage(Corner(), QSize(320, 200), far);
+    for (int y = 20; y < 140; ++y)
+        for (int x = 80; x < 290; ++x) {
+            const QColor c = empty.pixelColor(x, y);
+            ASSERT_EQ(c.red(), c.blue()) << x << "," << y; // white or grey, no path
+        }
+}
+
 TEST(PathRender, WithTheFrameAndAsSvg)
 {
     PathRenderOptions o;
