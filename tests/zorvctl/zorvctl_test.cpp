@@ -619,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
 const char* const kCommandNames[] = {"status", "version", "progress", "wait", "download", "read-back",
                                      "run", "pause", "continue", "terminate", "run-reset", "move",
                                      "home", "jog", "stop", "reset", "outputs", "params", "firmware",
-                                     "triggers"};
+                                     "triggers", "preview"};
 
 TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
 {

@@ -8,7 +8,7 @@ _zorvctl()
 
     local commands="status version progress wait download read-back run pause
         continue terminate run-reset move home jog stop reset outputs params firmware
-        triggers"
+        triggers preview"
 
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -17,9 +17,16 @@ _zorvctl()
 
     local cmd=${words[1]}
     case $prev in
-        --timeout | --speed | --acc | --dec | --by | --to | --from | --offset | --jump | --outputs)
+        --timeout | --speed | --acc | --dec | --by | --to | --from | --offset | --jump | --outputs | --plane)
             return ;;
-        --params | -o)
+        -o)
+            if [[ ${words[1]} == preview ]]; then
+                _filedir '@(svg|png)'
+            else
+                _filedir zqddp
+            fi
+            return ;;
+        --params)
             _filedir zqddp
             return ;;
         --file)
@@ -36,6 +43,9 @@ _zorvctl()
             ;;
         --op)
             COMPREPLY=($(compgen -W "set or and" -- "$cur"))
+            return ;;
+        --reset-table)
+            _filedir csv
             return ;;
     esac
 
@@ -104,6 +114,13 @@ _zorvctl()
                 set-standard) opts="--start --and-start --pause --stop --reset --file --no-save" ;;
                 set-extended) opts="--port --outputs --op --offset --jump --file --no-save" ;;
             esac
+            ;;
+        preview)
+            opts="-o --plane --params --reset-table --partial --json"
+            if [[ $cur != -* ]]; then
+                _filedir csv
+                return
+            fi
             ;;
         pause | continue | terminate | reset | outputs) ;;
     esac

@@ -31,6 +31,7 @@
 #include "firmwareimage.h"
 #include "packets.h"
 #include "platform/profile.h"
+#include "preview.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 #include "seqtransfer.h"
@@ -166,6 +167,25 @@ const CommandSpec kCommands[] = {
      "     all six were read.\n"
      "set  writes the six axes' parameters of a driver parameter file to the controller\n"
      "     (a subdivision code above 14 in the file is taken as 5, as the program does).\n"},
+    {"preview", 1, 1, "--json --partial", "-o --plane --params --reset-table",
+     "usage: zorvctl preview TABLE.csv [-o OUT.svg|OUT.png] [--plane A,B] [--params FILE.zqddp]\n"
+     "                       [--reset-table RESET.csv] [--partial] [--json]\n"
+     "Plans where the action table file takes the machine, from step 0 on every axis, as the\n"
+     "controller moves (targets on whole steps, lines, arcs, continuous moves as rays), without\n"
+     "a controller and without a display.\n"
+     "-o FILE        draw the path in the plane of two axes as an SVG or PNG picture\n"
+     "               (1280 x 800; the program's view draws the same).\n"
+     "--plane A,B    the plane's axes, 1-6 (default 1,2).\n"
+     "--params FILE  the driver parameters (steps per millimetre, drives on or off) of a\n"
+     "               driver parameter file; without it every axis has 25600 steps and\n"
+     "               100 mm per revolution and its drive on.\n"
+     "--reset-table RESET.csv  the reset table that reset-table items run; without it\n"
+     "               every axis is unknown after such an item.\n"
+     "--partial      when a file has a malformed line, preview the items before it.\n"
+     "--json         one JSON object per item: index, name, kind, end_mm and end_steps per\n"
+     "               axis (null where unknown), flags (e.g. \"unplaceable\") and the\n"
+     "               unplaceable_axes.\n"
+     "Items the controller ignores or cannot place are named on standard error.\n"},
     {"firmware", 1, 1, "", "",
      "usage: zorvctl firmware IMAGE.bin\n"
      "Replaces the controller's firmware with the image, in five stages: prepare and\n"
@@ -215,6 +235,8 @@ const char* const kUsage =
     "  triggers get [--json] | triggers set-standard [--start PORT:EDGE] ... |\n"
     "  triggers set-extended INDEX --port PORT:EDGE (--outputs LIST | --offset N | --jump N)\n"
     "                               show or send the input triggers\n"
+    "  preview TABLE.csv [-o OUT.svg|OUT.png] [--plane A,B] [--params FILE.zqddp] [--json]\n"
+    "                               draw (and list) where a table file takes the machine\n"
     "\n"
     "zorvctl COMMAND --help shows the help of one command.\n"
     "\n"
@@ -1275,6 +1297,8 @@ int Ctl::Run(std::vector<std::string> args)
         return Params(pos);
     if (cmd == "triggers")
         return TriggersCommand(*this, pos);
+    if (cmd == "preview")
+        return ZorvctlPreview(pos[0], m_opts, m_out, m_err, [this](const std::string& msg) { return Usage(msg); });
 
     // Validate arguments before touching the controller.
     unsigned long number = 0;

@@ -1,0 +1,186 @@
+// The path of a full action table (1200 items of mixed moves: single-axis
+// moves, lines, arcs by centre and by a third point, delays and outputs).
+// Goal: planning it, and painting it, each well within one frame (16 ms).
+//
+// Runs on Qt's offscreen platform (text needs a QGuiApplication):
+//   build/bench/pathplan/bench_pathplan
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+#include <vector>
+
+#include "pathplanner.h"
+#include "pathrender.h"
+#include "pathscene.h"
+
+namespace {
+
+SelfMotion Move(uint8_t mode, float target, uint8_t direction = 1)
+{
+    SelfMotion m;
+    std::memset(&m, 0, sizeof m);
+    m.mode = mode;
+    m.targetPos = target;
+    m.acc = m.dec = 1000;
+    m.speed = 3000;
+    m.direction = direction;
+    return m;
+}
+
+SerialAction Syn(std::initializer_list<std::pair<int, SelfMotion>> axes, float tx, float ty, uint8_t type)
+{
+    SerialAction a;
+    std::memset(&a, 0, sizeof a);
+    a.kind = ZORV_ITEM_SYN;
+    for (const auto& [axis, m] : axes)
+        a.syn.motion.axis[axis] = m;
+    a.syn.motion.thirdPointX = tx;
+    a.syn.motion.thirdPointY = ty;
+    a.syn.motion.thirdPointType = type;
+    a.syn.motion.syncAxisY = 1;
+    return a;
+}
+
+std::vector<SerialAction> Table(int n = 1200)
+{
+    std::vector<SerialAction> t;
+    for (int i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i % 37) - 18.0f;
+        SerialAction a;
+        std::memset(&a, 0, sizeof a);
+        switch (i % 10) {
+        case 0:
+        case 1:
+            a.kind = ZORV_ITEM_SELF;
+            a.self.axis = static_cast<uint8_t>(i % 6);
+            a.self.motion = Move(ZORV_SELF_MOVE_BY, f, static_cast<uint8_t>(i & 1));
+            break;
+        case 2:
+            a.kind = ZORV_ITEM_SELF;
+            a.self.axis = static_cast<uint8_t>(i % 6);
+            a.self.motion = Move(ZORV_SELF_MOVE_TO, 2 * f);
+            break;
+        case 3:
+        case 4:
+            a = Syn({{0, Move(ZORV_SYN_LINE_TO, 3 * f)}, {1, Move(ZORV_SYN_LINE_TO, -2 * f)},
+                     {2, Move(ZORV_SYN_LINE_BY, 1.0f)}},
+                    0, 0, 0);
+            break;
+        case 5:
+        case 6:
+            // A half circle by its centre, relative to the start.
+            a = Syn({{0, Move(ZORV_SYN_ARC_BY, 20.0f, static_cast<uint8_t>(i & 1))}, {1, Move(ZORV_SYN_ARC_BY, 0.0f)}},
+                    10.0f, 0.0f, 0);
+            break;
+        case 7:
+            // Through a third point.
+            a = Syn({{0, Move(ZORV_SYN_ARC_BY, -15.0f)}, {1, Move(ZORV_SYN_ARC_BY, 5.0f)}}, -7.0f, 9.0f, 1);
+            break;
+        case 8:
+            a.kind = ZORV_ITEM_DELAY;
+            a.delay.value = 50;
+            break;
+        default:
+            a.kind = ZORV_ITEM_PORTOUT;
+            a.portOut.value = 0x0401;
+            break;
+        }
+        t.push_back(a);
+    }
+    return t;
+}
+
+void BM_Plan1200(benchmark::State& state)
+{
+    const std::vector<SerialAction> table = Table();
+    const CPathPlanner planner;
+    for (auto _ : state) {
+        PathPlan plan = planner.Plan(table, PathStart::Zero());
+        benchmark::DoNotOptimize(plan.items.data());
+    }
+    state.counters["primitives"] = static_cast<double>(planner.Plan(table, PathStart::Zero()).primitives.size());
+}
+BENCHMARK(BM_Plan1200)->Unit(benchmark::kMillisecond);
+
+// Planning again into the same plan, as a view does on every change.
+void BM_Replan1200(benchmark::State& state)
+{
+    const std::vector<SerialAction> table = Table();
+    const CPathPlanner planner;
+    PathPlan plan;
+    for (auto _ : state) {
+        planner.PlanInto(table, PathStart::Zero(), &plan);
+        benchmark::DoNotOptimize(plan.items.data());
+    }
+}
+BENCHMARK(BM_Replan1200)->Unit(benchmark::kMillisecond);
+
+void BM_Scene1200(benchmark::State& state)
+{
+    const PathPlan plan = CPathPlanner().Plan(Table(), PathStart::Zero());
+    for (auto _ : state) {
+        CPathScene scene(plan, 0, 1);
+        benchmark::DoNotOptimize(scene.Shapes().data());
+    }
+}
+BENCHMARK(BM_Scene1200)->Unit(benchmark::kMillisecond);
+
+// One paint event of a 1280 x 800 view: the selected and the running item
+// highlighted, a live marker with its trail.
+void BM_Paint1200(benchmark::State& state)
+{
+    const CPathScene scene(CPathPlanner().Plan(Table(), PathStart::Zero()), 0, 1);
+    PathRenderOptions o;
+    o.highlightItem = 600;
+    o.currentItem = 601;
+    o.hasLive = true;
+    o.trailMm = {{0, 0}, {1, 1}, {2, 1}, {3, 2}};
+    o.liveMm = {3, 2};
+    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&img);
+        PaintPathScene(p, QRectF(0, 0, 1280, 800), scene, o);
+    }
+    state.counters["shapes"] = static_cast<double>(scene.Shapes().size());
+}
+BENCHMARK(BM_Paint1200)->Unit(benchmark::kMillisecond);
+
+// Everything the view does when the table changes: plan, project, paint.
+void BM_PlanAndPaint1200(benchmark::State& state)
+{
+    const std::vector<SerialAction> table = Table();
+    const CPathPlanner planner;
+    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const CPathScene scene(planner.Plan(table, PathStart::Zero()), 0, 1);
+        QPainter p(&img);
+        PaintPathScene(p, QRectF(0, 0, 1280, 800), scene, PathRenderOptions());
+    }
+}
+BENCHMARK(BM_PlanAndPaint1200)->Unit(benchmark::kMillisecond);
+
+void BM_Svg1200(benchmark::State& state)
+{
+    const CPathScene scene(CPathPlanner().Plan(Table(), PathStart::Zero()), 0, 1);
+    for (auto _ : state) {
+        QByteArray svg = RenderPathSvg(scene, QSize(1280, 800), PathRenderOptions(), QString(), QString());
+        benchmark::DoNotOptimize(svg.data());
+    }
+}
+BENCHMARK(BM_Svg1200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
