@@ -26,9 +26,11 @@
 #include "../support/germanlocale.h"
 #include "actiontestutil.h"
 #include "drvparamfile.h"
+#include "joglogic.h"
 #include "serialactioncsv.h"
 #include "trigsettings.h"
 #include "zorvctltest.h"
+#include "zorvlink.h"
 
 using namespace zorvctltest;
 
@@ -1151,7 +1153,26 @@ INSTANTIATE_TEST_SUITE_P(
                       // An unknown code leaves the initial ceiling 500.
                       CeilingCase{20, 501, true, "ceiling of axis 3: 500"}, CeilingCase{20, 500, false, ""}));
 
+// zorvctl with a standard input that has ended already: a jog stops at
+// once, after its motion.
+Result CtlWithClosedInput(const std::vector<std::string>& args)
+{
+    int rd[2];
+    if (pipe(rd) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {-1, "", ""};
+    }
+    close(rd[1]);
+    ZorvctlHooks h;
+    h.stdinFd = rd[0];
+    const Result r = Ctl(args, h);
+    close(rd[0]);
+    return r;
+}
+
 // The in-process jog, its input already closed: the motion, then the stop.
+// The motion is the jog panel's record: acceleration, deceleration and
+// speed all the jog speed.
 TEST_F(Zorvctl, JogSendsTheImmediateMotionThenItsStop)
 {
     struct Case {
@@ -1160,25 +1181,62 @@ TEST_F(Zorvctl, JogSendsTheImmediateMotionThenItsStop)
     };
     const Case cases[] = {
         {{"jog", "1", "+"},
-         {0x60, 0x00, 0x40, 0, 0, 0, 0, 0xF4, 0x01, 0, 0, 0xF4, 0x01, 0, 0},
+         {0x60, 0x00, 0x40, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01, 0xF4, 0x01, 0, 0},
          {0x61, 0x00, 0x01}},
         {{"jog", "4", "-", "--speed", "300", "--hard"},
-         {0x60, 0x03, 0x00, 0, 0, 0, 0, 0x2C, 0x01, 0, 0, 0x2C, 0x01, 0, 0},
+         {0x60, 0x03, 0x00, 0, 0, 0, 0, 0x2C, 0x01, 0x2C, 0x01, 0x2C, 0x01, 0, 0},
          {0x61, 0x03, 0x00}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        int rd[2];
-        ASSERT_EQ(pipe(rd), 0);
-        close(rd[1]);
-        ZorvctlHooks h;
-        h.stdinFd = rd[0];
         zorvsim_log_clear();
-        const Result r = Ctl(c.args, h);
-        close(rd[0]);
+        const Result r = CtlWithClosedInput(c.args);
         EXPECT_EQ(r.code, kZorvctlOk) << r.err;
         EXPECT_TRUE(Has(r.out, "after the end of standard input")) << r.out;
         EXPECT_EQ(OutPackets({0x60, 0x61}), (std::vector<Packet>{c.motion, c.stop}));
+    }
+}
+
+// The same operator action sends the same bytes from the tool and from the
+// jog panel: zorvctl jog AXIS DIR --speed N against the panel's record for
+// that axis, direction and speed, sent as the panel sends it.
+TEST_F(Zorvctl, AJogFromTheToolSendsWhatTheJogPanelSends)
+{
+    // Subdivision code 0 (400 steps per revolution): a ceiling of 15707, so
+    // every jog speed is allowed.
+    for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
+        DriverParam p;
+        zorvsim_get_driver_param(a, &p);
+        p.microstepMode = 0;
+        zorvsim_set_driver_param(a, &p);
+    }
+    struct Case {
+        const char* axis;
+        const char* dir;
+        int speed;
+        Packet wire;   // command 0x60, axis, mode | direction << 6, target, acc, dec, speed, minimum speed
+    };
+    const Case cases[] = {
+        {"3", "+", 1200, {0x60, 0x02, 0x40, 0, 0, 0, 0, 0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04, 0, 0}},
+        {"6", "-", 8192, {0x60, 0x05, 0x00, 0, 0, 0, 0, 0x00, 0x20, 0x00, 0x20, 0x00, 0x20, 0, 0}},
+        {"1", "+", 1, {0x60, 0x00, 0x40, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.axis) + c.dir + std::to_string(c.speed));
+        zorvsim_log_clear();
+        const Result r = CtlWithClosedInput({"jog", c.axis, c.dir, "--speed", std::to_string(c.speed)});
+        ASSERT_EQ(r.code, kZorvctlOk) << r.err;
+        const std::vector<Packet> tool = OutPackets({0x60});
+
+        zorvsim_log_clear();
+        ASSERT_NE(ZORV_USB_OpenDevice(), 0);
+        const SelfMotion m = jog::JogMotion(static_cast<uint16_t>(c.speed), std::string(c.dir) == "+" ? 1 : 0);
+        EXPECT_GT(ZORV_USB_ExcImmedMotion(static_cast<uint8_t>(c.axis[0] - '1'), &m), 0);
+        ZORV_USB_CloseDevice();
+        const std::vector<Packet> panel = OutPackets({0x60});
+
+        EXPECT_EQ(tool, std::vector<Packet>{c.wire});
+        EXPECT_EQ(panel, std::vector<Packet>{c.wire});
     }
 }
 
