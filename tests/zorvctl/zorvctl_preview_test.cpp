@@ -25,11 +25,6 @@ namespace {
 
 using namespace zorvctltest;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 SynMotion Syn2(uint8_t mode, float x, float y)
 {
     SynMotion s;
