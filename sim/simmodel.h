@@ -5,6 +5,12 @@
  * and is advanced in model time (milliseconds) by its owner. It takes no
  * lock and reads no clock; the libusb layer (simusb.cpp) serialises every
  * call under its one mutex and decides what "now" is.
+ *
+ * One class, its parts in files by concern: state, flash and time
+ * (simmodel.cpp), command decoding and the tables' wire forms
+ * (simcommands.cpp), motion and interpolation (simmotion.cpp), the sequence
+ * runner and the input triggers (simsequence.cpp), the firmware loader
+ * (simfirmware.cpp).
  */
 #ifndef ZORVSIM_SIMMODEL_H
 #define ZORVSIM_SIMMODEL_H

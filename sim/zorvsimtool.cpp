@@ -2,8 +2,6 @@
 // `zorvsim serve` runs it; the other commands plug, unplug, set inputs,
 // pulse a port, show its status and transfer log, arm faults, power-cycle
 // it and erase its flash, all through its socket.
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "numberparse.h"
 #include "simclient.h"
 #include "simpath.h"
 #include "simproto.h"
@@ -132,42 +131,6 @@ int usage(const std::string &msg)
 {
     std::fprintf(stderr, "zorvsim: %s\nTry 'zorvsim --help'.\n", msg.c_str());
     return kUsage;
-}
-
-/* 0x... (hex), 0b... (binary) or decimal, up to max. */
-bool parseUnsigned(const std::string &text, unsigned long max, unsigned long *value)
-{
-    int base = 10;
-    std::string digits = text;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        digits = text.substr(2);
-    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
-        base = 2;
-        digits = text.substr(2);
-    }
-    if (digits.empty() || !std::isalnum(static_cast<unsigned char>(digits[0])))
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
-    *value = v;
-    return true;
-}
-
-bool parseSigned(const std::string &text, long lo, long hi, long *value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
-        return false;
-    *value = v;
-    return true;
 }
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -342,7 +305,7 @@ int Tool::fault(const std::vector<std::string> &args)
         return usage("fault WHAT: which fault? (zorvsim fault --help lists them)");
     const std::string &what = args[0];
     auto count = [&](size_t i, long *n) {
-        return args.size() > i && parseSigned(args[i], 0, 1000000, n);
+        return args.size() > i && zorv::ParseSigned(args[i], 0, 1000000, *n);
     };
     long n = 0, v = 0;
     struct Simple {
@@ -366,7 +329,7 @@ int Tool::fault(const std::vector<std::string> &args)
         if (args.size() < 2 || args.size() > 3 || !count(1, &n))
             return usage("fault " + what + " N [RESULT]: N a count 0-1000000");
         v = -110;
-        if (args.size() == 3 && !parseSigned(args[2], -1000, 0, &v))
+        if (args.size() == 3 && !zorv::ParseSigned(args[2], -1000, 0, v))
             return usage("fault " + what + " N RESULT: RESULT 0 or a negative error code, -1000-0");
         if (!connect())
             return kNoDaemon;
@@ -376,7 +339,7 @@ int Tool::fault(const std::vector<std::string> &args)
                    : lost();
     }
     if (what == "short-write" || what == "short-read") {
-        if (args.size() != 3 || !count(1, &n) || !parseSigned(args[2], 0, 64, &v))
+        if (args.size() != 3 || !count(1, &n) || !zorv::ParseSigned(args[2], 0, 64, v))
             return usage("fault " + what + (what == "short-write" ? " N BYTES" : " N DROP") +
                          ": N a count 0-1000000, then a byte count 0-64");
         if (!connect())
@@ -393,7 +356,7 @@ int Tool::fault(const std::vector<std::string> &args)
             std::string t = args[i];
             if (t.rfind("0x", 0) != 0 && t.rfind("0X", 0) != 0)
                 t = "0x" + t;
-            if (!parseUnsigned(t, 255, &b))
+            if (!zorv::ParseUnsigned(t, 255, b))
                 return usage("fault reply HEX...: bytes 00-FF in hexadecimal, not '" + args[i] + "'");
             bytes.push_back(static_cast<uint8_t>(b));
         }
@@ -416,7 +379,7 @@ int Tool::fault(const std::vector<std::string> &args)
     for (const Value &s : kValues) {
         if (what != s.name)
             continue;
-        if (args.size() != 2 || !parseSigned(args[1], 0, s.max, &v))
+        if (args.size() != 2 || !zorv::ParseSigned(args[1], 0, s.max, v))
             return usage(std::string("fault ") + s.name + " " + s.arg + ": 0-" + std::to_string(s.max));
         if (!connect())
             return kNoDaemon;
@@ -495,7 +458,7 @@ int Tool::run(const std::vector<std::string> &args)
     }
     if (cmd == "inputs") {
         unsigned long w;
-        if (rest.size() != 1 || !parseUnsigned(rest[0], 0x3FF, &w))
+        if (rest.size() != 1 || !zorv::ParseUnsigned(rest[0], 0x3FF, w))
             return usage("inputs WORD: 0-1023 (0x..., 0b... or decimal)" +
                          (rest.empty() ? std::string(", missing") : ", not '" + rest[0] + "'"));
         if (!connect())
@@ -507,11 +470,11 @@ int Tool::run(const std::vector<std::string> &args)
         bool havePort = false;
         for (size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == "--width") {
-                if (i + 1 >= rest.size() || !parseUnsigned(rest[i + 1], 3600000, &width) || width == 0)
+                if (i + 1 >= rest.size() || !zorv::ParseUnsigned(rest[i + 1], 3600000, width) || width == 0)
                     return usage("pulse --width MS: 1-3600000 milliseconds" +
                                  (i + 1 < rest.size() ? ", not '" + rest[i + 1] + "'" : std::string(", missing")));
                 ++i;
-            } else if (!havePort && parseUnsigned(rest[i], 10, &port) && port >= 1) {
+            } else if (!havePort && zorv::ParseUnsigned(rest[i], 10, port) && port >= 1) {
                 havePort = true;
             } else if (!havePort) {
                 return usage("pulse PORT: 1-10, not '" + rest[i] + "'");

@@ -51,15 +51,25 @@ SeqReadBack ReadBackSequence(ISequenceLink& link, SeqTable table,
                              const std::function<void(int done, int total)>& progress,
                              const std::function<bool()>& stop)
 {
+    SeqReadOptions options;
+    options.progress = progress;
+    options.stop = stop;
+    return ReadBackTable(link, table, options);
+}
+
+SeqReadBack ReadBackTable(ISequenceLink& link, SeqTable table, const SeqReadOptions& options)
+{
     SeqReadBack r;
     uint16_t count = 0;
     if (link.GetCount(table, &count) <= 0)
         return r;
     r.countRead = true;
     r.count = count;
+    if (options.keepStored)
+        r.stored.reserve(count);
     int counters[ZORV_ITEM_PAUSE + 1] = {};
     for (int i = 0; i < r.count; ++i) {
-        if (stop && stop()) {
+        if (options.stop && options.stop()) {
             r.stopped = true;
             r.failedIndex = i;
             break;
@@ -70,8 +80,10 @@ SeqReadBack ReadBackSequence(ISequenceLink& link, SeqTable table,
             r.failedIndex = i;
             break;
         }
-        if (progress)
-            progress(i + 1, r.count);
+        if (options.keepStored)
+            r.stored.push_back(a);
+        if (options.progress)
+            options.progress(i + 1, r.count);
         if (a.kind > ZORV_ITEM_PAUSE)
             continue;
         r.names.append(ReadBackName(a.kind, counters[a.kind]++));

@@ -1,6 +1,7 @@
 // Transfers of a whole sequence table between an action list and the
 // controller, without any window: the download loop of the two editors and
-// the read-back that names items by kind. The editors and zorvctl share it.
+// the read-back that names items by kind. The editors and zorvctl share it
+// (zorvctl's download, read-back and download --verify).
 //
 // Both run on the calling thread and block in the link's calls; the
 // progress function is called after every item.
@@ -95,8 +96,26 @@ struct SeqReadBack {
     bool stopped = false;     // the stop function ended the read
     QStringList names;        // one per item kept, by the kind-counter rule
     std::vector<SerialAction> actions;
+    // With SeqReadOptions::keepStored: every item that arrived, in index
+    // order, those of unknown kinds too (the table as the controller holds
+    // it, for comparing it with what was sent). Empty otherwise.
+    std::vector<SerialAction> stored;
     bool complete() const { return countRead && failedIndex < 0; }
 };
+
+struct SeqReadOptions {
+    // After each successful item query: items asked, and the count.
+    std::function<void(int done, int total)> progress;
+    // Asked before every item query; true ends the read there as `stopped`,
+    // with failedIndex at the item not asked.
+    std::function<bool()> stop;
+    // Fill SeqReadBack::stored as well.
+    bool keepStored = false;
+};
+
+// The read-back with its options; ReadBackSequence below is this without
+// keepStored.
+SeqReadBack ReadBackTable(ISequenceLink& link, SeqTable table, const SeqReadOptions& options);
 
 // Reads the table: the count, then item 0 .. count-1, stopping at the first
 // query whose result is not positive (the items before it are kept). Items

@@ -148,6 +148,31 @@ TEST(ReadBack, NamesByKindWithOneCounterPerKind)
     EXPECT_TRUE(SameItem(r.actions[2], link.table[2]));
 }
 
+// Comparing a table with what was sent needs it as the controller holds
+// it: keepStored keeps every item, an unknown kind too, in index order.
+TEST(ReadBack, KeepStoredKeepsEveryItemAsTheControllerHoldsIt)
+{
+    ScriptLink link;
+    link.table = {MakeSelfAction(0, Motion(2, 0, 1.0f, 1, 1, 1, 0, 1)), MakeBareAction(9),
+                  MakeBareAction(ZORV_ITEM_PAUSE)};
+    SeqReadOptions o;
+    o.keepStored = true;
+    const SeqReadBack r = ReadBackTable(link, SeqTable::Action, o);
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.names, (QStringList{"单轴运动0", "暂停0"}));
+    ASSERT_EQ(r.stored.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameItem(r.stored[i], link.table[i])) << i;
+
+    // Without it only the named items are kept; a failed query ends the
+    // stored items where the others end.
+    EXPECT_TRUE(ReadBackSequence(link, SeqTable::Action).stored.empty());
+    link.failAt = 2;
+    const SeqReadBack cut = ReadBackTable(link, SeqTable::Action, o);
+    EXPECT_EQ(cut.failedIndex, 2);
+    EXPECT_EQ(cut.stored.size(), 2u);
+}
+
 TEST(ReadBack, StopsAtTheFirstFailedQueryAndKeepsTheItemsBefore)
 {
     ScriptLink link;

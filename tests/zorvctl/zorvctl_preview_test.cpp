@@ -25,11 +25,6 @@ namespace {
 
 using namespace zorvctltest;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 SynMotion Syn2(uint8_t mode, float x, float y)
 {
     SynMotion s;
@@ -213,7 +208,7 @@ TEST_F(Preview, BadOptionsAndFilesAreRefused)
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {{"preview", table}, kZorvctlUsage, "preview needs -o"},
@@ -225,7 +220,11 @@ TEST_F(Preview, BadOptionsAndFilesAreRefused)
         {{"preview", table, "--json", "--scale", "2"}, kZorvctlUsage, "unknown option"},
         {{"preview", Path("missing.csv"), "--json"}, kZorvctlBadFile, "cannot open"},
         {{"preview", table, "--json", "--params", Path("missing.zqddp")}, kZorvctlBadFile,
-         "is not a readable driver parameter file"},
+         "cannot open " + Path("missing.zqddp") + ": No such file or directory"},
+        {{"preview", table, "--json", "--params", table}, kZorvctlBadFile,
+         table + " holds no driver parameters (no valid DrviverParam value in section MotionInfo)"},
+        {{"preview", dir.path().toStdString(), "--json"}, kZorvctlBadFile,
+         dir.path().toStdString() + " is a folder, not a table file"},
         {{"preview", table, "--json", "--reset-table", Path("missing.csv")}, kZorvctlBadFile, "cannot open"},
         {{"preview", table, "-o", Path("no/such/folder/x.png")}, kZorvctlBadFile, "cannot write"},
     };

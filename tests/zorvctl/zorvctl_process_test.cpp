@@ -198,10 +198,11 @@ TEST_P(DeadManJog, EndsWithTheAxisStopped)
     });
     EXPECT_EQ(r.exitCode, kZorvctlOk) << r.stdoutText;
     EXPECT_NE(r.stdoutText.find(std::string("after ") + c.why), std::string::npos) << r.stdoutText;
-    // The motion, then the soft stop of the same axis (0x61, axis 1, soft).
+    // The motion (the jog panel's record: acceleration, deceleration and
+    // speed 400), then the soft stop of the same axis (0x61, axis 1, soft).
     ASSERT_EQ(r.commands.size(), 2u);
     EXPECT_EQ(r.commands[0],
-              (Packet{0x60, 0x01, 0x40, 0, 0, 0, 0, 0x90, 0x01, 0, 0, 0x90, 0x01, 0, 0}));
+              (Packet{0x60, 0x01, 0x40, 0, 0, 0, 0, 0x90, 0x01, 0x90, 0x01, 0x90, 0x01, 0, 0}));
     EXPECT_EQ(r.commands[1], (Packet{0x61, 0x01, 0x01}));
     EXPECT_EQ(r.stateAfter, 0);
 }

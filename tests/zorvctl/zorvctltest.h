@@ -1,17 +1,24 @@
 // Helpers of the zorvctl tests: run the tool in-process, read the
-// simulator's transfer log.
+// simulator's transfer log, write table files, look at its output.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "actiontestutil.h"
+#include "serialactioncsv.h"
+#include "serialactionmodel.h"
 #include "zorvctl.h"
 #include "zorvsim.h"
 
@@ -99,5 +106,91 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
+
+// ---- output, files and signals ---------------------------------------------------
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+inline std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> v;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        v.push_back(w);
+    return v;
+}
+
+inline QJsonObject ParseObject(const std::string& line)
+{
+    QJsonParseError e{};
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line), &e);
+    EXPECT_EQ(e.error, QJsonParseError::NoError) << e.errorString().toStdString() << " in: " << line;
+    EXPECT_TRUE(d.isObject()) << line;
+    return d.object();
+}
+
+inline bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A table file of the given items, written with the program's own writer.
+inline void SaveTable(const std::string& path, const std::vector<SerialAction>& items)
+{
+    CSerialActionModel m;
+    for (size_t i = 0; i < items.size(); ++i)
+        m.AppendRaw(QStringLiteral("item%1").arg(i), items[i]);
+    ASSERT_TRUE(SaveActionsCsv(m, QString::fromStdString(path)).ok());
+}
+
+inline std::vector<SerialAction> Delays(std::initializer_list<uint16_t> ms)
+{
+    std::vector<SerialAction> v;
+    for (uint16_t d : ms)
+        v.push_back(MakeWordAction(ZORV_ITEM_DELAY, d));
+    return v;
+}
+
+inline std::vector<uint8_t> StoredItem(int resetTable, int i)
+{
+    uint8_t b[88] = {};
+    const int n = zorvsim_table_item(resetTable, i, b, sizeof b);
+    return std::vector<uint8_t>(b, b + n);
+}
+
+// The disposition of a signal, put back at the end of a test whatever happens.
+class SignalRestore
+{
+public:
+    explicit SignalRestore(int sig) : m_sig(sig) { sigaction(sig, nullptr, &m_old); }
+    ~SignalRestore() { sigaction(m_sig, &m_old, nullptr); }
+    void Set(void (*handler)(int))
+    {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = handler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(m_sig, &sa, nullptr);
+    }
+    static void (*Now(int sig))(int)
+    {
+        struct sigaction sa;
+        sigaction(sig, nullptr, &sa);
+        return sa.sa_handler;
+    }
+
+private:
+    int m_sig;
+    struct sigaction m_old;
+};
+
+inline void CountingHandler(int) {}
 
 } // namespace zorvctltest

@@ -3,8 +3,6 @@
 #include <QString>
 
 #include "drvderive.h"
-#include "drvparamfile.h"
-#include "serialactioncsv.h"
 
 #include <cmath>
 #include <cstdio>
@@ -78,25 +76,6 @@ std::string FixedText(double v, int decimals)
 std::string JsonNumber(double v, int decimals)
 {
     return std::isfinite(v) ? FixedText(v, decimals) : std::string("null");
-}
-
-std::string TableFileError(const CsvLoadResult& r, const std::string& file, const std::string& refused)
-{
-    if (!r.opened)
-        return "zorvctl: cannot open " + file + ": " + std::strerror(r.sysError) + "\n";
-    if (r.tooLarge)
-        return "zorvctl: " + file + " is far larger than any table file (" + Int(r.fileBytes) +
-               " bytes; a table holds at most " + Int(kCsvMaxItems) + " items, a table file at most " +
-               Int(kCsvMaxFileBytes) + " bytes); " + refused + "\n";
-    if (r.cause)
-        return "zorvctl: cannot read " + file + ": " + std::strerror(r.sysError) + "\n";
-    return std::string();
-}
-
-std::string DrvParamFileError(const std::string& file)
-{
-    return "zorvctl: " + file + " is not a readable driver parameter file (no valid " + DrvParamKey().toStdString() +
-           " value in section " + DrvParamSection().toStdString() + ")\n";
 }
 
 std::string JsonString(const std::string& s)

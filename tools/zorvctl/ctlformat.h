@@ -8,8 +8,6 @@
 
 #include "zorvrecords.h"
 
-struct CsvLoadResult;
-
 // Names of the three status bits, bit 0 first ("sequence running",
 // "sequence paused", "firmware update"), and their JSON keys.
 const char* StatusBitName(int bit);
@@ -27,13 +25,6 @@ std::string FixedText(double v, int decimals);
 std::string JsonString(const std::string& s);
 // v with the given decimals, or null when it is no finite number.
 std::string JsonNumber(double v, int decimals);
-
-// Why a table file could not be read as a whole ("zorvctl: cannot open
-// FILE: ...", too large, a read error), one line with its end; empty when it
-// was read (a malformed line is the caller's to report: it may go on).
-std::string TableFileError(const CsvLoadResult& r, const std::string& file, const std::string& refused);
-// "zorvctl: FILE is not a readable driver parameter file (...)", one line.
-std::string DrvParamFileError(const std::string& file);
 
 // Text tables, each line ending in '\n'.
 std::string StatusText(const DevStatus& st);

@@ -71,7 +71,7 @@ bool ParsePort(const std::string& text, int& entry)
     if (t.size() > 2 && t.compare(0, 2, "pi") == 0)
         t = t.substr(2);
     unsigned long n = 0;
-    if (t.empty() || t[0] == '0' || !ParseNumber(t, 10, n) || n < 1)
+    if (t.empty() || t[0] == '0' || !ParseUnsigned(t, 10, n) || n < 1)
         return false;
     entry = static_cast<int>(n) - 1;
     return true;
@@ -123,7 +123,7 @@ bool ParseOutputs(const std::string& text, uint16_t& bits)
         if (item.size() > 2 && item.compare(0, 2, "po") == 0)
             item = item.substr(2);
         unsigned long n = 0;
-        if (item.empty() || item[0] == '0' || !ParseNumber(item, 10, n) || n < 1)
+        if (item.empty() || item[0] == '0' || !ParseUnsigned(item, 10, n) || n < 1)
             return false;
         bits = static_cast<uint16_t>(bits | (1u << (n - 1)));
         if (comma == std::string::npos)
@@ -373,7 +373,7 @@ int Triggers::SetStandard()
 int Triggers::SetExtended(const std::string& indexText)
 {
     unsigned long index = 0;
-    if (!ParseNumber(indexText, trig::kMaxAdvEntries - 1, index))
+    if (!ParseUnsigned(indexText, trig::kMaxAdvEntries - 1, index))
         return m_ctl.Usage("triggers set-extended INDEX: 0-9, not '" + indexText + "'");
     trig::AdvControls c;
     if (!m_ctl.Flag("--port") || !ParseRule(m_ctl.Opt("--port"), c.port, c.edge))
@@ -397,12 +397,12 @@ int Triggers::SetExtended(const std::string& indexText)
         }
     } else if (m_ctl.Flag("--offset")) {
         c.type = ZORV_TRIGADV_OFFSET;
-        if (!ParseInteger(m_ctl.Opt("--offset"), trig::kMinOffset, trig::kMaxOffset, number))
+        if (!ParseSigned(m_ctl.Opt("--offset"), trig::kMinOffset, trig::kMaxOffset, number))
             return m_ctl.Usage("--offset N: -1000 to 1000");
         c.offset = static_cast<int>(number);
     } else {
         c.type = ZORV_TRIGADV_JUMP;
-        if (!ParseInteger(m_ctl.Opt("--jump"), trig::kMinJump, trig::kMaxJump, number))
+        if (!ParseSigned(m_ctl.Opt("--jump"), trig::kMinJump, trig::kMaxJump, number))
             return m_ctl.Usage("--jump N: 0 to 1000");
         c.jump = static_cast<int>(number);
     }

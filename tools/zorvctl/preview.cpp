@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "ctlcommand.h"
+#include "ctlfiles.h"
 #include "ctlformat.h"
 #include "drvparamfile.h"
 #include "pathplanner.h"
@@ -34,29 +36,8 @@ bool ParsePlane(const std::string& text, int& a, int& b)
     return true;
 }
 
-// Loads a table file; on failure reports it and returns false with the exit
-// code in *rc. A malformed line ends the file there: with `partial` the items
-// before it are kept (reported all the same), else it is a failure.
-bool LoadTable(const std::string& file, bool partial, CSerialActionModel& model, std::ostream& err, int* rc)
-{
-    const CsvLoadResult r = LoadActionsCsv(model, QString::fromLocal8Bit(file.c_str()));
-    const std::string e = TableFileError(r, file, "nothing was previewed");
-    if (!e.empty()) {
-        err << e;
-        *rc = kZorvctlBadFile;
-        return false;
-    }
-    if (r.stopLine) {
-        err << file << ":" << r.stopLine << ": malformed line: " << r.stopReason.toStdString() << "\n";
-        if (!partial) {
-            err << "zorvctl: nothing was previewed (--partial previews the " << model.GetCount()
-                << " item(s) read before it)\n";
-            *rc = kZorvctlBadFile;
-            return false;
-        }
-    }
-    return true;
-}
+// What preview does with its table files, in their messages.
+const ctl::TableFileUse kPreviewUse{"preview", "previewed", "previews"};
 
 std::string Array(const PathVec& mm, const PathSteps& steps, uint8_t known, bool inSteps)
 {
@@ -123,41 +104,41 @@ void Warn(const PathPlan& plan, std::ostream& err)
 
 } // namespace
 
-int ZorvctlPreview(const std::string& table, const std::map<std::string, std::string>& opts, std::ostream& out,
-                   std::ostream& err, const std::function<int(const std::string&)>& usage)
+int PreviewCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {
+    const std::string& table = pos[0];
+    const std::map<std::string, std::string>& opts = ctl.Options();
+    std::ostream& out = ctl.Out();
+    std::ostream& err = ctl.Err();
     auto has = [&](const char* key) { return opts.count(key) != 0; };
     const bool json = has("--json");
     const bool partial = has("--partial");
     const std::string picture = has("-o") ? opts.at("-o") : std::string();
     if (picture.empty() && !json)
-        return usage("preview needs -o OUT.svg or OUT.png, or --json, or both");
+        return ctl.Usage("preview needs -o OUT.svg or OUT.png, or --json, or both");
     const QString suffix = QFileInfo(QString::fromLocal8Bit(picture.c_str())).suffix().toLower();
     if (!picture.empty() && suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
-        return usage("the picture's name must end in .svg or .png");
+        return ctl.Usage("the picture's name must end in .svg or .png");
     int axisA = 0, axisB = 1;
     if (has("--plane") && !ParsePlane(opts.at("--plane"), axisA, axisB))
-        return usage("--plane needs two different axes 1-6, as 1,2");
+        return ctl.Usage("--plane needs two different axes 1-6, as 1,2");
 
     CPathPlanner planner;
     if (has("--params")) {
-        const std::string& file = opts.at("--params");
         CDrvParamRecords records;
-        if (!LoadDrvParamFile(QString::fromLocal8Bit(file.c_str()), &records, nullptr)) {
-            err << DrvParamFileError(file);
-            return kZorvctlBadFile;
-        }
+        if (const int rc = ctl::LoadParamFile(err, opts.at("--params"), records, nullptr))
+            return rc;
         planner = CPathPlanner(records);
     }
-    int rc = kZorvctlOk;
+    CsvLoadResult loaded;
     if (has("--reset-table")) {
         CSerialActionModel reset;
-        if (!LoadTable(opts.at("--reset-table"), partial, reset, err, &rc))
+        if (const int rc = ctl::LoadTableFile(err, opts.at("--reset-table"), kPreviewUse, partial, reset, &loaded))
             return rc;
         planner.SetResetTable(reset.Records());
     }
     CSerialActionModel model;
-    if (!LoadTable(table, partial, model, err, &rc))
+    if (const int rc = ctl::LoadTableFile(err, table, kPreviewUse, partial, model, &loaded))
         return rc;
 
     const PathPlan plan = planner.Plan(model.Records(), PathStart::Zero());
