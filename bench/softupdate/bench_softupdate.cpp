@@ -27,11 +27,11 @@
 
 #include "firmwareimage.h"
 #include "hexdumpmodel.h"
-#include "mainfrm.h"
+#include "frame/mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/msgbox.h"
 #include "softupdate.h"
-#include "softupgradedlg.h"
+#include "firmware/softupgradedlg.h"
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
 #include "zorvsim.h"

@@ -14,13 +14,13 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "drvparamdlg.h"
-#include "mainfrm.h"
+#include "config/drvparamdlg.h"
+#include "frame/mainfrm.h"
 #include "platform/reportgrid.h"
-#include "platform/testhooks.h"
-#include "realtimeopdlg.h"
+#include "../support/testhooks.h"
+#include "config/realtimeopdlg.h"
 #include "resource.h"
-#include "trigsettingdlg.h"
+#include "config/trigsettingdlg.h"
 #include "zorvsim.h"
 
 int main(int argc, char** argv)

@@ -9,7 +9,7 @@
 #include <QFile>
 
 #include "../support/filebytes.h"
-#include "frametest.h"
+#include "../frame/frametest.h"
 
 // The OUT packets in the simulator's log whose first byte is code, in order.
 inline std::vector<QByteArray> OutPackets(uint8_t code)

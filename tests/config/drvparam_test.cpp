@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "drvderive.h"
-#include "drvparamdlg.h"
+#include "config/drvparamdlg.h"
 #include "drvparamfile.h"
 #include "platform/reportgrid.h"
 #include "serialactioncsv.h"

@@ -20,7 +20,7 @@
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/dockpane.h"
-#include "realtimeopdlg.h"
+#include "config/realtimeopdlg.h"
 #include "zorvlink.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "joglogic.h"
-#include "realtimeopdlg.h"
+#include "config/realtimeopdlg.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "trigsettingdlg.h"
+#include "config/trigsettingdlg.h"
 
 namespace {
 

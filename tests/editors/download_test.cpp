@@ -11,7 +11,7 @@
 // (the frame's link holds it) and the read thread in its sleep after a
 // status read, which ends once the download has begun (the pause flag set,
 // or a request to the controller, which nothing else makes meanwhile).
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QProgressBar>
 
@@ -20,11 +20,11 @@
 #include <ostream>
 #include <vector>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "../support/forwardinglink.h"
-#include "actionopdlg.h"
-#include "downloadprogressdlg.h"
-#include "seractiondlg.h"
+#include "motion/actionopdlg.h"
+#include "editors/downloadprogressdlg.h"
+#include "editors/seractiondlg.h"
 #include "serialactionlist.h"
 
 namespace {

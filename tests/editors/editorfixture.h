@@ -13,16 +13,16 @@
 
 #include <memory>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "../support/hermetic.h"
 #include "../support/waituntil.h"
 #include "platform/appfolder.h"
-#include "actionitempanel.h"
+#include "editors/actionitempanel.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "platform/testhooks.h"
-#include "rstseractdlg.h"
-#include "seractiondlg.h"
+#include "../support/testhooks.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
 #include "serialactionlist.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

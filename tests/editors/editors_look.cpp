@@ -12,13 +12,13 @@
 
 #include <cstring>
 
-#include "actionitempanel.h"
+#include "editors/actionitempanel.h"
 #include "platform/appfolder.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "rstseractdlg.h"
-#include "seractiondlg.h"
-#include "seractoveralleditdlg.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "editors/seractoveralleditdlg.h"
 #include "serialactionlist.h"
 #include "zorvseqlink.h"
 

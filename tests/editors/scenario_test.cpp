@@ -2,22 +2,22 @@
 // simulated controller: compose an action table from the motion pages,
 // download it, run it, pause and continue it, read its progress into the
 // sequence information pane, read it back, and find what was composed.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "../actions/actiontestutil.h"
-#include "actionopdlg.h"
-#include "delayopdlg.h"
-#include "multmotopdlg.h"
+#include "../customclass/actiontestutil.h"
+#include "motion/actionopdlg.h"
+#include "motion/delayopdlg.h"
+#include "motion/multmotopdlg.h"
 #include "platform/reportgrid.h"
-#include "portoutopdlg.h"
+#include "motion/portoutopdlg.h"
 #include "resource.h"
-#include "rstseractdlg.h"
-#include "selfmotopdlg.h"
-#include "seractiondlg.h"
-#include "sermotstatpane.h"
+#include "editors/rstseractdlg.h"
+#include "motion/selfmotopdlg.h"
+#include "editors/seractiondlg.h"
+#include "frame/sermotstatpane.h"
 #include "serialactionlist.h"
 
 namespace {

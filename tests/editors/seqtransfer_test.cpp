@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "seqtransfer.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "serialactioncsv.h"
 #include "seqtransfer.h"
 #include "zorvctl.h"

@@ -3,7 +3,7 @@
 // simulator's transfer log), what each page appends to the two tables, the
 // settings and parameter files, the document's open and save, and moves that
 // reach their targets in the status view.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -18,16 +18,16 @@
 #include <cstring>
 #include <vector>
 
-#include "actionopdlg.h"
-#include "delayopdlg.h"
-#include "devstatusdlg.h"
-#include "multmotopdlg.h"
+#include "motion/actionopdlg.h"
+#include "motion/delayopdlg.h"
+#include "frame/devstatusdlg.h"
+#include "motion/multmotopdlg.h"
 #include "platform/reportgrid.h"
-#include "portoutopdlg.h"
-#include "quintaradoc.h"
-#include "rstseractdlg.h"
-#include "selfmotopdlg.h"
-#include "seractiondlg.h"
+#include "motion/portoutopdlg.h"
+#include "frame/quintaradoc.h"
+#include "editors/rstseractdlg.h"
+#include "motion/selfmotopdlg.h"
+#include "editors/seractiondlg.h"
 #include "serialactionlist.h"
 
 namespace {

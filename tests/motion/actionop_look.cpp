@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "actionopdlg.h"
-#include "mainfrm.h"
-#include "platform/testhooks.h"
+#include "motion/actionopdlg.h"
+#include "frame/mainfrm.h"
+#include "../support/testhooks.h"
 #include "resource.h"
 
 int main(int argc, char** argv)

@@ -1,16 +1,16 @@
 // "获取读取的位置" of the motion pages while the polling thread writes the
 // status snapshot: the pages copy the positions under the status lock, so
 // ThreadSanitizer sees no race and the copy is a whole snapshot.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "actionopdlg.h"
-#include "multmotopdlg.h"
+#include "motion/actionopdlg.h"
+#include "motion/multmotopdlg.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
-#include "selfmotopdlg.h"
+#include "motion/selfmotopdlg.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // '.' as decimal point in every locale) and the checked exchange that shows
 // the framework's prompts.
 #include "platform/ddx.h"
-#include "platform/testhooks.h"
+#include "../support/testhooks.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/msgbox_p.h"
-#include "platform/testhooks.h"
+#include "../support/testhooks.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -7,10 +7,10 @@
 #include <QApplication>
 
 #include "../support/hermetic.h"
-#include "mainfrm.h"
+#include "frame/mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
-#include "platform/testhooks.h"
+#include "../support/testhooks.h"
 #include "resource.h"
 
 #include "../support/qtprinters.h"

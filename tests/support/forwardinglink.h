@@ -3,7 +3,7 @@
 // overrides only the calls it cares about, or BeforeCall() to see every one.
 #pragma once
 
-#include "devlink.h"
+#include "session/devlink.h"
 
 class ForwardingLink : public IZorvLink {
 protected:
