@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-#include "session/devlink.h"
+#include "session/devicesession.h"
 #include "drvderive.h"
 #include "platform/ddx.h"
 #include "platform/winmsg.h"
@@ -254,8 +254,7 @@ void CRTOPButton::changeEvent(QEvent* e)
 
 // ---- CRealTimeOpDlg ----------------------------------------------------------------
 
-CRealTimeOpDlg::CRealTimeOpDlg(IZorvLink& link, std::function<bool()> isConnected, QWidget* parent)
-    : QWidget(parent), m_link(link), m_isConnected(std::move(isConnected))
+CRealTimeOpDlg::CRealTimeOpDlg(CDeviceSession& session, QWidget* parent) : QWidget(parent), m_device(session)
 {
     setObjectName(QStringLiteral("RealTimeOpDlg"));
     setProperty("dialogId", res::IDD_REALTIMEOP);
@@ -315,6 +314,9 @@ CRealTimeOpDlg::CRealTimeOpDlg(IZorvLink& link, std::function<bool()> isConnecte
 
     WriteFields();
     LoadSettings();
+
+    // A held jog is stopped while the link can still carry the stop.
+    connect(&m_device, &CDeviceSession::aboutToClose, this, &CRealTimeOpDlg::StopJogs);
 }
 
 CRealTimeOpDlg::~CRealTimeOpDlg()
@@ -385,7 +387,7 @@ void CRealTimeOpDlg::SaveSettings()
 
 void CRealTimeOpDlg::OnRtopButton(int buttonId, int state)
 {
-    const bool connected = m_isConnected && m_isConnected();
+    const bool connected = m_device.IsConnected();
     jog::Button button;
     if (state == jog::kPressed) {
         if (!connected)
@@ -396,16 +398,16 @@ void CRealTimeOpDlg::OnRtopButton(int buttonId, int state)
             return;
         const SelfMotion motion = jog::JogMotion(static_cast<uint16_t>(m_fields.speeds[button.axis]),
                                                  static_cast<uint8_t>(button.direction));
-        m_link.ExcImmedMotion(static_cast<uint8_t>(button.axis), &motion);
+        m_device.Link().ExcImmedMotion(static_cast<uint8_t>(button.axis), &motion);
         m_session.Started(buttonId, button.axis, m_fields.softStop != 0);
     } else if (state == jog::kReleased) {
         jog::CJogSession::Stop stop;
         if (!m_session.Released(buttonId, &stop) || !connected)
             return;   // no jog of this button is running, or no link to stop it on
         if (stop.soft)
-            m_link.ImmedSoftStop(static_cast<uint8_t>(stop.axis));
+            m_device.Link().ImmedSoftStop(static_cast<uint8_t>(stop.axis));
         else
-            m_link.ImmedStop(static_cast<uint8_t>(stop.axis));
+            m_device.Link().ImmedStop(static_cast<uint8_t>(stop.axis));
     }
 }
 
@@ -420,13 +422,13 @@ void CRealTimeOpDlg::StopJogs()
         m_pPosButtons[axis]->LoseRelease();
     }
     const std::vector<jog::CJogSession::Stop> stops = m_session.TakeAll();
-    if (!m_isConnected || !m_isConnected())
+    if (!m_device.IsConnected())
         return;
     for (const jog::CJogSession::Stop& stop : stops) {
         if (stop.soft)
-            m_link.ImmedSoftStop(static_cast<uint8_t>(stop.axis));
+            m_device.Link().ImmedSoftStop(static_cast<uint8_t>(stop.axis));
         else
-            m_link.ImmedStop(static_cast<uint8_t>(stop.axis));
+            m_device.Link().ImmedStop(static_cast<uint8_t>(stop.axis));
     }
 }
 

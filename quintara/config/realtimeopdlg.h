@@ -10,17 +10,15 @@
 // closes).
 #pragma once
 
-#include <functional>
-
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 
 #include "joglogic.h"
 
+class CDeviceSession;
 class QCheckBox;
 class QLineEdit;
-class IZorvLink;
 
 // The toolkit-style image button of the panel. It reports its press and
 // release to the panel synchronously as WM_RTOP_BUTTON (wParam = its id,
@@ -97,16 +95,17 @@ public:
 class CRealTimeOpDlg : public QWidget {
     Q_OBJECT
 public:
-    // link: the controller calls; isConnected: the main frame's connection
-    // state (no call is made while it is false). Loads "RTOPInfo".
-    CRealTimeOpDlg(IZorvLink& link, std::function<bool()> isConnected, QWidget* parent = nullptr);
+    // session: the controller calls and the connection state (no call is
+    // made while disconnected); it must outlive the panel. Every held jog
+    // is stopped before the session closes the link. Loads "RTOPInfo".
+    explicit CRealTimeOpDlg(CDeviceSession& session, QWidget* parent = nullptr);
     // Stores "RTOPInfo" (fields read back without prompts: a text that is
     // no number or out of range keeps the last value read).
     ~CRealTimeOpDlg() override;
 
     // Sends the stop owed for every held jog (of the kind each had at its
-    // press) while connected, and lets go of the buttons. The frame calls it
-    // before it closes the link and when the program closes.
+    // press) while connected, and lets go of the buttons. Runs before the
+    // session closes the link; the frame calls it when the program closes.
     void StopJogs();
 
     // Handles WM_RTOP_BUTTON (also what the buttons send).
@@ -136,8 +135,7 @@ private:
     void WriteFields();
     void OnSpeedEdited(int axis);
 
-    IZorvLink& m_link;
-    std::function<bool()> m_isConnected;
+    CDeviceSession& m_device;
     CRTOPButton* m_pNegButtons[jog::kAxisCount] = {};
     CRTOPButton* m_pPosButtons[jog::kAxisCount] = {};
     QLineEdit* m_pSpeedEdits[jog::kAxisCount] = {};

@@ -15,9 +15,9 @@ public:
     // The append operations' capacity of the reset table.
     static constexpr int kMaxItems = 10;
 
-    // owner is the action operation window; parent is its tab control.
-    CRstSerActDlg(CActionOpDlg* owner, QWidget* parent);
-    // With a host of the caller's (tests).
+    // host: what the editor reaches beyond itself (in the program the action
+    // operation window's, motion/actionophost.h); parent: the window's tab
+    // control.
     CRstSerActDlg(std::unique_ptr<ISeqEditorHost> host, QWidget* parent);
 
     void OnCommand(int id) override;

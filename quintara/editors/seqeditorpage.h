@@ -6,9 +6,10 @@
 // layout. Each editor adds its own buttons and context menu.
 //
 // An editor reaches the rest of the program through ISeqEditorHost: the
-// frame's connection and polling pause, the status positions, the motion
-// pages' current values and the action table's list. The action operation
-// window provides it (MakeActionOpHost); tests give their own.
+// device session's connection, polling pause, status positions and links,
+// the motion pages' current values and the action table's list. The action
+// operation window provides it (motion/actionophost.h); tests give their
+// own.
 #pragma once
 
 #include <QWidget>
@@ -21,8 +22,8 @@
 #include "zorvrecords.h"
 
 class CActionItemPanel;
-class CActionOpDlg;
 class CDownloadProgressDlg;
+class IZorvLink;
 class CSerialActionList;
 class QMenu;
 class QPushButton;
@@ -30,9 +31,10 @@ class QPushButton;
 class ISeqEditorHost {
 public:
     virtual ~ISeqEditorHost() = default;
-    // The main frame's m_bDevConnected.
+    // The session's m_bDevConnected.
     virtual bool IsConnected() const = 0;
-    // Sets the main frame's m_bPauseReadStatus (1 while a table downloads).
+    // Sets the session's m_bPauseReadStatus (1 while a table downloads);
+    // setting 1 returns once no status read is under way.
     virtual void SetPauseReadStatus(int pause) = 0;
     // The six axis positions of the status snapshot, copied under the lock.
     virtual std::array<float, ZORV_AXIS_COUNT> ReadPositions() const = 0;
@@ -49,13 +51,11 @@ public:
     virtual CSerialActionList* ActionTableList() = 0;
     // The window the batch edit dialog is centred over.
     virtual QWidget* MainWindow() const = 0;
-    // The controller calls of the editors.
+    // The controller calls of the editors: the tables, and the moves and
+    // output word of "执行选择项".
     virtual ISequenceLink& SequenceLink() = 0;
+    virtual IZorvLink& Link() = 0;
 };
-
-// The host over the action operation window (and through it the frame and
-// the motion pages), calling the library's exports.
-std::unique_ptr<ISeqEditorHost> MakeActionOpHost(CActionOpDlg* owner);
 
 class CSeqEditorPage : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "editors/actionitempanel.h"
 #include "editors/seractoveralleditdlg.h"
+#include "session/devlink.h"
 #include "serialactionlist.h"
 
 namespace {
@@ -125,7 +126,7 @@ void CSerActionDlg::RunDisplayedAction()
     if (index < 0)
         return;
     const SerialAction& a = ActionList()->Model().GetAt(index);
-    ISequenceLink& link = Host().SequenceLink();
+    IZorvLink& link = Host().Link();
     switch (a.kind) {
     case ZORV_ITEM_SYN: link.ExcSynMotion(&a.syn.motion); break;
     case ZORV_ITEM_SELF: link.ExcSelfMotion(a.self.axis, &a.self.motion); break;

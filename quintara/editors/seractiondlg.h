@@ -14,9 +14,9 @@ class CSerActOverallEditDlg;
 class CSerActionDlg : public CSeqEditorPage {
     Q_OBJECT
 public:
-    // owner is the action operation window; parent is its tab control.
-    CSerActionDlg(CActionOpDlg* owner, QWidget* parent);
-    // With a host of the caller's (tests).
+    // host: what the editor reaches beyond itself (in the program the action
+    // operation window's, motion/actionophost.h); parent: the window's tab
+    // control.
     CSerActionDlg(std::unique_ptr<ISeqEditorHost> host, QWidget* parent);
 
     CSerActOverallEditDlg* BatchEditDlg() const { return m_pBatchDlg; }

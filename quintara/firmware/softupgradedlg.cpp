@@ -16,13 +16,12 @@
 
 #include "firmwareimage.h"
 #include "hexdumpmodel.h"
-#include "frame/mainfrm.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "session/devicesession.h"
 #include "resource.h"
 #include "softupdate.h"
 #include "session/statustext.h"
-#include "zorvfirmwarelink.h"
 
 namespace {
 
@@ -40,12 +39,8 @@ const QString kThreadFailed = QStringLiteral("无法创建读取状态线程！"
 
 }  // namespace
 
-CSoftUpgradeDlg::CSoftUpgradeDlg(CMainFrame* frame, IFirmwareLink* link)
-    : QDialog(frame),
-      m_pFrame(frame),
-      m_pOwnLink(link ? nullptr : std::make_unique<CZorvFirmwareLink>()),
-      m_pLink(link ? link : m_pOwnLink.get()),
-      m_port(this)
+CSoftUpgradeDlg::CSoftUpgradeDlg(CDeviceSession& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_port(this)
 {
     setObjectName(QStringLiteral("SoftUpgradeDlg"));
     setProperty("dialogId", res::IDD_SOFTUPGRADE);
@@ -53,11 +48,11 @@ CSoftUpgradeDlg::CSoftUpgradeDlg(CMainFrame* frame, IFirmwareLink* link)
     setAccessibleName(QStringLiteral("软件更新"));
 
     CreateToolBar();
-    m_bLinkOpen = m_pFrame->m_bDevConnected;
+    m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
     UpdateToolBar();
-    // The copy follows the frame: a controller lost while the dialog waits
-    // for the operator enables "连接USB" again.
-    connect(m_pFrame, &CMainFrame::connectionChanged, this, [this](int connected) {
+    // The copy follows the session: a controller lost while the dialog
+    // waits for the operator enables "连接USB" again.
+    connect(&m_session, &CDeviceSession::connectionChanged, this, [this](int connected) {
         m_bLinkOpen = connected;
         UpdateToolBar();
     });
@@ -158,9 +153,10 @@ void CSoftUpgradeDlg::showEvent(QShowEvent* event)
     if (m_bShownOnce || event->spontaneous())
         return;
     m_bShownOnce = true;
-    // Centred over the frame the way the frame centres its own windows.
-    move(CentredTopLeft(m_pFrame->frameGeometry(), m_pFrame->mapToGlobal(QPoint(0, 0)),
-                        frameGeometry().size()));
+    // Centred over the main window the way the frame centres its own
+    // windows.
+    if (const QWidget* main = parentWidget())
+        move(CentredTopLeft(main->frameGeometry(), main->mapToGlobal(QPoint(0, 0)), frameGeometry().size()));
     LayoutControls();
 }
 
@@ -252,16 +248,15 @@ bool CSoftUpgradeDlg::OpenImageFile(const QString& path)
 
 void CSoftUpgradeDlg::OnStartUpdate()
 {
-    if (m_image.isEmpty() || !m_bImageLoaded || m_bUpdating || !m_pFrame->m_bDevConnected)
+    if (m_image.isEmpty() || !m_bImageLoaded || m_bUpdating || !m_session.IsConnected())
         return;
     // The thread is the only one to talk to the controller from here on.
-    m_pFrame->Poller().StopReadStatusThread();
-    m_pFrame->Poller().StopWatchDeviceThread();
+    m_session.StopPolling();
 
     m_bStopUpdate.store(false);
     m_nQueuedProgress.store(-1);
     m_pProgress->setValue(0);
-    m_pEngine = std::make_unique<CSoftUpdateEngine>(*m_pLink);
+    m_pEngine = std::make_unique<CSoftUpdateEngine>(m_session.FirmwareLink());
     m_pEngine->SetImage(m_image);
     m_pEngine->SetSleep([this](int ms) { ThreadSleep(ms); });
     m_pEngine->SetProgress([this](int percent) { QueueProgress(percent); });
@@ -282,11 +277,11 @@ void CSoftUpgradeDlg::OnStartUpdate()
 
 void CSoftUpgradeDlg::OnConnectUsb()
 {
-    if (m_pFrame->m_bDevConnected)
+    if (m_session.IsConnected())
         return;
-    m_pFrame->ConnectDevice();
-    m_pFrame->UpdateCommandUI();
-    m_bLinkOpen = m_pFrame->m_bDevConnected;
+    // The frame tells the operator how it went, as for its own "连接设备".
+    m_session.ConnectDevice();
+    m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
     UpdateToolBar();
 }
 
@@ -333,18 +328,6 @@ void CSoftUpgradeDlg::StopUpdateThread()
     m_pEngine.reset();
 }
 
-void CSoftUpgradeDlg::RestartPolling()
-{
-    // Only a connected frame polls; the frame is connected throughout an
-    // update unless the update itself ended the link.
-    if (!m_pFrame->m_bDevConnected)
-        return;
-    if (m_pFrame->m_bAutoRead && !m_pFrame->Poller().StartReadStatusThread())
-        plat::MessageBox(this, kThreadFailed);
-    if (!m_pFrame->Poller().StartWatchDeviceThread())
-        plat::MessageBox(this, kThreadFailed);
-}
-
 void CSoftUpgradeDlg::OnUpdateEnded(int message)
 {
     if (!m_bUpdating)
@@ -356,16 +339,16 @@ void CSoftUpgradeDlg::OnUpdateEnded(int message)
     switch (message) {
     case res::WM_SOFTUPD_ABORTED:
         SetStatusText(QStringLiteral("软件更新终止"));
-        RestartPolling();
+        m_session.StartPolling();
         break;
     case res::WM_SOFTUPD_DONE:
         SetStatusText(QStringLiteral("软件更新结束"));
-        RestartPolling();
+        m_session.StartPolling();
         break;
     case res::WM_SOFTUPD_DONE_NOUSB:
         SetStatusText(QStringLiteral("软件更新结束，USB重启失败！"));
-        m_pFrame->OnDeviceLost();
-        m_bLinkOpen = m_pFrame->m_bDevConnected;
+        m_session.OnDeviceLost();
+        m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
         UpdateToolBar();
         break;
     default:
@@ -380,8 +363,8 @@ void CSoftUpgradeDlg::EndUpdateOnClose()
     StopUpdateThread();
     m_bUpdating = false;
     // The update may have left the link closed or the controller gone; the
-    // watch thread finds that out and ends the connection in the frame.
-    RestartPolling();
+    // watch thread finds that out and ends the connection in the session.
+    m_session.StartPolling();
 }
 
 void CSoftUpgradeDlg::done(int result)

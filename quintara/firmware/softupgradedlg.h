@@ -3,9 +3,10 @@
 // (a model that formats rows on demand), and sends it to the controller with
 // the firmware engine CSoftUpdateEngine on its worker SoftUpdateThread.
 //
-// While an update runs the frame's polling threads are stopped (the
+// While an update runs the session's polling threads are stopped (the
 // controller restarts twice and the link is closed and reopened); the end of
-// the update, or closing the dialog during one, starts them again.
+// the update, or closing the dialog during one, starts them again. The
+// update goes through the session's firmware link, on the session's link.
 #pragma once
 
 #include <atomic>
@@ -21,10 +22,9 @@
 
 #include "platform/winmsg.h"
 
+class CDeviceSession;
 class CHexDumpModel;
-class CMainFrame;
 class CSoftUpdateEngine;
-class IFirmwareLink;
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -34,9 +34,9 @@ class QToolBar;
 class CSoftUpgradeDlg : public QDialog {
     Q_OBJECT
 public:
-    // frame must outlive the dialog. link defaults to the library's exports;
-    // a test may pass its own, which must outlive the dialog.
-    explicit CSoftUpgradeDlg(CMainFrame* frame, IFirmwareLink* link = nullptr);
+    // session must outlive the dialog; parent is the main window, over
+    // which the dialog is centred.
+    CSoftUpgradeDlg(CDeviceSession& session, QWidget* parent);
     // Stops a running update (see done()) and frees the image.
     ~CSoftUpgradeDlg() override;
 
@@ -48,13 +48,13 @@ public:
     // image there was. Ignored (false) while an update runs.
     bool OpenImageFile(const QString& path);
 
-    // ---- state, for the frame and for tests ----------------------------------------
+    // ---- state, for tests ------------------------------------------------------------
     bool IsUpdating() const { return m_bUpdating; }
     bool IsImageLoaded() const { return m_bImageLoaded; }
     const QByteArray& Image() const { return m_image; }
-    // The frame's m_bDevConnected as last seen (taken at creation and on
-    // every change of the frame's connection); "连接USB" is enabled only
-    // while it is 0.
+    // The session's m_bDevConnected as last seen (taken at creation and on
+    // every change of the connection); "连接USB" is enabled only while it
+    // is 0.
     int LinkOpenCopy() const { return m_bLinkOpen; }
     QString StatusText() const;
     int ProgressPos() const;
@@ -76,8 +76,8 @@ public:
     void SetSleepFunction(SleepFunction sleep) { m_sleep = std::move(sleep); }
 
     // Closing the dialog while an update runs stops SoftUpdateThread and, if
-    // the frame still counts as connected, starts its polling again, so that
-    // the watch thread reports a controller the update left behind.
+    // the session still counts as connected, starts its polling again, so
+    // that the watch thread reports a controller the update left behind.
     void done(int result) override;
 
 protected:
@@ -101,16 +101,13 @@ private:
     void StopUpdateThread();
     void OnUpdateEnded(int message);
     void EndUpdateOnClose();
-    void RestartPolling();
     // Display changes queued by the thread: the latest text and position.
     void QueueText(const QString& text);
     void QueueProgress(int percent);
     void PostDisplay();
     void ShowQueuedDisplay();
 
-    CMainFrame* m_pFrame;
-    std::unique_ptr<IFirmwareLink> m_pOwnLink;
-    IFirmwareLink* m_pLink;
+    CDeviceSession& m_session;
 
     QToolBar* m_pToolBar = nullptr;
     QTableView* m_pHexGrid = nullptr;

@@ -29,10 +29,10 @@
 #include "platform/msgbox.h"
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
-#include "platform/winmsg.h"
 #include "frame/quintaradoc.h"
 #include "config/realtimeopdlg.h"
 #include "resource.h"
+#include "session/devicesession.h"
 #include "frame/sermotstatpane.h"
 #include "firmware/softupgradedlg.h"
 #include "session/statustext.h"
@@ -76,13 +76,7 @@ const QKeySequence& CMainFrame::StopAllKey()
     return key;
 }
 
-CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
-    : QMainWindow(parent),
-      m_pPoller(std::make_unique<CStatusPoller>(link ? *link : ZorvLink(), this)),
-      m_csDevStatus(m_pPoller->m_csDevStatus),
-      m_stDevStatus(m_pPoller->m_stDevStatus),
-      m_bPauseReadStatus(m_pPoller->m_bPauseReadStatus),
-      m_link(link ? *link : ZorvLink())
+CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(parent), m_session(session)
 {
     Q_INIT_RESOURCE(quintara);   // the icons live in a static library
     setObjectName(QStringLiteral("MainFrame"));
@@ -105,18 +99,33 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
     // The windows of the panes and the modeless windows exist from the start
     // and stay hidden until a pane or a command shows them.
-    m_pRealTimeOpDlg = new CRealTimeOpDlg(m_link, [this] { return m_bDevConnected != 0; }, this);
+    m_pRealTimeOpDlg = new CRealTimeOpDlg(m_session, this);
     m_pRealTimeOpDlg->hide();
     m_pDevStatusDlg = new CDevStatusDlg(this);
     m_pDevStatusDlg->hide();
-    m_pTrigSettingDlg = new CTrigSettingDlg(m_link, this);
+    m_pTrigSettingDlg = new CTrigSettingDlg(m_session.Link(), this);
     m_pSerMotStatPane = new CSerMotStatPane(this);
     m_pSerMotStatPane->hide();
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
-    m_pDrvParamDlg = new CDrvParamDlg(m_link, this);
-    m_pActionOpDlg = new CActionOpDlg(this);
+    m_pDrvParamDlg = new CDrvParamDlg(m_session.Link(), this);
+    m_pActionOpDlg = new CActionOpDlg(m_session, this);
     m_pDoc->SetData(m_pActionOpDlg);   // the document is the motion pages' state
-    m_bAutoRead = storedAutoRead;
+    m_session.SetAutoRead(storedAutoRead != 0);
+
+    // The operator sees what the session reports, wherever the command came
+    // from (the ribbon, the firmware dialog, the watch thread).
+    connect(&m_session, &CDeviceSession::statusUpdated, this, &CMainFrame::ShowDevStatus);
+    connect(&m_session, &CDeviceSession::connectionChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(&m_session, &CDeviceSession::autoReadChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(&m_session, &CDeviceSession::connected, this, &CMainFrame::OnConnected);
+    connect(&m_session, &CDeviceSession::connectFailed, this,
+            [this] { plat::MessageBox(this, QStringLiteral("无法启动设备!")); });
+    connect(&m_session, &CDeviceSession::threadStartFailed, this, &CMainFrame::OnThreadStartFailed);
+    connect(&m_session, &CDeviceSession::disconnected, this,
+            [this] { plat::MessageBox(this, QStringLiteral("成功关闭设备!")); });
+    connect(&m_session, &CDeviceSession::disconnectFailed, this,
+            [this] { plat::MessageBox(this, QStringLiteral("无法关闭设备!")); });
+    connect(&m_session, &CDeviceSession::deviceLost, this, &CMainFrame::OnDeviceLost);
 
     // Docked panes get their windows now; the auto-hidden one when it is
     // first opened (its aboutToShow).
@@ -132,13 +141,13 @@ CMainFrame::CMainFrame(IZorvLink* link, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The windows go after this body; none of them hears from the session
+    // any more.
+    disconnect(&m_session, nullptr, this, nullptr);
     m_pDoc->SetData(nullptr);
     m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
-    WriteStoredAutoRead(MainInfoFile(), m_bAutoRead);
-    m_pPoller->StopReadStatusThread();
-    m_pPoller->StopWatchDeviceThread();
-    if (m_bDevConnected)
-        m_link.CloseDevice();
+    WriteStoredAutoRead(MainInfoFile(), m_session.IsAutoRead() ? 1 : 0);
+    m_session.Shutdown();
 }
 
 // ---- creation -------------------------------------------------------------------
@@ -331,13 +340,13 @@ void CMainFrame::DoFirstLayout()
 
 bool CMainFrame::IsCommandEnabled(int commandId) const
 {
-    return ::IsCommandEnabled(commandId, m_bDevConnected != 0);
+    return ::IsCommandEnabled(commandId, m_session.IsConnected());
 }
 
 void CMainFrame::UpdateCommandUI()
 {
     m_pRibbon->updateCommandUI();
-    m_pRibbon->setChecked(res::IDC_AUTO_READ, m_bAutoRead != 0);
+    m_pRibbon->setChecked(res::IDC_AUTO_READ, m_session.IsAutoRead());
     if (m_pStopAllAction)
         m_pStopAllAction->setEnabled(IsCommandEnabled(res::ID_STOP_ALL_AXES));
 }
@@ -346,16 +355,16 @@ void CMainFrame::OnCommand(int commandId)
 {
     switch (commandId) {
     case res::ID_CONNECT_DEVICE:
-        ConnectDevice();
+        m_session.ConnectDevice();
         break;
     case res::ID_DISCONNECT_DEVICE:
-        DisconnectDevice();
+        m_session.DisconnectDevice();
         break;
     case res::ID_SET_DRIVER_PARAM:
         ShowCentred(m_pDrvParamDlg);
         break;
     case res::ID_STOP_ALL_AXES:
-        m_link.StopMotion(6);   // 6 addresses all axes; the result is not reported
+        m_session.Link().StopMotion(6);   // 6 addresses all axes; the result is not reported
         break;
     case res::ID_ACTION_OP:
         ShowCentred(m_pActionOpDlg);
@@ -364,13 +373,13 @@ void CMainFrame::OnCommand(int commandId)
         ShowCentred(m_pTrigSettingDlg);
         break;
     case res::ID_EXEC_RESET_SERIAL:
-        m_link.ExcResetSerail(0);
+        m_session.Link().ExcResetSerail(0);
         break;
     case res::ID_READ_ALL_STATUS:
         ReadAllStatus();
         break;
     case res::IDC_AUTO_READ:
-        ToggleAutoRead();
+        m_session.ToggleAutoRead();
         break;
     case res::ID_READ_VERSION:
         ReadVersion();
@@ -399,97 +408,45 @@ void CMainFrame::OnCommand(int commandId)
     UpdateCommandUI();
 }
 
-void CMainFrame::ConnectDevice()
+void CMainFrame::OnConnected()
 {
-    if (m_bDevConnected)
-        return;
-    if (m_link.OpenDevice() == 0) {
-        plat::MessageBox(this, QStringLiteral("无法启动设备!"));
-        return;
-    }
-    m_bDevConnected = 1;
-    emit connectionChanged(m_bDevConnected);
     // A notice of an earlier loss no longer holds once the link is open again.
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QString());
-    if (m_bAutoRead && !m_pPoller->StartReadStatusThread()) {
-        // The check box shows what really runs: no reading thread, no tick.
-        // Checking it again tries once more.
-        m_bAutoRead = 0;
-        UpdateCommandUI();
-        plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
-    }
-    if (!m_pPoller->StartWatchDeviceThread())
-        plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
     UpdateCommandUI();
     plat::MessageBox(this, QStringLiteral("成功启动设备!"));
 }
 
-void CMainFrame::DisconnectDevice()
+void CMainFrame::OnThreadStartFailed()
 {
-    if (!m_bDevConnected)
-        return;
-    m_pRealTimeOpDlg->StopJogs();
-    m_pPoller->StopReadStatusThread();
-    m_pPoller->StopWatchDeviceThread();
-    if (m_link.CloseDevice() == 0) {
-        plat::MessageBox(this, QStringLiteral("无法关闭设备!"));
-        return;
-    }
-    m_bDevConnected = 0;
-    emit connectionChanged(m_bDevConnected);
+    // The check box shows what really runs (a read thread that did not start
+    // has switched auto read off); checking it again tries once more.
     UpdateCommandUI();
-    plat::MessageBox(this, QStringLiteral("成功关闭设备!"));
+    plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
 }
 
 void CMainFrame::OnDeviceLost()
 {
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QStringLiteral("设备断开，重新连接"));
-    if (m_bDevConnected) {
-        // A held jog is stopped while the link may still carry the stop.
-        m_pRealTimeOpDlg->StopJogs();
-        m_pPoller->StopReadStatusThread();
-        m_pPoller->StopWatchDeviceThread();
-        m_link.CloseDevice();
-        m_bDevConnected = 0;
-        emit connectionChanged(m_bDevConnected);
-    }
     UpdateCommandUI();
 }
 
 void CMainFrame::ReadAllStatus()
 {
-    if (m_pPoller->ReadStatusOnce())
+    if (m_session.ReadStatusOnce())
         ShowDevStatus();
-}
-
-void CMainFrame::ToggleAutoRead()
-{
-    if (m_bDevConnected) {
-        if (m_bAutoRead) {
-            m_pPoller->StopReadStatusThread();
-        } else if (!m_pPoller->StartReadStatusThread()) {
-            // Reading did not start: the switch and its check box stay off
-            // rather than show a reading that does not happen.
-            UpdateCommandUI();
-            plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
-            return;
-        }
-    }
-    m_bAutoRead = !m_bAutoRead;
-    UpdateCommandUI();
 }
 
 void CMainFrame::ReadVersion()
 {
     DevVersion version{};
-    if (m_link.GetDevVersion(&version) <= 0)
+    if (m_session.Link().GetDevVersion(&version) <= 0)
         return;
     m_pStatusBar->setPaneText(res::ID_INDICATOR_VERSION, FormatVersionText(version));
 }
 
 void CMainFrame::ReadSerMotInfo()
 {
-    if (m_link.GetCurSerMotStatus(&m_stSerMotStatus) <= 0)
+    if (m_session.Link().GetCurSerMotStatus(&m_stSerMotStatus) <= 0)
         return;
     m_pSerMotStatPane->AddSerMotStatus(m_stSerMotStatus);
 }
@@ -498,7 +455,7 @@ void CMainFrame::ShowDevStatus()
 {
     // DisplayFields copies under the status lock, so the view never reads a
     // field while the polling thread writes it.
-    m_pDevStatusDlg->ShowFields(m_pPoller->DisplayFields());
+    m_pDevStatusDlg->ShowFields(m_session.DisplayFields());
     ++m_nStatusViewRefreshes;
 }
 
@@ -518,7 +475,7 @@ void CMainFrame::RunSoftUpgradeDlg()
 {
     // Made anew for each opening; it stops and restarts the polling threads
     // around an update itself.
-    CSoftUpgradeDlg dlg(this);
+    CSoftUpgradeDlg dlg(m_session, this);
     dlg.exec();
 }
 
@@ -604,23 +561,6 @@ void CMainFrame::SetSimulatedController(bool simulated)
 }
 
 // ---- events ----------------------------------------------------------------------
-
-bool CMainFrame::event(QEvent* event)
-{
-    if (const auto* message = plat::WindowMessageEvent::From(event)) {
-        switch (message->message()) {
-        case res::WM_DEVSTATUS_UPDATED:
-            ShowDevStatus();
-            return true;
-        case res::WM_DEV_DISCONNECTED:
-            OnDeviceLost();
-            return true;
-        default:
-            return true;
-        }
-    }
-    return QMainWindow::event(event);
-}
 
 void CMainFrame::showEvent(QShowEvent* event)
 {

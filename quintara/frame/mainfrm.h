@@ -1,19 +1,17 @@
 // The main frame: ribbon, status bar, the three docking panes and every
-// modeless window of the program; connection handling and the status
-// polling threads (through CStatusPoller).
+// modeless window of the program. Its connection commands and the status
+// reading go to the device session, which the frame and its windows share;
+// the frame shows what the session reports (status view, status pane,
+// message boxes).
 #pragma once
-
-#include <atomic>
-#include <memory>
-#include <mutex>
 
 #include <QMainWindow>
 
-#include "session/devlink.h"
-#include "session/statuspoller.h"
+#include "zorvrecords.h"
 
 class QAction;
 class CActionOpDlg;
+class CDeviceSession;
 class CDevStatusDlg;
 class CDrvParamDlg;
 class CQuintaraDoc;
@@ -31,17 +29,13 @@ class CRibbonBar;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // link defaults to the library's exports (ZorvLink()); tests may pass a
-    // scripted controller. The link must outlive the frame.
-    explicit CMainFrame(IZorvLink* link = nullptr, QWidget* parent = nullptr);
+    // session: the program's session with the controller, which must
+    // outlive the frame. Reads the stored auto-read switch into it.
+    explicit CMainFrame(CDeviceSession& session, QWidget* parent = nullptr);
     // Writes the auto-read switch, stops both threads and closes the
     // controller if it is connected, without any message box.
     ~CMainFrame() override;
 
-    // ---- operations used by other windows -------------------------------------
-    void ConnectDevice();
-    void DisconnectDevice();
-    void OnDeviceLost();
     // Runs a command of the ribbon, the quick access bar or a menu.
     void OnCommand(int commandId);
     // The frame's enabling rule for the present state.
@@ -56,22 +50,7 @@ public:
     // and a status bar note.
     void SetSimulatedController(bool simulated);
 
-    // ---- state shared with other windows ----------------------------------------
-    int m_bDevConnected = 0;
-    int m_bAutoRead = 0;
-
-private:
-    std::unique_ptr<CStatusPoller> m_pPoller;
-
-public:
-    // The status lock, the snapshot and the pause flag live in the poller;
-    // these names are how the rest of the program reaches them.
-    std::mutex& m_csDevStatus;
-    DevStatus& m_stDevStatus;
-    std::atomic<int>& m_bPauseReadStatus;
-
-    CStatusPoller& Poller() { return *m_pPoller; }
-    IZorvLink& Link() const { return m_link; }
+    CDeviceSession& Session() const { return m_session; }
     plat::CRibbonBar* Ribbon() const { return m_pRibbon; }
     plat::CCaptionStatusBar* CaptionStatusBar() const { return m_pStatusBar; }
     plat::CDockPaneManager* PaneManager() const { return m_pPaneManager; }
@@ -90,14 +69,7 @@ public:
     // The key that runs "停止所有轴" from every window while connected.
     static const QKeySequence& StopAllKey();
 
-signals:
-    // m_bDevConnected has changed (connected, disconnected, or the
-    // controller lost); connected is its new value. Windows that keep a copy
-    // of it follow.
-    void connectionChanged(int connected);
-
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -116,8 +88,12 @@ private:
     void ShowCentred(QWidget* window);
     void UpdateTitle();
 
+    // What the session reports.
+    void OnConnected();
+    void OnDeviceLost();
+    void OnThreadStartFailed();
+
     void ReadAllStatus();
-    void ToggleAutoRead();
     void ReadVersion();
     void ReadSerMotInfo();
     void ShowDevStatus();
@@ -127,7 +103,7 @@ private:
     void OnFileOpen();
     void OnFileSave();
 
-    IZorvLink& m_link;
+    CDeviceSession& m_session;
     plat::CDockPaneManager* m_pPaneManager = nullptr;
     plat::CDockPane* m_pRealTimePane = nullptr;
     plat::CDockPane* m_pSerMotPane = nullptr;

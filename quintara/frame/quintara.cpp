@@ -18,6 +18,7 @@
 #include "platform/ddx.h"
 #include "platform/msgbox.h"
 #include "resource.h"
+#include "session/devicesession.h"
 #include "frame/sigclose.h"
 #include "frame/simmode.h"
 
@@ -38,7 +39,8 @@ QString CQuintaraApp::AppFolder() const
 
 bool CQuintaraApp::InitInstance(const QStringList& arguments)
 {
-    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pSession = std::make_unique<CDeviceSession>();
+    m_pMainFrame = std::make_unique<CMainFrame>(*m_pSession);
     m_pMainFrame->SetSimulatedController(simmode::IsSimulatedProcess());
 
     bool connectAtStart = false;
@@ -70,7 +72,7 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
         frame->resize(screen->availableGeometry().size());
     frame->showMaximized();
     if (connectAtStart)
-        QTimer::singleShot(0, frame, [frame] { frame->ConnectDevice(); frame->UpdateCommandUI(); });
+        QTimer::singleShot(0, frame, [frame] { frame->OnCommand(res::ID_CONNECT_DEVICE); });
     // A driver parameter file opens in its editor, shown centred over the
     // frame as "设置驱动参数" shows it, once the frame has its place.
     if (!drvParamFiles.isEmpty()) {
@@ -117,6 +119,7 @@ int CQuintaraApp::ExitInstance()
 {
     m_pSignalCloser.reset();
     m_pMainFrame.reset();
+    m_pSession.reset();
     m_pUnattended.reset();
     return 0;
 }

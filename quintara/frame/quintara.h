@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class CDeviceSession;
 class CMainFrame;
 class CSignalCloser;
 
@@ -35,6 +36,7 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CDeviceSession* Session() const { return m_pSession.get(); }
     // What SIGTERM, SIGINT, SIGHUP and the end of the desktop session do:
     // the data exchange enters its unattended mode for the rest of the
     // program (a page's box that holds no number keeps its stored value, the
@@ -49,6 +51,8 @@ public:
 private:
     bool FailedToOpen(const QString& path);
 
+    // The session outlives the frame and every window that uses it.
+    std::unique_ptr<CDeviceSession> m_pSession;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CSignalCloser> m_pSignalCloser;
     std::unique_ptr<plat::CDdxUnattended> m_pUnattended;   // once closing unattended

@@ -8,11 +8,8 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include <mutex>
-
 #include "motion/delayopdlg.h"
-#include "session/devlink.h"
-#include "frame/mainfrm.h"
+#include "session/devicesession.h"
 #include "motionparamfile.h"
 #include "motion/multmotopdlg.h"
 #include "platform/filedialog.h"
@@ -40,7 +37,7 @@ constexpr int kButtonSpacing = 6;
 
 }  // namespace
 
-CActionOpDlg::CActionOpDlg(CMainFrame* frame) : QDialog(frame), m_pFrame(frame)
+CActionOpDlg::CActionOpDlg(CDeviceSession& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("CActionOpDlg"));
     setProperty("dialogId", res::IDD_ACTIONOP);
@@ -63,15 +60,23 @@ CActionOpDlg::CActionOpDlg(CMainFrame* frame) : QDialog(frame), m_pFrame(frame)
     m_pTab->setIconSize(QSize(16, 16));
     m_pTab->setDocumentMode(false);
 
-    // Each page reads its settings while it is made. The editors come last:
-    // the motion pages only reach their lists when the operator presses a
-    // button.
-    m_pSelfMotOpDlg = new CSelfMotOpDlg(this, m_pTab);
-    m_pMultMotOpDlg = new CMultMotOpDlg(this, m_pTab);
-    m_pPortOutOpDlg = new CPortOutOpDlg(this, m_pTab);
-    m_pDelayOpDlg = new CDelayOpDlg(this, m_pTab);
-    m_pSerActionDlg = new CSerActionDlg(this, m_pTab);
-    m_pRstSerActDlg = new CRstSerActDlg(this, m_pTab);
+    // Each page reads its settings while it is made. The editors come first:
+    // the motion pages are given their lists. The editors reach the motion
+    // pages only when the operator runs a command, through m_parts.
+    m_parts.mainWindow = parent;
+    m_pSerActionDlg = new CSerActionDlg(MakeActionOpHost(session, m_parts), m_pTab);
+    m_parts.actionTable = m_pSerActionDlg->ActionList();
+    m_pRstSerActDlg = new CRstSerActDlg(MakeActionOpHost(session, m_parts), m_pTab);
+    CSerialActionList* actions = m_pSerActionDlg->ActionList();
+    CSerialActionList* resets = m_pRstSerActDlg->ActionList();
+    m_pSelfMotOpDlg = new CSelfMotOpDlg(session, actions, resets, m_pTab);
+    m_pMultMotOpDlg = new CMultMotOpDlg(session, actions, resets, m_pTab);
+    m_pPortOutOpDlg = new CPortOutOpDlg(session.Link(), actions, resets, m_pTab);
+    m_pDelayOpDlg = new CDelayOpDlg(actions, resets, m_pTab);
+    m_parts.selfMot = m_pSelfMotOpDlg;
+    m_parts.multMot = m_pMultMotOpDlg;
+    m_parts.portOut = m_pPortOutOpDlg;
+    m_parts.delay = m_pDelayOpDlg;
 
     const struct {
         QWidget* page;
@@ -111,11 +116,6 @@ QWidget* CActionOpDlg::PageAt(int index) const
     return (index >= 0 && index < kPageCount) ? m_pTab->widget(index) : nullptr;
 }
 
-IZorvLink& CActionOpDlg::Link() const
-{
-    return m_pFrame->Link();
-}
-
 CSerialActionList* CActionOpDlg::ActionList() const
 {
     return m_pSerActionDlg->ActionList();
@@ -126,25 +126,16 @@ CSerialActionList* CActionOpDlg::ResetList() const
     return m_pRstSerActDlg->ActionList();
 }
 
-std::array<float, 6> CActionOpDlg::ReadPositions() const
-{
-    std::array<float, 6> positions{};
-    std::lock_guard<std::mutex> lock(m_pFrame->m_csDevStatus);
-    for (size_t axis = 0; axis < positions.size(); ++axis)
-        positions[axis] = m_pFrame->m_stDevStatus.axis[axis].position;
-    return positions;
-}
-
 // ---- buttons -------------------------------------------------------------------------
 
 void CActionOpDlg::OnStopAllAxes()
 {
-    Link().StopMotion(6);   // 6 addresses all axes; the result is not reported
+    m_session.Link().StopMotion(6);   // 6 addresses all axes; the result is not reported
 }
 
 void CActionOpDlg::OnClearPorts()
 {
-    Link().SetPortOut(motionpage::kClearPortsWord);
+    m_session.Link().SetPortOut(motionpage::kClearPortsWord);
 }
 
 QString CActionOpDlg::ParameterFileFilter()

@@ -12,19 +12,18 @@
 // (SaveParameterFile, LoadParameterFile), so the file menu and the buttons
 // read and write the same data.
 //
-// The pages and the two editors reach the program through this window: the
-// link to the controller, the axis positions of the status snapshot, and the
-// two editors' action lists.
+// The pages reach the controller and the status snapshot through the device
+// session, and the motion pages append to the two editors' lists, which
+// they are given; the editors reach the motion pages and the session through
+// their host (motion/actionophost.h).
 #pragma once
 
 #include <QDialog>
 
-#include <array>
-
 #include "frame/quintaradoc.h"
+#include "motion/actionophost.h"
 
-class IZorvLink;
-class CMainFrame;
+class CDeviceSession;
 class CSelfMotOpDlg;
 class CMultMotOpDlg;
 class CPortOutOpDlg;
@@ -42,8 +41,8 @@ public:
                 kPageCount };
 
     // Made by the frame while it is created; the pages read their settings
-    // here. frame is the parent and must outlive the window.
-    explicit CActionOpDlg(CMainFrame* frame);
+    // here. session must outlive the window; parent is the main window.
+    CActionOpDlg(CDeviceSession& session, QWidget* parent);
     ~CActionOpDlg() override;
 
     // ---- the pages ---------------------------------------------------------------
@@ -57,17 +56,10 @@ public:
     // The page at a tab index (nullptr outside 0-5).
     QWidget* PageAt(int index) const;
 
-    // ---- what the pages and editors use ------------------------------------------
-    CMainFrame* Frame() const { return m_pFrame; }
-    // The link to the controller (the frame's).
-    IZorvLink& Link() const;
     // The action table editor's list and the reset table editor's list, to
     // which the motion pages' "添加到动作表" / "添加到复位表" append.
     CSerialActionList* ActionList() const;
     CSerialActionList* ResetList() const;
-    // The six axes' positions in the frame's status snapshot, copied under
-    // the status lock (all 0.0 before the first status read).
-    std::array<float, 6> ReadPositions() const;
 
     // ---- the parameter file ------------------------------------------------------
     // "保存数据" without the dialog: when path's extension is exactly "zqd",
@@ -105,7 +97,8 @@ private:
     void OnLoadData();
     void LayoutControls();
 
-    CMainFrame* m_pFrame;
+    CDeviceSession& m_session;
+    ActionOpParts m_parts;   // what the editors reach, filled in as the pages are made
     QTabWidget* m_pTab = nullptr;
     QPushButton* m_pStopAll = nullptr;
     QList<QPushButton*> m_buttons;

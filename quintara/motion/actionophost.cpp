@@ -1,58 +1,44 @@
-// The sequence editors' host over the action operation window: the frame's
-// flags, the status positions and the motion pages, and the library's
-// exports for the controller calls. Also the editors' constructors that the
-// window calls.
-#include "motion/actionopdlg.h"
+#include "motion/actionophost.h"
+
 #include "motion/delayopdlg.h"
-#include "frame/mainfrm.h"
 #include "motion/multmotopdlg.h"
 #include "motion/portoutopdlg.h"
-#include "editors/rstseractdlg.h"
 #include "motion/selfmotopdlg.h"
-#include "editors/seractiondlg.h"
-#include "zorvseqlink.h"
+#include "session/devicesession.h"
 
 namespace {
 
 class CActionOpHost : public ISeqEditorHost {
 public:
-    explicit CActionOpHost(CActionOpDlg* owner) : m_pOwner(owner) {}
+    CActionOpHost(CDeviceSession& session, const ActionOpParts& parts) : m_session(session), m_parts(parts) {}
 
-    bool IsConnected() const override
-    {
-        const CMainFrame* frame = m_pOwner->Frame();
-        return frame && frame->m_bDevConnected != 0;
-    }
+    bool IsConnected() const override { return m_session.IsConnected(); }
     void SetPauseReadStatus(int pause) override
     {
-        if (CMainFrame* frame = m_pOwner->Frame())
-            frame->m_bPauseReadStatus = pause;
+        // Should the read thread still be inside a transfer when the wait
+        // runs out (a controller that no longer answers in time), the
+        // download goes ahead: its items are serialized with that read by
+        // the library, and the operator sees the result.
+        (void)m_session.SetPauseReadStatus(pause);
     }
-    std::array<float, ZORV_AXIS_COUNT> ReadPositions() const override { return m_pOwner->ReadPositions(); }
-    SelfMotion CurrentSelfMotion(int index) override { return m_pOwner->SelfMotOpDlg()->CurrentMotion(index); }
-    SynMotion CurrentSynMotion() override { return m_pOwner->MultMotOpDlg()->CurrentMotion(); }
-    uint16_t CurrentPortOut() override { return m_pOwner->PortOutOpDlg()->CurrentPortOut(); }
-    bool CurrentDelay(uint16_t* ms) override { return m_pOwner->DelayOpDlg()->CurrentDelay(ms); }
-    CSerialActionList* ActionTableList() override { return m_pOwner->ActionList(); }
-    QWidget* MainWindow() const override { return m_pOwner->Frame(); }
-    ISequenceLink& SequenceLink() override { return m_link; }
+    std::array<float, ZORV_AXIS_COUNT> ReadPositions() const override { return m_session.ReadPositions(); }
+    SelfMotion CurrentSelfMotion(int index) override { return m_parts.selfMot->CurrentMotion(index); }
+    SynMotion CurrentSynMotion() override { return m_parts.multMot->CurrentMotion(); }
+    uint16_t CurrentPortOut() override { return m_parts.portOut->CurrentPortOut(); }
+    bool CurrentDelay(uint16_t* ms) override { return m_parts.delay->CurrentDelay(ms); }
+    CSerialActionList* ActionTableList() override { return m_parts.actionTable; }
+    QWidget* MainWindow() const override { return m_parts.mainWindow; }
+    ISequenceLink& SequenceLink() override { return m_session.SequenceLink(); }
+    IZorvLink& Link() override { return m_session.Link(); }
 
 private:
-    CActionOpDlg* m_pOwner;
-    CZorvSequenceLink m_link;
+    CDeviceSession& m_session;
+    const ActionOpParts& m_parts;
 };
 
 }  // namespace
 
-std::unique_ptr<ISeqEditorHost> MakeActionOpHost(CActionOpDlg* owner)
+std::unique_ptr<ISeqEditorHost> MakeActionOpHost(CDeviceSession& session, const ActionOpParts& parts)
 {
-    return std::make_unique<CActionOpHost>(owner);
-}
-
-CSerActionDlg::CSerActionDlg(CActionOpDlg* owner, QWidget* parent) : CSerActionDlg(MakeActionOpHost(owner), parent)
-{
-}
-
-CRstSerActDlg::CRstSerActDlg(CActionOpDlg* owner, QWidget* parent) : CRstSerActDlg(MakeActionOpHost(owner), parent)
-{
+    return std::make_unique<CActionOpHost>(session, parts);
 }

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "motion/actionopdlg.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
 #include "platform/ddx.h"
@@ -13,8 +12,8 @@
 #include "resource.h"
 #include "serialactionlist.h"
 
-CDelayOpDlg::CDelayOpDlg(CActionOpDlg* owner, QWidget* parent)
-    : QWidget(parent), m_pOwner(owner), m_nDelay(motionpage::kInitialDelay)
+CDelayOpDlg::CDelayOpDlg(CSerialActionList* actionTable, CSerialActionList* resetTable, QWidget* parent)
+    : QWidget(parent), m_pActionTable(actionTable), m_pResetTable(resetTable), m_nDelay(motionpage::kInitialDelay)
 {
     setObjectName(QStringLiteral("CDelayOpDlg"));
     setProperty("dialogId", res::IDD_DELAYOP);
@@ -114,6 +113,6 @@ void CDelayOpDlg::AddTo(bool resetTable)
     uint16_t ms = 0;
     if (!CurrentDelay(&ms))
         return;
-    CSerialActionList* list = resetTable ? m_pOwner->ResetList() : m_pOwner->ActionList();
+    CSerialActionList* list = resetTable ? m_pResetTable : m_pActionTable;
     list->AddDelay(ms);
 }

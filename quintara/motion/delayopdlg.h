@@ -12,16 +12,17 @@
 
 #include <cstdint>
 
-class CActionOpDlg;
+class CSerialActionList;
 class QLineEdit;
 class QPushButton;
 
 class CDelayOpDlg : public QWidget {
     Q_OBJECT
 public:
-    // owner is the action operation window; parent is its tab control.
-    // Reads the settings file (LoadSettings).
-    CDelayOpDlg(CActionOpDlg* owner, QWidget* parent);
+    // actionTable and resetTable: the two editors' lists 1104 and 1105
+    // append to, which must outlive the page; parent is the window's tab
+    // control. Reads the settings file (LoadSettings).
+    CDelayOpDlg(CSerialActionList* actionTable, CSerialActionList* resetTable, QWidget* parent);
     // Writes the settings file (SaveSettings in the data exchange's
     // unattended mode: the windows are gone by then, and a box nobody
     // answers would hold up the end of the program, on SIGTERM too).
@@ -62,7 +63,8 @@ private:
     void OnAddToResetTable();
     void AddTo(bool resetTable);
 
-    CActionOpDlg* m_pOwner;
+    CSerialActionList* m_pActionTable;
+    CSerialActionList* m_pResetTable;
     uint32_t m_nDelay;
     QLineEdit* m_pEdit = nullptr;
     QPushButton* m_pAddAction = nullptr;

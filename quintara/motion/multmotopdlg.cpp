@@ -11,14 +11,13 @@
 
 #include <cfloat>
 
-#include "motion/actionopdlg.h"
-#include "session/devlink.h"
 #include "motionparamfile.h"
 #include "platform/ddx.h"
 #include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
 #include "serialactionlist.h"
+#include "session/devicesession.h"
 
 using motionpage::kAxisRows;
 
@@ -30,8 +29,13 @@ constexpr int kMargin = 4;
 
 }  // namespace
 
-CMultMotOpDlg::CMultMotOpDlg(CActionOpDlg* owner, QWidget* parent)
-    : QWidget(parent), m_pOwner(owner), m_record(motionpage::InitialSynMotion())
+CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable,
+                             CSerialActionList* resetTable, QWidget* parent)
+    : QWidget(parent),
+      m_session(session),
+      m_pActionTable(actionTable),
+      m_pResetTable(resetTable),
+      m_record(motionpage::InitialSynMotion())
 {
     setObjectName(QStringLiteral("CMultMotOpDlg"));
     setProperty("dialogId", res::IDD_MULTMOTOP);
@@ -263,13 +267,13 @@ void CMultMotOpDlg::OnSyncYPicked(int index)
 void CMultMotOpDlg::OnExecute()
 {
     CollectInput();
-    m_pOwner->Link().ExcSynMotion(&m_record);
+    m_session.Link().ExcSynMotion(&m_record);
 }
 
 void CMultMotOpDlg::OnAddTo(bool resetTable)
 {
     CollectInput();
-    CSerialActionList* list = resetTable ? m_pOwner->ResetList() : m_pOwner->ActionList();
+    CSerialActionList* list = resetTable ? m_pResetTable : m_pActionTable;
     list->AddSynMotion(m_record);
 }
 
@@ -277,13 +281,13 @@ void CMultMotOpDlg::OnResetAll()
 {
     CollectInput();
     const SynMotion reset = motionpage::ResetAllMotion(m_record);
-    m_pOwner->Link().ExcSynMotion(&reset);
+    m_session.Link().ExcSynMotion(&reset);
 }
 
 void CMultMotOpDlg::OnReadPositions()
 {
     CollectInput();
-    const std::array<float, 6> positions = m_pOwner->ReadPositions();
+    const std::array<float, 6> positions = m_session.ReadPositions();
     for (int axis = 0; axis < kAxisRows; ++axis)
         m_record.axis[axis].targetPos = positions[static_cast<size_t>(axis)];
     FillRows();
@@ -291,7 +295,7 @@ void CMultMotOpDlg::OnReadPositions()
 
 void CMultMotOpDlg::OnReadPointPositions()
 {
-    const std::array<float, 6> positions = m_pOwner->ReadPositions();
+    const std::array<float, 6> positions = m_session.ReadPositions();
     const int x = m_pSyncX->currentIndex();
     const int y = m_pSyncY->currentIndex();
     if (x >= 0 && x < kAxisRows)

@@ -25,7 +25,8 @@
 
 #include "motionpages.h"
 
-class CActionOpDlg;
+class CDeviceSession;
+class CSerialActionList;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -38,9 +39,12 @@ class CReportGrid;
 class CMultMotOpDlg : public QWidget {
     Q_OBJECT
 public:
-    // owner is the action operation window; parent is its tab control.
-    // Reads the settings file and shows the record.
-    CMultMotOpDlg(CActionOpDlg* owner, QWidget* parent);
+    // session: the controller and the status snapshot; actionTable and
+    // resetTable: the two editors' lists 1082 and 1083 append to; all three
+    // must outlive the page. parent is the window's tab control. Reads the
+    // settings file and shows the record.
+    CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                  QWidget* parent);
     ~CMultMotOpDlg() override;
 
     // Controls into the record (nothing before the grid was first filled):
@@ -94,7 +98,9 @@ private:
     void OnReadPointPositions();
     void LayoutControls();
 
-    CActionOpDlg* m_pOwner;
+    CDeviceSession& m_session;
+    CSerialActionList* m_pActionTable;
+    CSerialActionList* m_pResetTable;
     SynMotion m_record;
     float m_fPointX = 0.0f;
     float m_fPointY = 0.0f;

@@ -8,7 +8,6 @@
 
 #include <array>
 
-#include "motion/actionopdlg.h"
 #include "session/devlink.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
@@ -16,8 +15,13 @@
 #include "resource.h"
 #include "serialactionlist.h"
 
-CPortOutOpDlg::CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent)
-    : QWidget(parent), m_pOwner(owner), m_wPortOut(motionpage::kInitialPortOut)
+CPortOutOpDlg::CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                             QWidget* parent)
+    : QWidget(parent),
+      m_link(link),
+      m_pActionTable(actionTable),
+      m_pResetTable(resetTable),
+      m_wPortOut(motionpage::kInitialPortOut)
 {
     setObjectName(QStringLiteral("CPortOutOpDlg"));
     setProperty("dialogId", res::IDD_PORTOUTOP);
@@ -113,12 +117,12 @@ uint16_t CPortOutOpDlg::CurrentPortOut()
 void CPortOutOpDlg::OnPortOut()
 {
     CollectInput();
-    m_pOwner->Link().SetPortOut(m_wPortOut);
+    m_link.SetPortOut(m_wPortOut);
 }
 
 void CPortOutOpDlg::AddTo(bool resetTable)
 {
     CollectInput();
-    CSerialActionList* list = resetTable ? m_pOwner->ResetList() : m_pOwner->ActionList();
+    CSerialActionList* list = resetTable ? m_pResetTable : m_pActionTable;
     list->AddPortOut(m_wPortOut);
 }

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-class CActionOpDlg;
+class CSerialActionList;
+class IZorvLink;
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -18,9 +19,12 @@ class QPushButton;
 class CPortOutOpDlg : public QWidget {
     Q_OBJECT
 public:
-    // owner is the action operation window; parent is its tab control.
-    // Reads the settings file (LoadSettings) and shows the word.
-    CPortOutOpDlg(CActionOpDlg* owner, QWidget* parent);
+    // link: the controller; actionTable and resetTable: the two editors'
+    // lists 1106 and 1107 append to; all three must outlive the page.
+    // parent is the window's tab control. Reads the settings file
+    // (LoadSettings) and shows the word.
+    CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                  QWidget* parent);
     // Writes the settings file (SaveSettings).
     ~CPortOutOpDlg() override;
 
@@ -53,7 +57,9 @@ private:
     void OnPortOut();
     void AddTo(bool resetTable);
 
-    CActionOpDlg* m_pOwner;
+    IZorvLink& m_link;
+    CSerialActionList* m_pActionTable;
+    CSerialActionList* m_pResetTable;
     uint16_t m_wPortOut;
     QListWidget* m_pPorts = nullptr;
     QComboBox* m_pOperation = nullptr;

@@ -3,13 +3,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "motion/actionopdlg.h"
-#include "session/devlink.h"
 #include "motionparamfile.h"
 #include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
 #include "serialactionlist.h"
+#include "session/devicesession.h"
 
 using motionpage::kAxisRows;
 
@@ -21,8 +20,13 @@ constexpr int kMargin = 4;
 
 }  // namespace
 
-CSelfMotOpDlg::CSelfMotOpDlg(CActionOpDlg* owner, QWidget* parent)
-    : QWidget(parent), m_pOwner(owner), m_records(motionpage::InitialSelfMotions())
+CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable,
+                             CSerialActionList* resetTable, QWidget* parent)
+    : QWidget(parent),
+      m_session(session),
+      m_pActionTable(actionTable),
+      m_pResetTable(resetTable),
+      m_records(motionpage::InitialSelfMotions())
 {
     setObjectName(QStringLiteral("CSelfMotOpDlg"));
     setProperty("dialogId", res::IDD_SELFMOTOP);
@@ -143,19 +147,19 @@ void CSelfMotOpDlg::OnGridButton(int row, int col)
     const auto axis = static_cast<uint8_t>(row);
     switch (col) {
     case kColExec:
-        m_pOwner->Link().ExcSelfMotion(axis, &Record(row));
+        m_session.Link().ExcSelfMotion(axis, &Record(row));
         break;
     case kColStop:
-        m_pOwner->Link().StopMotion(axis);
+        m_session.Link().StopMotion(axis);
         break;
     case kColSoftStop:
-        m_pOwner->Link().SoftStopMotion(axis);
+        m_session.Link().SoftStopMotion(axis);
         break;
     case kColAddAction:
-        m_pOwner->ActionList()->AddSelfMotion(axis, Record(row));
+        m_pActionTable->AddSelfMotion(axis, Record(row));
         break;
     case kColAddReset:
-        m_pOwner->ResetList()->AddSelfMotion(axis, Record(row));
+        m_pResetTable->AddSelfMotion(axis, Record(row));
         break;
     default:
         break;
@@ -165,7 +169,7 @@ void CSelfMotOpDlg::OnGridButton(int row, int col)
 void CSelfMotOpDlg::OnReadPositions()
 {
     CollectInput();
-    const std::array<float, 6> positions = m_pOwner->ReadPositions();
+    const std::array<float, 6> positions = m_session.ReadPositions();
     for (int axis = 0; axis < kAxisRows; ++axis)
         Record(axis).targetPos = positions[static_cast<size_t>(axis)];
     ShowData();

@@ -20,7 +20,8 @@
 
 #include "motionpages.h"
 
-class CActionOpDlg;
+class CDeviceSession;
+class CSerialActionList;
 class QPushButton;
 
 namespace plat {
@@ -40,9 +41,12 @@ public:
         kColumnCount
     };
 
-    // owner is the action operation window; parent is its tab control.
+    // session: the controller and the status snapshot; actionTable and
+    // resetTable: the two editors' lists the "添加轴%d" buttons append to;
+    // all three must outlive the page. parent is the window's tab control.
     // Reads the settings file and shows the records.
-    CSelfMotOpDlg(CActionOpDlg* owner, QWidget* parent);
+    CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                  QWidget* parent);
     ~CSelfMotOpDlg() override;
 
     // Grid into records 0-5 (nothing before the grid was first filled): ends
@@ -81,7 +85,9 @@ private:
     void OnReadPositions();
     void LayoutControls();
 
-    CActionOpDlg* m_pOwner;
+    CDeviceSession& m_session;
+    CSerialActionList* m_pActionTable;
+    CSerialActionList* m_pResetTable;
     motionpage::SelfMotionRecords m_records;
     plat::CReportGrid* m_pGrid = nullptr;
     QPushButton* m_pReadPos = nullptr;

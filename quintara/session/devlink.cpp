@@ -46,6 +46,33 @@ public:
     int SoftStopMotion(uint8_t axis) override { return ZORV_USB_SoftStopMotion(axis); }
     int ExcSynMotion(const SynMotion* motion) override { return ZORV_USB_ExcSynMotion(motion); }
     int SetPortOut(uint16_t portOut) override { return ZORV_USB_SetPortOut(portOut); }
+
+    int SetSerialAction(uint16_t index, const SerialAction* action) override
+    {
+        return ZORV_USB_SetSerialAction(index, action);
+    }
+    int SetResetSerial(uint16_t index, const SerialAction* action) override
+    {
+        return ZORV_USB_SetResetSerial(index, action);
+    }
+    int GetSerActCnt(uint16_t* count) override { return ZORV_USB_GetSerActCnt(count); }
+    int GetRstSerCnt(uint16_t* count) override { return ZORV_USB_GetRstSerCnt(count); }
+    int GetSerActItem(uint16_t index, SerialAction* action) override
+    {
+        return ZORV_USB_GetSerActItem(index, action);
+    }
+    int GetRstSerItem(uint16_t index, SerialAction* action) override
+    {
+        return ZORV_USB_GetRstSerItem(index, action);
+    }
+    int ExcSerailAction(uint16_t firstIndex) override { return ZORV_USB_ExcSerailAction(firstIndex); }
+    int SerailActionStop(uint8_t mode) override { return ZORV_USB_SerailActionStop(mode); }
+    int SerailActionContinue() override { return ZORV_USB_SerailActionContinue(); }
+
+    int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) override
+    {
+        return ZORV_USB_TransmitSoftUpdate(frame, reply, timeoutMs);
+    }
 };
 
 }  // namespace

@@ -140,17 +140,46 @@ DevStatus CStatusPoller::Snapshot() const
     return m_stDevStatus;
 }
 
+bool CStatusPoller::SetPauseReadStatus(int pause)
+{
+    m_bPauseReadStatus = pause;
+    if (!pause)
+        return true;
+    // The thread marks its cycle before it reads the flag, and this side
+    // sets the flag before it reads the mark (both sequentially consistent):
+    // a thread that found the flag clear is seen here inside its cycle, and
+    // is waited for until its read has returned.
+    std::unique_lock<std::mutex> lock(m_cycleMutex);
+    return m_cycleCv.wait_for(lock, std::chrono::milliseconds(kPauseAckTimeoutMs),
+                              [this] { return !m_bReadInCycle.load(); });
+}
+
+void CStatusPoller::LeaveReadCycle()
+{
+    {
+        // Under the mutex, so that a pause about to wait sees the mark
+        // cleared or gets the notification.
+        std::lock_guard<std::mutex> lock(m_cycleMutex);
+        m_bReadInCycle = false;
+    }
+    m_cycleCv.notify_all();
+}
+
 void CStatusPoller::ReadStatusThread()
 {
     while (!m_bReadStop) {
+        m_bReadInCycle = true;
         if (m_bPauseReadStatus) {
+            LeaveReadCycle();
             ++m_nPauseCycles;
             Sleep(kPausePollMs, m_bReadStop);
             continue;
         }
         // A failed read leaves the snapshot as it was (the library copies
         // only a complete reply); the next cycle simply tries again.
-        if (ReadStatusOnce())
+        const bool read = ReadStatusOnce();
+        LeaveReadCycle();
+        if (read)
             plat::PostWindowMessage(m_pTarget, res::WM_DEVSTATUS_UPDATED);
         Sleep(kReadPeriodMs, m_bReadStop);
     }

@@ -1,4 +1,4 @@
-// The two polling threads of the main frame and the state they share with
+// The two polling threads of the device session and the state they share with
 // the user-interface thread.
 //
 // ReadStatusThread reads the whole controller status every 100 ms into the
@@ -57,12 +57,27 @@ public:
     // A copy of the snapshot taken under the status lock.
     DevStatus Snapshot() const;
 
+    // How long SetPauseReadStatus(1) waits for the read thread to leave a
+    // status transfer: well beyond one transfer with the library's
+    // time-outs (50 ms to write, 100 ms to read, plus one other transfer
+    // ahead of it on the library's lock).
+    static constexpr int kPauseAckTimeoutMs = 2000;
+
+    // Sets m_bPauseReadStatus. Setting 1 returns once ReadStatusThread is
+    // outside a status transfer: a read it had begun before it could see
+    // the flag has ended, and it makes no other until the flag is 0 again.
+    // Returns true then, or at once when the thread does not run; false
+    // when the wait ran out (the flag is set all the same). The thread never
+    // waits for the caller.
+    bool SetPauseReadStatus(int pause);
+
     // Guards m_stDevStatus and the display fields. Held only for copies and
     // the conversion: never across a library call, never while waiting for
     // another thread.
     mutable std::mutex m_csDevStatus;
     DevStatus m_stDevStatus{};   // the last status read successfully
-    // While 1, ReadStatusThread leaves the controller alone (table downloads).
+    // While 1, ReadStatusThread leaves the controller alone (table
+    // downloads): set it through SetPauseReadStatus.
     std::atomic<int> m_bPauseReadStatus{0};
 
     // For tests: replaces the sleeps of both threads. The function gets the
@@ -93,6 +108,13 @@ private:
     std::atomic<bool> m_bReadStop{false};
     std::atomic<bool> m_bReadRunning{false};
     std::atomic<unsigned> m_nPauseCycles{0};
+    // True from before ReadStatusThread looks at the pause flag until its
+    // status read has returned; cleared under m_cycleMutex, which
+    // SetPauseReadStatus waits on.
+    std::atomic<bool> m_bReadInCycle{false};
+    std::mutex m_cycleMutex;
+    std::condition_variable m_cycleCv;
+    void LeaveReadCycle();
 
     std::thread m_watchThread;
     std::atomic<bool> m_bWatchStop{false};

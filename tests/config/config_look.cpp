@@ -16,6 +16,7 @@
 #include "../support/lookshot.h"
 #include "config/drvparamdlg.h"
 #include "frame/mainfrm.h"
+#include "session/devicesession.h"
 #include "platform/reportgrid.h"
 #include "../support/testhooks.h"
 #include "config/realtimeopdlg.h"
@@ -37,10 +38,11 @@ int main(int argc, char** argv)
     p.microstepMode = 9;   // 4000 steps: a code the choice list does not offer
     zorvsim_set_driver_param(2, &p);
 
-    CMainFrame frame;
+    CDeviceSession session;
+    CMainFrame frame(session);
     frame.resize(1280, 800);
     frame.showMaximized();
-    frame.ConnectDevice();
+    frame.Session().ConnectDevice();
 
     int step = 0;
     QTimer timer;

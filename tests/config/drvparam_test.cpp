@@ -48,8 +48,8 @@ protected:
     {
         CMainFrame* frame = NewFrame();
         if (connect) {
-            frame->ConnectDevice();
-            EXPECT_EQ(frame->m_bDevConnected, 1);
+            frame->Session().ConnectDevice();
+            EXPECT_TRUE(frame->Session().IsConnected());
         }
         frame->OnCommand(res::ID_SET_DRIVER_PARAM);
         EXPECT_TRUE(frame->DrvParamDlg()->isVisible());

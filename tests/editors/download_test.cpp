@@ -85,11 +85,11 @@ protected:
         if (HasFatalFailure())
             return;
         CMainFrame* frame = NewFrame(&m_link, /*show=*/false);
-        std::atomic<int>& pause = frame->m_bPauseReadStatus;
+        std::atomic<int>& pause = frame->Session().Poller().m_bPauseReadStatus;
         // The read thread's sleep after a status read (100 ms) waits, while
         // asked, until a download has begun; every other sleep is an
         // ordinary one that a stop request ends.
-        frame->Poller().SetSleepFunction([this, &pause](int ms, const std::function<bool()>& stop) {
+        frame->Session().Poller().SetSleepFunction([this, &pause](int ms, const std::function<bool()>& stop) {
             if (ms == 100 && m_parkRead) {
                 const unsigned long requests = zorvsim_request_count();
                 m_readParked = true;
@@ -104,8 +104,8 @@ protected:
         });
         frame->OnCommand(res::IDC_AUTO_READ);
         frame->OnCommand(res::ID_CONNECT_DEVICE);
-        ASSERT_EQ(frame->m_bDevConnected, 1);
-        ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+        ASSERT_TRUE(frame->Session().IsConnected());
+        ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
         m_boxes.clear();   // "成功启动设备!"
         m_editor = frame->ActionOpDlg()->SerActionDlg();
         m_editor->ActionList()->ClearAll();
@@ -162,7 +162,7 @@ TEST_F(EditorDownloadTest, WithAutoReadNoStatusReadComesBetweenTheFirstAndTheLas
         EXPECT_FALSE(at > items.front() && at < items.back())
             << "status read at log entry " << at << ", items at " << items.front() << " to " << items.back();
     }
-    EXPECT_EQ(m_frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(m_frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     EXPECT_FALSE(m_editor->ProgressDlg()->isVisible());
     // Reading resumes after the last item.
     ASSERT_TRUE(zorvtest::WaitUntil(
@@ -210,16 +210,16 @@ TEST_P(EditorDownloadFault, AFailureAfterFourOfTenItemsEndsTheDownloadAsTheOpera
     // The download is over: the dialog is gone, the pause flag down, and no
     // message box was shown.
     EXPECT_FALSE(m_editor->ProgressDlg()->isVisible());
-    EXPECT_EQ(m_frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(m_frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     EXPECT_TRUE(m_boxes.records().isEmpty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
 
     if (unplug) {
         // The watch thread finds the controller gone: the frame's notice,
         // both threads stopped, "连接设备" offered again.
-        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return !m_frame->Session().IsConnected(); }, zorvtest::Events::Process));
         EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
-        EXPECT_FALSE(m_frame->Poller().IsReadStatusRunning());
-        EXPECT_FALSE(m_frame->Poller().IsWatchDeviceRunning());
+        EXPECT_FALSE(m_frame->Session().Poller().IsReadStatusRunning());
+        EXPECT_FALSE(m_frame->Session().Poller().IsWatchDeviceRunning());
         EXPECT_TRUE(ControlsEnabled(res::ID_CONNECT_DEVICE, true));
     } else {
         // Still connected; the status view is refreshed again from new reads.
@@ -233,8 +233,8 @@ TEST_P(EditorDownloadFault, AFailureAfterFourOfTenItemsEndsTheDownloadAsTheOpera
                 return !reads.empty() && reads.back() > items.back() && m_frame->StatusViewRefreshes() > refreshes;
             },
             zorvtest::Events::Process));
-        EXPECT_EQ(m_frame->m_bDevConnected, 1);
-        EXPECT_TRUE(m_frame->Poller().IsWatchDeviceRunning());
+        EXPECT_TRUE(m_frame->Session().IsConnected());
+        EXPECT_TRUE(m_frame->Session().Poller().IsWatchDeviceRunning());
     }
     EXPECT_TRUE(m_boxes.records().isEmpty());
 }

@@ -20,6 +20,7 @@
 #include "editors/seractiondlg.h"
 #include "editors/seractoveralleditdlg.h"
 #include "serialactionlist.h"
+#include "session/devlink.h"
 #include "zorvseqlink.h"
 
 namespace {
@@ -48,6 +49,7 @@ public:
     CSerialActionList* ActionTableList() override { return actions; }
     QWidget* MainWindow() const override { return main; }
     ISequenceLink& SequenceLink() override { return link; }
+    IZorvLink& Link() override { return ZorvLink(); }
 };
 
 SynMotion Syn(int i)

@@ -28,8 +28,8 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
 {
     zorvsim_use_manual_clock(1);
     CMainFrame* frame = NewFrame(nullptr, false);
-    frame->ConnectDevice();
-    ASSERT_EQ(frame->m_bDevConnected, 1);
+    frame->Session().ConnectDevice();
+    ASSERT_TRUE(frame->Session().IsConnected());
     CActionOpDlg* window = frame->ActionOpDlg();
     CSerActionDlg* editor = window->SerActionDlg();
     CSerialActionList* table = editor->ActionList();
@@ -65,7 +65,7 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
     // Download and run.
     editor->OnCommand(1115);
     EXPECT_EQ(zorvsim_table_count(0), 6);
-    EXPECT_EQ(frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     editor->OnCommand(1116);
     zorvsim_advance_ms(10);
     ASSERT_EQ(zorvsim_sequence_running(), 1);

@@ -76,7 +76,7 @@ TEST_P(SoftUpgradeSizes, ACompletedUpdateSendsTheImageAndPollsAgain)
     EXPECT_EQ(zorvsim_fw_updates_completed(), 1);
 
     // The link was reopened twice; the frame is still connected and polls.
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_open_handles(), 1);
     EXPECT_TRUE(PollingRuns(true));
     EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
@@ -126,7 +126,7 @@ TEST_P(SoftUpgradeRefused, EndsTheUpdateAndPollsAgain)
     EXPECT_EQ(dlg->ProgressPos(), c.progress);
     EXPECT_EQ(zorvsim_fw_updates_completed(), 0);
     if (c.stage < 5) {
-        EXPECT_EQ(frame->m_bDevConnected, 1);
+        EXPECT_TRUE(frame->Session().IsConnected());
         EXPECT_TRUE(PollingRuns(true));
     }
     EXPECT_TRUE(m_boxes.records().isEmpty());
@@ -174,7 +174,7 @@ TEST_P(SoftUpgradeLost, AControllerNotBackAfterStageFiveDisconnectsTheFrame)
     EXPECT_TRUE(armed);
     EXPECT_EQ(dlg->StatusText(), QStringLiteral("软件更新结束，USB重启失败！"));
     EXPECT_EQ(dlg->ProgressPos(), 100);
-    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Session().IsConnected());
     EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
     EXPECT_TRUE(PollingStopped());
     EXPECT_EQ(zorvsim_open_handles(), 0);
@@ -187,7 +187,7 @@ TEST_P(SoftUpgradeLost, AControllerNotBackAfterStageFiveDisconnectsTheFrame)
     zorvsim_set_plugged(1);
     dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->trigger();
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());
 }
 
@@ -209,7 +209,7 @@ TEST_F(SoftUpgradeTest, AnEmptyFileShowsOnlyTheHeaderAndIsNotSent)
     EXPECT_FALSE(dlg->IsUpdating());
     EXPECT_TRUE(FirmwareFrames().empty());
     EXPECT_EQ(dlg->StatusText(), QString());
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_TRUE(PollingRuns(false));   // never stopped
     EXPECT_TRUE(m_boxes.records().isEmpty());
 }
@@ -217,7 +217,7 @@ TEST_F(SoftUpgradeTest, AnEmptyFileShowsOnlyTheHeaderAndIsNotSent)
 TEST_F(SoftUpgradeTest, DisconnectedUpdateDoesNothingAndConnectUsbConnects)
 {
     CMainFrame* frame = NewFrame(nullptr, /*show=*/false);
-    CSoftUpgradeDlg* dlg = NewDialog(nullptr, /*show=*/false);
+    CSoftUpgradeDlg* dlg = NewDialog(/*show=*/false);
     EXPECT_EQ(dlg->LinkOpenCopy(), 0);
     QAction* connectUsb = dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB);
     EXPECT_TRUE(connectUsb->isEnabled());
@@ -230,8 +230,8 @@ TEST_F(SoftUpgradeTest, DisconnectedUpdateDoesNothingAndConnectUsbConnects)
 
     connectUsb->trigger();
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_TRUE(frame->Session().IsConnected());
+    EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
     EXPECT_EQ(dlg->LinkOpenCopy(), 1);
     EXPECT_FALSE(connectUsb->isEnabled());
     EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
@@ -252,7 +252,7 @@ TEST_F(SoftUpgradeTest, AControllerLostWhileTheDialogIsIdleEnablesConnectUsbAgai
     ASSERT_FALSE(connectUsb->isEnabled());
 
     zorvsim_set_plugged(0);
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
     EXPECT_EQ(dlg->LinkOpenCopy(), 0);
     EXPECT_TRUE(connectUsb->isEnabled());
     EXPECT_TRUE(m_boxes.records().isEmpty());
@@ -261,7 +261,7 @@ TEST_F(SoftUpgradeTest, AControllerLostWhileTheDialogIsIdleEnablesConnectUsbAgai
     zorvsim_set_plugged(1);
     connectUsb->trigger();
     EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_EQ(dlg->LinkOpenCopy(), 1);
     EXPECT_FALSE(connectUsb->isEnabled());
 }
@@ -289,7 +289,7 @@ TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone
     dlg->reject();
     EXPECT_FALSE(dlg->IsUpdating());
     // Polling again, the watch thread reports the missing controller.
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
     EXPECT_TRUE(PollingStopped());
     EXPECT_EQ(Stages(FirmwareFrames()), std::vector<int>{1});
@@ -322,9 +322,10 @@ TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
     // writing its dummy packets and the frame stays connected.
     const int dummies = CountOutPackets(0xFF);
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return CountOutPackets(0xFF) >= dummies + 3; }, zorvtest::Events::Process));
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_TRUE(PollingRuns(true));
-    m_dlg.reset();   // before the link it uses
+    m_dlg.reset();
+    CloseFrame();   // before the link the session uses
 }
 
 TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
@@ -339,6 +340,7 @@ TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
     EXPECT_TRUE(PollingStopped());
     m_dlg.reset();
     EXPECT_TRUE(PollingRuns(false));
+    CloseFrame();   // before the link the session uses
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ TEST_F(SoftUpgradeTest, OpenedOverAConnectedFrameConnectUsbIsDisabled)
     // beside this thread.
     CMainFrame* frame = NewFrame();
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_EQ(frame->m_bDevConnected, 1);
-    frame->Poller().StopWatchDeviceThread();
+    ASSERT_TRUE(frame->Session().IsConnected());
+    frame->Session().Poller().StopWatchDeviceThread();
     CSoftUpgradeDlg* dlg = NewDialog();
     EXPECT_EQ(dlg->LinkOpenCopy(), 1);
     EXPECT_FALSE(dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->isEnabled());

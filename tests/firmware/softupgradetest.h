@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "softupdate.h"
+#include "../support/forwardinglink.h"
 #include "firmware/softupgradedlg.h"
-#include "zorvfirmwarelink.h"
+#include "softupdate.h"
 
 // One firmware frame (command 0x80) as the controller received it.
 struct WireFrame {
@@ -66,10 +66,10 @@ inline QByteArray Counting(int n)
     return b;
 }
 
-// The engine's link, held at one data frame until the dialog asks the update
-// to stop: "the dialog is closed while frame n is under way", without any
-// clock.
-class HoldingLink : public IFirmwareLink {
+// The session's link, with the firmware frames held at one data frame until
+// the dialog asks the update to stop: "the dialog is closed while frame n is
+// under way", without any clock.
+class HoldingLink : public ForwardingLink {
 public:
     explicit HoldingLink(int holdAtDataFrame) : m_nHoldAt(holdAtDataFrame) {}
     const CSoftUpgradeDlg* dialog = nullptr;
@@ -82,14 +82,10 @@ public:
             if (!zorvtest::WaitUntil([this] { return dialog->UpdateStopRequested(); }))
                 ADD_FAILURE() << "the dialog never asked the update to stop";
         }
-        return m_real.TransmitSoftUpdate(frame, reply, timeoutMs);
+        return ForwardingLink::TransmitSoftUpdate(frame, reply, timeoutMs);
     }
-    bool GetStatus() override { return m_real.GetStatus(); }
-    int CloseDevice() override { return m_real.CloseDevice(); }
-    int OpenDevice() override { return m_real.OpenDevice(); }
 
 private:
-    CZorvFirmwareLink m_real;
     int m_nHoldAt;
     int m_nDataFrames = 0;
 };
@@ -108,11 +104,12 @@ protected:
         FrameTest::TearDown();
     }
 
-    // The dialog over the frame, not modal (the test drives it), shown or
-    // hidden. Its waits advance the simulator's clock; a stop ends them.
-    CSoftUpgradeDlg* NewDialog(IFirmwareLink* link = nullptr, bool show = true)
+    // The dialog over the frame, on the frame's session, not modal (the
+    // test drives it), shown or hidden. Its waits advance the simulator's
+    // clock; a stop ends them.
+    CSoftUpgradeDlg* NewDialog(bool show = true)
     {
-        m_dlg = std::make_unique<CSoftUpgradeDlg>(m_frame.get(), link);
+        m_dlg = std::make_unique<CSoftUpgradeDlg>(m_frame->Session(), m_frame.get());
         m_dlg->SetSleepFunction([](int ms, const std::function<bool()>& stop) {
             if (!stop())
                 zorvsim_advance_ms(static_cast<unsigned>(ms));
@@ -127,15 +124,16 @@ protected:
     // cleared). Nothing is shown and the dialog exists before the polling
     // threads start: the widgets then post no events of their own while
     // the threads post theirs. Qt's event queue lock is invisible to
-    // ThreadSanitizer, which would take the two for a race.
-    CMainFrame* ConnectedFrame(bool autoRead, IFirmwareLink* link = nullptr)
+    // ThreadSanitizer, which would take the two for a race. link: the
+    // session's (the library's exports when null).
+    CMainFrame* ConnectedFrame(bool autoRead, IZorvLink* link = nullptr)
     {
-        CMainFrame* frame = NewFrame(nullptr, /*show=*/false);
+        CMainFrame* frame = NewFrame(link, /*show=*/false);
         if (autoRead)
             frame->OnCommand(res::IDC_AUTO_READ);
-        NewDialog(link, /*show=*/false);
+        NewDialog(/*show=*/false);
         m_dlg->CommandAction(res::ID_SOFTUPD_CONNECT_USB)->trigger();
-        EXPECT_EQ(frame->m_bDevConnected, 1);
+        EXPECT_TRUE(frame->Session().IsConnected());
         EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
         m_boxes.clear();
         return frame;
@@ -167,12 +165,12 @@ protected:
 
     bool PollingRuns(bool autoRead) const
     {
-        return m_frame->Poller().IsWatchDeviceRunning() && m_frame->Poller().IsReadStatusRunning() == autoRead;
+        return m_frame->Session().Poller().IsWatchDeviceRunning() && m_frame->Session().Poller().IsReadStatusRunning() == autoRead;
     }
 
     bool PollingStopped() const
     {
-        return !m_frame->Poller().IsWatchDeviceRunning() && !m_frame->Poller().IsReadStatusRunning();
+        return !m_frame->Session().Poller().IsWatchDeviceRunning() && !m_frame->Session().Poller().IsReadStatusRunning();
     }
 
     std::unique_ptr<CSoftUpgradeDlg> m_dlg;

@@ -1,5 +1,6 @@
-// A scripted controller for the quintara tests: answers the frame's and the
-// polling threads' library calls from fields a test sets, and counts them.
+// A scripted controller for the program's tests: answers the session's and
+// the polling threads' library calls from fields a test sets, and counts
+// them.
 // Everything is atomic or locked because the polling threads call it.
 #pragma once
 
@@ -51,6 +52,18 @@ public:
     int SoftStopMotion(uint8_t) override { return 2; }
     int ExcSynMotion(const SynMotion*) override { return 27; }
     int SetPortOut(uint16_t) override { return 3; }
+    // The tables and the firmware: their tests run against the simulated
+    // controller or record the calls themselves.
+    int SetSerialAction(uint16_t, const SerialAction*) override { ++otherCalls; return 6; }
+    int SetResetSerial(uint16_t, const SerialAction*) override { ++otherCalls; return 6; }
+    int GetSerActCnt(uint16_t*) override { ++otherCalls; return 0; }
+    int GetRstSerCnt(uint16_t*) override { ++otherCalls; return 0; }
+    int GetSerActItem(uint16_t, SerialAction*) override { ++otherCalls; return 0; }
+    int GetRstSerItem(uint16_t, SerialAction*) override { ++otherCalls; return 0; }
+    int ExcSerailAction(uint16_t) override { ++otherCalls; return 3; }
+    int SerailActionStop(uint8_t) override { ++otherCalls; return 2; }
+    int SerailActionContinue() override { ++otherCalls; return 1; }
+    int TransmitSoftUpdate(const SoftUpdFrame*, SoftUpdReply*, int) override { ++otherCalls; return 0; }
 
     void SetStatus(const DevStatus& status)
     {

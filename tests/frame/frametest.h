@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "frame/mainfrm.h"
+#include "session/devicesession.h"
 #include "../support/hermetic.h"
 #include "../support/qtprinters.h"
 #include "../support/waituntil.h"
@@ -49,21 +50,33 @@ protected:
 
     void TearDown() override
     {
-        m_frame.reset();
+        CloseFrame();
         plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
         zorvsim_reset();
     }
 
-    // show = false keeps the frame from painting: Qt's raster painting hands
-    // work to its own thread pool, which ThreadSanitizer cannot follow since
-    // Qt itself is not instrumented.
+    // A session on link (the library's exports when null) and a frame over
+    // it, as the program makes them. show = false keeps the frame from
+    // painting: Qt's raster painting hands work to its own thread pool,
+    // which ThreadSanitizer cannot follow since Qt itself is not
+    // instrumented.
     CMainFrame* NewFrame(IZorvLink* link = nullptr, bool show = true)
     {
         m_frame.reset();
-        m_frame = std::make_unique<CMainFrame>(link);
+        m_session.reset();
+        m_session = std::make_unique<CDeviceSession>(link);
+        m_frame = std::make_unique<CMainFrame>(*m_session);
         if (show)
             m_frame->show();
         return m_frame.get();
+    }
+
+    // Destroys the frame, then its session: a test whose link is a local of
+    // its own calls it before the link goes.
+    void CloseFrame()
+    {
+        m_frame.reset();
+        m_session.reset();
     }
 
     QString AppInfoFile(const QString& name) const
@@ -93,5 +106,7 @@ protected:
     QTemporaryDir m_dir;
     plat::MessageBoxSpy m_boxes;
     plat::FileDialogSpy m_files;
+    // The frame goes first: the session outlives it, as in the program.
+    std::unique_ptr<CDeviceSession> m_session;
     std::unique_ptr<CMainFrame> m_frame;
 };

@@ -79,21 +79,21 @@ TEST_F(MainFrameTest, ConnectAndDisconnectReportAndSwitchEveryCommand)
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), QStringList{"成功启动设备!"});
     EXPECT_EQ(m_boxes.records().at(0).caption, QStringLiteral("Quintara"));
-    EXPECT_EQ(frame->m_bDevConnected, 1);
+    EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_open_handles(), 1);
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());   // auto read is off
+    EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());   // auto read is off
     ExpectCommands(true);
 
-    frame->ConnectDevice();   // connected already: nothing, no message
+    frame->Session().ConnectDevice();   // connected already: nothing, no message
     EXPECT_EQ(m_boxes.records().size(), 1);
     EXPECT_EQ(zorvsim_open_count(), 1);
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), (QStringList{"成功启动设备!", "成功关闭设备!"}));
-    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_open_handles(), 0);
-    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     ExpectCommands(false);
 }
 
@@ -104,9 +104,9 @@ TEST_F(MainFrameTest, AFailedConnectLeavesEverythingDisconnected)
     zorvsim_set_plugged(0);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), QStringList{"无法启动设备!"});
-    EXPECT_EQ(frame->m_bDevConnected, 0);
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().IsConnected());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     ExpectCommands(false);
     for (int id = res::ID_CONNECTED_FIRST; id <= res::ID_CONNECTED_LAST; ++id)
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
@@ -120,26 +120,26 @@ TEST_F(MainFrameTest, UnpluggingEndsTheConnectionWithoutAMessageBox)
     CMainFrame* frame = NewFrame();
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+    ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= 2; }, zorvtest::Events::Process));
     m_boxes.clear();
 
     zorvsim_set_plugged(0);
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     EXPECT_EQ(zorvsim_open_handles(), 0);
     EXPECT_TRUE(m_boxes.records().isEmpty());
     ExpectCommands(false);
-    EXPECT_EQ(frame->m_bAutoRead, 1);   // the switch survives the loss
+    EXPECT_TRUE(frame->Session().IsAutoRead());   // the switch survives the loss
 
     // Plugged in again, the operator reconnects; both threads run again.
     zorvsim_set_plugged(1);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_TRUE(frame->Session().IsConnected());
+    EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
     // The loss notice would be stale once the link is back.
     EXPECT_EQ(StatusPaneText(), QString());
 }
@@ -155,25 +155,25 @@ TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
     EXPECT_FALSE(check->isChecked());
 
     check->click();   // disconnected: only the switch changes
-    EXPECT_EQ(frame->m_bAutoRead, 1);
+    EXPECT_TRUE(frame->Session().IsAutoRead());
     EXPECT_TRUE(check->isChecked());
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
 
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= 1; }, zorvtest::Events::Process));
 
     check->click();   // connected: the read thread stops, the view stays
-    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_FALSE(frame->Session().IsAutoRead());
     EXPECT_FALSE(check->isChecked());
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
 
     check->click();
-    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_EQ(frame->m_bAutoRead, 1);
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().IsAutoRead());
 }
 
 // The check box shows whether status reading really runs: when its thread
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, TheAutoReadCheckBoxFollowsAThreadThatCouldNotBeCreated)
     ASSERT_NE(check, nullptr);
     // Thread creation fails as long as failures is positive.
     int failures = 0;
-    frame->Poller().SetThreadStarterForTesting([&failures](std::function<void()> body) {
+    frame->Session().Poller().SetThreadStarterForTesting([&failures](std::function<void()> body) {
         if (failures > 0) {
             --failures;
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -202,11 +202,11 @@ TEST_F(MainFrameTest, TheAutoReadCheckBoxFollowsAThreadThatCouldNotBeCreated)
     failures = 1;
     check->click();
     EXPECT_EQ(m_boxes.texts(), QStringList{"无法创建读取状态线程！"});
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Session().IsAutoRead());
     EXPECT_FALSE(check->isChecked());
     check->click();   // a second try that works
-    EXPECT_TRUE(frame->Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     EXPECT_TRUE(check->isChecked());
 
     // Switched on, then a connect whose read thread does not start (the
@@ -217,12 +217,12 @@ TEST_F(MainFrameTest, TheAutoReadCheckBoxFollowsAThreadThatCouldNotBeCreated)
     failures = 1;
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), (QStringList{"无法创建读取状态线程！", "成功启动设备!"}));
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_TRUE(frame->Poller().IsWatchDeviceRunning());
-    EXPECT_EQ(frame->m_bAutoRead, 0);
+    EXPECT_TRUE(frame->Session().IsConnected());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
+    EXPECT_FALSE(frame->Session().IsAutoRead());
     EXPECT_FALSE(check->isChecked());
-    frame->Poller().SetThreadStarterForTesting(nullptr);
+    frame->Session().Poller().SetThreadStarterForTesting(nullptr);
 }
 
 TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
@@ -232,20 +232,20 @@ TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     ASSERT_TRUE(zorvtest::WaitUntil([] { return CountOutPackets(0x58) >= 2; }, zorvtest::Events::Process));
 
-    frame->m_bPauseReadStatus = 1;
+    frame->Session().SetPauseReadStatus(1);
     // Once the read thread has begun a pause cycle, any read it had under
     // way is over; from then on it must stay off the wire.
-    const unsigned seen = frame->Poller().PauseCycles();
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Poller().PauseCycles() > seen; }, zorvtest::Events::Process));
+    const unsigned seen = frame->Session().Poller().PauseCycles();
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Session().Poller().PauseCycles() > seen; }, zorvtest::Events::Process));
     zorvsim_log_clear();
     // The watcher goes on meanwhile: wait for two of its dummy writes and a
     // few more pause cycles of the read thread, whatever their pace.
     ASSERT_TRUE(zorvtest::WaitUntil([&] {
-        return CountOutPackets(0xFF) >= 2 && frame->Poller().PauseCycles() >= seen + 4;
+        return CountOutPackets(0xFF) >= 2 && frame->Session().Poller().PauseCycles() >= seen + 4;
     }, zorvtest::Events::Process));
     EXPECT_EQ(CountOutPackets(0x58), 0);
 
-    frame->m_bPauseReadStatus = 0;
+    frame->Session().SetPauseReadStatus(0);
     ASSERT_TRUE(zorvtest::WaitUntil([] { return CountOutPackets(0x58) >= 1; }, zorvtest::Events::Process));
 }
 
@@ -283,7 +283,7 @@ TEST_F(MainFrameTest, ReadOnceShowsTheInputPortsOfTheController)
     CDevStatusDlg* view = frame->DevStatusDlg();
     for (int k = 1; k <= 10; ++k)
         EXPECT_EQ(view->PortCheck(k)->isChecked(), k == 1 || k == 10) << k;
-    EXPECT_EQ(frame->m_stDevStatus.inputPorts, 0x0201);
+    EXPECT_EQ(frame->Session().Poller().m_stDevStatus.inputPorts, 0x0201);
 }
 
 TEST_F(MainFrameTest, TheStatusViewShowsEveryAxisField)
@@ -329,7 +329,7 @@ TEST_F(MainFrameTest, TheAutoReadSwitchIsStoredAtTheEndAndReadAtTheStart)
     for (int on : {0, 1}) {
         QFile::remove(ini);
         CMainFrame* frame = NewFrame();
-        EXPECT_EQ(frame->m_bAutoRead, 0);   // no file: off
+        EXPECT_FALSE(frame->Session().IsAutoRead());   // no file: off
         if (on)
             frame->OnCommand(res::IDC_AUTO_READ);
         m_frame.reset();
@@ -339,7 +339,7 @@ TEST_F(MainFrameTest, TheAutoReadSwitchIsStoredAtTheEndAndReadAtTheStart)
         file.close();
 
         frame = NewFrame();
-        EXPECT_EQ(frame->m_bAutoRead, on);
+        EXPECT_EQ(frame->Session().IsAutoRead(), on != 0);
         EXPECT_EQ(frame->Ribbon()->isChecked(res::IDC_AUTO_READ), on == 1);
     }
     for (const char* stored : {"0202", "01FF", "01"}) {
@@ -348,7 +348,7 @@ TEST_F(MainFrameTest, TheAutoReadSwitchIsStoredAtTheEndAndReadAtTheStart)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("[MainInfo]\r\nMainFrameInfo=") + stored + "\r\n");
         file.close();
-        EXPECT_EQ(NewFrame()->m_bAutoRead, 0) << stored;
+        EXPECT_FALSE(NewFrame()->Session().IsAutoRead()) << stored;
     }
 }
 
@@ -404,14 +404,14 @@ TEST_F(MainFrameTest, AFailedCloseKeepsTheConnectionWithTheThreadsStopped)
     zorvsim_fail_close(1);
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), QStringList{"无法关闭设备!"});
-    EXPECT_EQ(frame->m_bDevConnected, 1);
-    EXPECT_FALSE(frame->Poller().IsReadStatusRunning());
-    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    EXPECT_TRUE(frame->Session().IsConnected());
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
+    EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);   // can be repeated
     EXPECT_EQ(m_boxes.texts(), (QStringList{"无法关闭设备!", "成功关闭设备!"}));
-    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Session().IsConnected());
 }
 
 TEST_F(MainFrameTest, StopAllAndResetSequenceReachTheController)

@@ -119,8 +119,8 @@ protected:
 
     void Connect()
     {
-        Frame()->ConnectDevice();
-        ASSERT_EQ(Frame()->m_bDevConnected, 1);
+        Frame()->Session().ConnectDevice();
+        ASSERT_TRUE(Frame()->Session().IsConnected());
         zorvsim_log_clear();
     }
 
@@ -155,10 +155,10 @@ protected:
 
     void SetPositions(std::initializer_list<float> positions)
     {
-        std::lock_guard<std::mutex> lock(Frame()->m_csDevStatus);
+        std::lock_guard<std::mutex> lock(Frame()->Session().Poller().m_csDevStatus);
         int i = 0;
         for (float p : positions)
-            Frame()->m_stDevStatus.axis[i++].position = p;
+            Frame()->Session().Poller().m_stDevStatus.axis[i++].position = p;
     }
 };
 

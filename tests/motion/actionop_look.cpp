@@ -11,6 +11,7 @@
 #include "../support/lookshot.h"
 #include "motion/actionopdlg.h"
 #include "frame/mainfrm.h"
+#include "session/devicesession.h"
 #include "../support/testhooks.h"
 #include "resource.h"
 
@@ -23,10 +24,11 @@ int main(int argc, char** argv)
     look::AppFolder folder;
     plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
 
-    CMainFrame frame;
+    CDeviceSession session;
+    CMainFrame frame(session);
     frame.resize(1280, 800);
     frame.showMaximized();
-    frame.ConnectDevice();
+    frame.Session().ConnectDevice();
 
     int page = -1;
     QTimer timer;

@@ -22,7 +22,7 @@ TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadW
     CMainFrame* frame = NewFrame(nullptr, false);   // no painting: see NewFrame
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+    ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     CSelfMotOpDlg* self = frame->ActionOpDlg()->SelfMotOpDlg();
     CMultMotOpDlg* mult = frame->ActionOpDlg()->MultMotOpDlg();
 

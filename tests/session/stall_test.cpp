@@ -92,10 +92,10 @@ TEST_F(StalledControllerTest, TheStatusLockIsFreeInsideEveryCallToTheController)
 {
     LockCheckingLink link;
     CMainFrame* frame = NewFrame(&link, /*show=*/false);
-    link.Watch(&frame->m_csDevStatus);
+    link.Watch(&frame->Session().Poller().m_csDevStatus);
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_EQ(frame->m_bDevConnected, 1);
+    ASSERT_TRUE(frame->Session().IsConnected());
     // "读取所有状态" on the window's thread, then the polling threads' own
     // calls (status reads, presence checks, dummy writes) while the window
     // refreshes the view from them under the lock.
@@ -105,7 +105,7 @@ TEST_F(StalledControllerTest, TheStatusLockIsFreeInsideEveryCallToTheController)
         [&] { return (link.statusReads >= 8 && link.dummies >= 2) || link.heldAcross > 0; },
         zorvtest::Events::Process));
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Session().IsConnected());
 
     EXPECT_EQ(link.heldAcross.load(), 0) << "of " << link.checked.load() << " calls";
     EXPECT_GE(link.checked.load(), 8 + 2 + 2);
@@ -118,7 +118,7 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
     CMainFrame* frame = NewFrame(&link, /*show=*/false);
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_EQ(frame->m_bDevConnected, 1);
+    ASSERT_TRUE(frame->Session().IsConnected());
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > 0; }, zorvtest::Events::Process));
 
     // Every bulk transfer now takes 0.4 s: a status read (a write and a
@@ -137,8 +137,8 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
         const auto t0 = std::chrono::steady_clock::now();
         DevStatus copy;
         {
-            std::lock_guard<std::mutex> lock(frame->m_csDevStatus);
-            copy = frame->m_stDevStatus;
+            std::lock_guard<std::mutex> lock(frame->Session().Poller().m_csDevStatus);
+            copy = frame->Session().Poller().m_stDevStatus;
         }
         const auto waited = std::chrono::steady_clock::now() - t0;
         (void)copy;
@@ -166,7 +166,7 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
                                     zorvtest::Events::Process));
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-    EXPECT_EQ(frame->m_bDevConnected, 0);
+    EXPECT_FALSE(frame->Session().IsConnected());
 }
 
 }  // namespace
