@@ -17,11 +17,11 @@
 #include <memory>
 
 #include "editors/actionitempanel.h"
+#include "editors/seractoveralleditdlg.h"
 #include "platform/appfolder.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
 #include "seqtransfer.h"
-#include "editors/seractoveralleditdlg.h"
 #include "serialactionlist.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

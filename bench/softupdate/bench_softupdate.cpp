@@ -25,14 +25,14 @@
 #include <memory>
 #include <thread>
 
+#include "firmware/softupgradedlg.h"
 #include "firmwareimage.h"
-#include "hexdumpmodel.h"
 #include "frame/mainfrm.h"
-#include "session/devicesession.h"
+#include "hexdumpmodel.h"
 #include "platform/appfolder.h"
 #include "platform/msgbox.h"
+#include "session/devicesession.h"
 #include "softupdate.h"
-#include "firmware/softupgradedlg.h"
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
 #include "zorvsim.h"

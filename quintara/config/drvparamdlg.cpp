@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "session/devlink.h"
 #include "drvderive.h"
 #include "platform/filedialog.h"
 #include "platform/iconbutton.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
+#include "session/devlink.h"
 
 namespace {
 

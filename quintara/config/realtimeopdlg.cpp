@@ -11,11 +11,11 @@
 #include <QMouseEvent>
 #include <QTouchEvent>
 
-#include "session/devicesession.h"
 #include "drvderive.h"
 #include "platform/ddx.h"
 #include "platform/winmsg.h"
 #include "resource.h"
+#include "session/devicesession.h"
 
 // ---- CRTOPButton -------------------------------------------------------------------
 

@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "session/devlink.h"
 #include "platform/ddx.h"
 #include "resource.h"
+#include "session/devlink.h"
 
 namespace {
 

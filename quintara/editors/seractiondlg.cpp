@@ -5,8 +5,8 @@
 
 #include "editors/actionitempanel.h"
 #include "editors/seractoveralleditdlg.h"
-#include "session/devlink.h"
 #include "serialactionlist.h"
+#include "session/devlink.h"
 
 namespace {
 

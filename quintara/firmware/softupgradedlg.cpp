@@ -18,10 +18,10 @@
 #include "hexdumpmodel.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
-#include "session/devicesession.h"
 #include "resource.h"
-#include "softupdate.h"
+#include "session/devicesession.h"
 #include "session/statustext.h"
+#include "softupdate.h"
 
 namespace {
 

@@ -19,24 +19,24 @@
 
 #include <unistd.h>
 
-#include "frame/aboutdlg.h"
-#include "motion/actionopdlg.h"
-#include "frame/devstatusdlg.h"
 #include "config/drvparamdlg.h"
+#include "config/realtimeopdlg.h"
+#include "config/trigsettingdlg.h"
+#include "firmware/softupgradedlg.h"
+#include "frame/aboutdlg.h"
+#include "frame/devstatusdlg.h"
 #include "frame/mainprofile.h"
+#include "frame/quintaradoc.h"
+#include "frame/sermotstatpane.h"
+#include "motion/actionopdlg.h"
 #include "platform/dockpane.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
-#include "frame/quintaradoc.h"
-#include "config/realtimeopdlg.h"
 #include "resource.h"
 #include "session/devicesession.h"
-#include "frame/sermotstatpane.h"
-#include "firmware/softupgradedlg.h"
 #include "session/statustext.h"
-#include "config/trigsettingdlg.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "config/drvparamdlg.h"
 #include "drvparamfile.h"
 #include "frame/mainfrm.h"
+#include "frame/sigclose.h"
+#include "frame/simmode.h"
 #include "platform/appfolder.h"
 #include "platform/ddx.h"
 #include "platform/msgbox.h"
 #include "resource.h"
 #include "session/devicesession.h"
-#include "frame/sigclose.h"
-#include "frame/simmode.h"
 
 const char* const CQuintaraApp::kOrganizationName = "Velmora";
 const char* const CQuintaraApp::kApplicationName = "Quintara";

@@ -4,10 +4,10 @@
 #include <QHeaderView>
 #include <QMenu>
 
+#include "frame/sermotcsv.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "resource.h"
-#include "frame/sermotcsv.h"
 
 CSerMotStatPane::CSerMotStatPane(QWidget* parent) : QTreeWidget(parent)
 {

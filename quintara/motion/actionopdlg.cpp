@@ -8,16 +8,16 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "motion/delayopdlg.h"
-#include "session/devicesession.h"
-#include "motionparamfile.h"
-#include "motion/multmotopdlg.h"
-#include "platform/filedialog.h"
-#include "motion/portoutopdlg.h"
-#include "resource.h"
 #include "editors/rstseractdlg.h"
-#include "motion/selfmotopdlg.h"
 #include "editors/seractiondlg.h"
+#include "motion/delayopdlg.h"
+#include "motion/multmotopdlg.h"
+#include "motion/portoutopdlg.h"
+#include "motion/selfmotopdlg.h"
+#include "motionparamfile.h"
+#include "platform/filedialog.h"
+#include "resource.h"
+#include "session/devicesession.h"
 
 namespace {
 

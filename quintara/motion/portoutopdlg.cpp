@@ -8,12 +8,12 @@
 
 #include <array>
 
-#include "session/devlink.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
 #include "platform/iconbutton.h"
 #include "resource.h"
 #include "serialactionlist.h"
+#include "session/devlink.h"
 
 CPortOutOpDlg::CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable,
                              QWidget* parent)

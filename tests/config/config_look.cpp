@@ -14,14 +14,14 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "config/drvparamdlg.h"
-#include "frame/mainfrm.h"
-#include "session/devicesession.h"
-#include "platform/reportgrid.h"
 #include "../support/testhooks.h"
+#include "config/drvparamdlg.h"
 #include "config/realtimeopdlg.h"
-#include "resource.h"
 #include "config/trigsettingdlg.h"
+#include "frame/mainfrm.h"
+#include "platform/reportgrid.h"
+#include "resource.h"
+#include "session/devicesession.h"
 #include "zorvsim.h"
 
 int main(int argc, char** argv)

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "drvderive.h"
 #include "config/drvparamdlg.h"
+#include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/reportgrid.h"
 #include "serialactioncsv.h"

@@ -17,10 +17,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include "config/realtimeopdlg.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/dockpane.h"
-#include "config/realtimeopdlg.h"
 #include "zorvlink.h"
 
 namespace {

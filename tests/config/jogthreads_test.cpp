@@ -4,10 +4,10 @@
 // instrumented for ThreadSanitizer).
 #include "configtest.h"
 
+#include "config/realtimeopdlg.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "joglogic.h"
-#include "config/realtimeopdlg.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QWidget>
 
 #include "../support/hermetic.h"
+#include "../support/testhooks.h"
 #include "actiontestutil.h"
 #include "drvderive.h"
-#include "../support/testhooks.h"
 #include "platform/winmsg.h"
 #include "serialactionlist.h"
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "serialactionmodel.h"
 #include "../support/filebytes.h"
 #include "../support/qtprinters.h"
 #include "../support/recordbuilders.h"
+#include "serialactionmodel.h"
 #include "zorvrecords.h"
 
 

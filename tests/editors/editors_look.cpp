@@ -13,12 +13,12 @@
 #include <cstring>
 
 #include "editors/actionitempanel.h"
-#include "platform/appfolder.h"
-#include "platform/propertygrid.h"
-#include "platform/reportgrid.h"
 #include "editors/rstseractdlg.h"
 #include "editors/seractiondlg.h"
 #include "editors/seractoveralleditdlg.h"
+#include "platform/appfolder.h"
+#include "platform/propertygrid.h"
+#include "platform/reportgrid.h"
 #include "serialactionlist.h"
 #include "session/devlink.h"
 #include "zorvseqlink.h"

@@ -12,11 +12,11 @@
 #include <QTest>
 
 #include "../customclass/actiontestutil.h"
+#include "../support/testhooks.h"
 #include "editors/actionitempanel.h"
+#include "editors/seractoveralleditdlg.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "../support/testhooks.h"
-#include "editors/seractoveralleditdlg.h"
 #include "serialactionlist.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <QPushButton>
 
 #include "../customclass/actiontestutil.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "frame/sermotstatpane.h"
 #include "motion/actionopdlg.h"
 #include "motion/delayopdlg.h"
 #include "motion/multmotopdlg.h"
-#include "platform/reportgrid.h"
 #include "motion/portoutopdlg.h"
-#include "resource.h"
-#include "editors/rstseractdlg.h"
 #include "motion/selfmotopdlg.h"
-#include "editors/seractiondlg.h"
-#include "frame/sermotstatpane.h"
+#include "platform/reportgrid.h"
+#include "resource.h"
 #include "serialactionlist.h"
 
 namespace {

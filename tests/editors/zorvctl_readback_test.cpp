@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "../customclass/actiontestutil.h"
-#include "serialactioncsv.h"
 #include "seqtransfer.h"
+#include "serialactioncsv.h"
 #include "zorvctl.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

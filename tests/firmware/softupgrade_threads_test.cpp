@@ -295,6 +295,49 @@ TEST_F(SoftUpgradeTest, ClosingWhileWaitingForTheControllerLetsPollingFindItGone
     EXPECT_EQ(Stages(FirmwareFrames()), std::vector<int>{1});
 }
 
+// The session's link, counting the engine's calls (made on the update
+// thread).
+class EngineCountingLink : public ForwardingLink {
+public:
+    std::atomic<int> frames{0}, closes{0}, opens{0};
+
+    int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) override
+    {
+        ++frames;
+        return ForwardingLink::TransmitSoftUpdate(frame, reply, timeoutMs);
+    }
+    int CloseDevice() override
+    {
+        ++closes;
+        return ForwardingLink::CloseDevice();
+    }
+    int OpenDevice() override
+    {
+        ++opens;
+        return ForwardingLink::OpenDevice();
+    }
+};
+
+TEST_F(SoftUpgradeTest, TheUpdateGoesThroughTheSessionsLink)
+{
+    EngineCountingLink link;
+    ConnectedFrame(false, &link);
+    ASSERT_EQ(link.opens.load(), 1);   // "连接USB"
+    Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
+    zorvsim_log_clear();
+    UpdateToTheEnd();
+    EXPECT_EQ(m_dlg->StatusText(), QStringLiteral("软件更新结束"));
+    // Every firmware frame on the bus went through the link, and so did the
+    // two restarts of the controller (closed and opened again after stages
+    // 1 and 5).
+    EXPECT_EQ(Stages(FirmwareFrames()), (std::vector<int>{1, 2, 3, 3, 4, 5}));
+    EXPECT_EQ(link.frames.load(), 6);
+    EXPECT_EQ(link.closes.load(), 2);
+    EXPECT_EQ(link.opens.load(), 3);
+    m_dlg.reset();
+    CloseFrame();   // before the link the session uses
+}
+
 TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
 {
     HoldingLink link(2);

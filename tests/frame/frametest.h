@@ -14,16 +14,16 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "frame/mainfrm.h"
-#include "session/devicesession.h"
 #include "../support/hermetic.h"
 #include "../support/qtprinters.h"
+#include "../support/testhooks.h"
 #include "../support/waituntil.h"
+#include "frame/mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
-#include "../support/testhooks.h"
 #include "resource.h"
+#include "session/devicesession.h"
 #include "zorvsim.h"
 
 // Number of OUT transfers in the simulator's log whose first byte is code.

@@ -18,12 +18,12 @@
 #include <QTemporaryDir>
 
 #include "frame/mainprofile.h"
-#include "platform/gbk.h"
 #include "frame/quintaradoc.h"
-#include "resource.h"
 #include "frame/sermotcsv.h"
 #include "frame/sigclose.h"
 #include "frame/simmode.h"
+#include "platform/gbk.h"
+#include "resource.h"
 #include "session/statustext.h"
 
 #include "../support/germanlocale.h"

@@ -25,22 +25,22 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "frame/aboutdlg.h"
-#include "frame/quintara.h"
-#include "motion/delayopdlg.h"
-#include "frame/devstatusdlg.h"
+#include "../session/fakelink.h"
 #include "config/drvparamdlg.h"
+#include "config/trigsettingdlg.h"
+#include "frame/aboutdlg.h"
+#include "frame/devstatusdlg.h"
+#include "frame/quintara.h"
+#include "frame/sermotcsv.h"
+#include "frame/sermotstatpane.h"
 #include "motion/actionopdlg.h"
-#include "fakelink.h"
+#include "motion/delayopdlg.h"
+#include "motion/multmotopdlg.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
-#include "motion/multmotopdlg.h"
 #include "platform/dockpane.h"
 #include "platform/gbk.h"
 #include "platform/reportgrid.h"
-#include "frame/sermotcsv.h"
-#include "frame/sermotstatpane.h"
-#include "config/trigsettingdlg.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "motion/actionopdlg.h"
-#include "motion/delayopdlg.h"
 #include "config/drvparamdlg.h"
 #include "drvparamfile.h"
-#include "motionparamfile.h"
 #include "editors/seractiondlg.h"
-#include "serialactionlist.h"
 #include "firmware/softupgradedlg.h"
+#include "motion/actionopdlg.h"
+#include "motion/delayopdlg.h"
+#include "motionparamfile.h"
+#include "serialactionlist.h"
 
 namespace {
 

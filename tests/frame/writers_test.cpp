@@ -35,22 +35,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/hermetic.h"
+#include "../support/noprivileges.h"
 #include "autosave.h"
 #include "drvparamfile.h"
-#include "joglogic.h"
 #include "frame/mainprofile.h"
+#include "frame/sermotcsv.h"
+#include "joglogic.h"
 #include "motionpages.h"
 #include "motionparamfile.h"
 #include "platform/appfolder.h"
 #include "platform/profile.h"
 #include "platform/safewrite.h"
 #include "seqtransfer.h"
-#include "frame/sermotcsv.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 #include "trigsettings.h"
-#include "../support/hermetic.h"
-#include "../support/noprivileges.h"
 
 namespace {
 

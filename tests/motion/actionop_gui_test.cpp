@@ -18,16 +18,16 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "frame/devstatusdlg.h"
+#include "frame/quintaradoc.h"
 #include "motion/actionopdlg.h"
 #include "motion/delayopdlg.h"
-#include "frame/devstatusdlg.h"
 #include "motion/multmotopdlg.h"
-#include "platform/reportgrid.h"
 #include "motion/portoutopdlg.h"
-#include "frame/quintaradoc.h"
-#include "editors/rstseractdlg.h"
 #include "motion/selfmotopdlg.h"
-#include "editors/seractiondlg.h"
+#include "platform/reportgrid.h"
 #include "serialactionlist.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "motion/actionopdlg.h"
-#include "frame/mainfrm.h"
-#include "session/devicesession.h"
 #include "../support/testhooks.h"
+#include "frame/mainfrm.h"
+#include "motion/actionopdlg.h"
 #include "resource.h"
+#include "session/devicesession.h"
 
 int main(int argc, char** argv)
 {

@@ -8,9 +8,9 @@
 
 #include "motion/actionopdlg.h"
 #include "motion/multmotopdlg.h"
+#include "motion/selfmotopdlg.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
-#include "motion/selfmotopdlg.h"
 
 namespace {
 

@@ -45,24 +45,24 @@
 #include <vector>
 
 #include "../support/forwardinglink.h"
-#include "session/devlink.h"
+#include "../support/hermetic.h"
+#include "../support/testhooks.h"
+#include "../support/waituntil.h"
+#include "config/realtimeopdlg.h"
+#include "config/trigsettingdlg.h"
 #include "drvparamfile.h"
-#include "joglogic.h"
 #include "frame/mainfrm.h"
-#include "session/devicesession.h"
+#include "joglogic.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
-#include "../support/testhooks.h"
-#include "config/realtimeopdlg.h"
 #include "resource.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
-#include "config/trigsettingdlg.h"
+#include "session/devicesession.h"
+#include "session/devlink.h"
 #include "zorvctl.h"
 #include "zorvlink.h"
 #include "zorvsim.h"
-#include "../support/hermetic.h"
-#include "../support/waituntil.h"
 
 namespace {
 

@@ -5,11 +5,14 @@
 
 #include <QCoreApplication>
 
-#include "../frame/fakelink.h"
+#include <future>
+#include <thread>
+
+#include "../support/waituntil.h"
+#include "fakelink.h"
 #include "platform/winmsg.h"
 #include "resource.h"
 #include "session/statuspoller.h"
-#include "../support/waituntil.h"
 
 namespace {
 
@@ -166,6 +169,91 @@ TEST_F(PollerTest, WatchThreadChecksPresenceThenSendsTheDummy)
     EXPECT_GE(m_link.statusChecks.load(), m_link.dummies.load());
     EXPECT_LE(m_link.statusChecks.load(), m_link.dummies.load() + 1);
     EXPECT_EQ(m_link.statusReads.load(), 0);
+}
+
+// The scripted controller whose status reads wait, while the gate is shut,
+// until the test opens it: a read under way for as long as the test wants.
+class GatedReadLink : public FakeLink {
+public:
+    std::atomic<bool> gateOpen{true};
+    std::atomic<bool> waiting{false};
+
+    int GetAllStatus(DevStatus* status) override
+    {
+        if (!gateOpen) {
+            waiting = true;
+            if (!zorvtest::WaitUntil([this] { return gateOpen.load(); }))
+                ADD_FAILURE() << "the gate was never opened";
+            waiting = false;
+        }
+        return FakeLink::GetAllStatus(status);
+    }
+};
+
+class PollerPauseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_poller.SetSleepFunction([](int, const std::function<bool()>& stop) {
+            for (int i = 0; i < 2 && !stop(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    void TearDown() override
+    {
+        m_link.gateOpen = true;
+        m_poller.StopReadStatusThread();
+    }
+
+    GatedReadLink m_link;
+    MessageSink m_sink;
+    CStatusPoller m_poller{m_link, &m_sink};
+};
+
+TEST_F(PollerPauseTest, SettingThePauseWaitsForTheReadUnderWayAndNoReadFollows)
+{
+    m_link.gateOpen = false;
+    ASSERT_TRUE(m_poller.StartReadStatusThread());
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.waiting.load(); }));
+
+    // The read thread looked at the flag before it was set and is inside its
+    // read: the pause returns only once that read has.
+    std::future<bool> paused = std::async(std::launch::async, [&] { return m_poller.SetPauseReadStatus(1); });
+    EXPECT_EQ(paused.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the pause returned while a status read was under way";
+    EXPECT_EQ(m_link.statusReads.load(), 0);
+    m_link.gateOpen = true;
+    EXPECT_TRUE(paused.get());
+    EXPECT_EQ(m_link.statusReads.load(), 1);
+
+    // From here on the thread only idles.
+    const unsigned cycles = m_poller.PauseCycles();
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_poller.PauseCycles() >= cycles + 10; }));
+    EXPECT_EQ(m_link.statusReads.load(), 1);
+    EXPECT_TRUE(m_poller.SetPauseReadStatus(0));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads.load() > 1; }));
+}
+
+TEST_F(PollerPauseTest, WithoutAReadUnderWayThePauseReturnsAtOnce)
+{
+    // No thread at all, then a thread that idles in its sleep.
+    EXPECT_TRUE(m_poller.SetPauseReadStatus(1));
+    EXPECT_TRUE(m_poller.SetPauseReadStatus(0));
+    ASSERT_TRUE(m_poller.StartReadStatusThread());
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads.load() >= 2; }));
+    EXPECT_TRUE(m_poller.SetPauseReadStatus(1));
+    EXPECT_EQ(m_poller.m_bPauseReadStatus.load(), 1);
+}
+
+TEST_F(PollerPauseTest, AReadThatDoesNotReturnIsWaitedForOnlySoLong)
+{
+    m_link.gateOpen = false;
+    ASSERT_TRUE(m_poller.StartReadStatusThread());
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.waiting.load(); }));
+    // The wait ends (after CStatusPoller::kPauseAckTimeoutMs) with the
+    // pause set all the same.
+    EXPECT_FALSE(m_poller.SetPauseReadStatus(1));
+    EXPECT_EQ(m_poller.m_bPauseReadStatus.load(), 1);
 }
 
 TEST(PollerRealSleep, StopEndsTheSleepsAndTheThreads)

@@ -14,9 +14,9 @@
 #include <future>
 #include <mutex>
 
+#include "../frame/frametest.h"
 #include "../support/forwardinglink.h"
 #include "session/devlink.h"
-#include "../frame/frametest.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QApplication>
 
 #include "../support/hermetic.h"
+#include "../support/testhooks.h"
 #include "frame/mainfrm.h"
-#include "session/devicesession.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
-#include "../support/testhooks.h"
 #include "resource.h"
+#include "session/devicesession.h"
 
 #include "../support/qtprinters.h"
 

@@ -242,7 +242,7 @@ TEST_F(SimDaemon, AStateFileThatCannotBeWrittenIsShownAndFailsTheEnd)
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(Write(h, {0x54, 0x00, 0x00, 0x03, 0x05, 0x00}), 6);
     QByteArray shown;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(zorvtest::WaitUntil([&] {
         shown = Zorvsim({QStringLiteral("status")}).out;
         return shown.contains("flash not saved:");
     })) << shown.constData();
@@ -251,7 +251,7 @@ TEST_F(SimDaemon, AStateFileThatCannotBeWrittenIsShownAndFailsTheEnd)
 
     // Saved again once the folder is gone.
     ASSERT_TRUE(QDir(m_state).removeRecursively());
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(zorvtest::WaitUntil([&] {
         shown = Zorvsim({QStringLiteral("status")}).out;
         return !shown.contains("flash not saved");
     })) << shown.constData();
@@ -262,7 +262,7 @@ TEST_F(SimDaemon, AStateFileThatCannotBeWrittenIsShownAndFailsTheEnd)
     ASSERT_TRUE(QDir().mkpath(m_state));
     ASSERT_EQ(Write(h, {0x54, 0x01, 0x00, 0x03, 0x06, 0x00}), 6);
     usb_close(h);
-    ASSERT_TRUE(WaitUntil([&] { return Zorvsim({QStringLiteral("status")}).out.contains("flash not saved:"); }));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return Zorvsim({QStringLiteral("status")}).out.contains("flash not saved:"); }));
     ::kill(pid_t(m_daemon->processId()), SIGTERM);
     ASSERT_TRUE(m_daemon->waitForFinished(60000));
     EXPECT_EQ(m_daemon->exitStatus(), QProcess::NormalExit);
