@@ -181,8 +181,14 @@ TEST_F(OneLinkTest, EveryCommandOfTheWindowsGoesThroughTheSessionsLink)
          {"SoftStopMotion(2)"}},
         {"执行多轴运动", [&] { window->MultMotOpDlg()->Button(res::IDC_MULT_EXEC)->click(); }, {"ExcSynMotion"}},
         {"所有轴复位", [&] { window->MultMotOpDlg()->Button(res::IDC_MULT_RESET_ALL)->click(); }, {"ExcSynMotion"}},
-        {"端口输出", [&] { window->PortOutOpDlg()->PortOutButton()->click(); },
-         {QStringLiteral("SetPortOut(%1)").arg(window->PortOutOpDlg()->CurrentPortOut())}},
+        {"端口输出",
+         [&] {
+             // The page shows the word of the table's port output above.
+             window->PortOutOpDlg()->PortOut() = 0x0A01;
+             window->PortOutOpDlg()->ShowData();
+             window->PortOutOpDlg()->PortOutButton()->click();
+         },
+         {"SetPortOut(2561)"}},
         {"动作设置 停止所有轴", [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1075"))->click(); },
          {"StopMotion(6)"}},
         {"动作设置 清除端口输出", [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1076"))->click(); },
