@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#   1. the whole suite in a normal build;
+#   1. the whole suite in a normal build, and the include and target rules
+#      of quintara/ (scripts/check-includes.sh);
 #   2. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded tests (label "threads") under ThreadSanitizer;
 #   4. every fuzz target (label "fuzz", built with clang under ASan + UBSan)
@@ -50,6 +51,8 @@ pass() {
 san_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 pass build --
+# How the program's folders depend on one another, and one target per source.
+scripts/check-includes.sh build
 if [ $quick -eq 0 ]; then
   pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
   pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "quintara.h"
-#include "simmode.h"
+#include "frame/quintara.h"
+#include "frame/simmode.h"
 
 int main(int argc, char** argv)
 {

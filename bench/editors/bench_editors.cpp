@@ -16,12 +16,12 @@
 #include <cstring>
 #include <memory>
 
-#include "actionitempanel.h"
+#include "editors/actionitempanel.h"
+#include "editors/seractoveralleditdlg.h"
 #include "platform/appfolder.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
 #include "seqtransfer.h"
-#include "seractoveralleditdlg.h"
 #include "serialactionlist.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

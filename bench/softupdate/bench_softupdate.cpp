@@ -25,13 +25,14 @@
 #include <memory>
 #include <thread>
 
+#include "firmware/softupgradedlg.h"
 #include "firmwareimage.h"
+#include "frame/mainfrm.h"
 #include "hexdumpmodel.h"
-#include "mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/msgbox.h"
+#include "session/devicesession.h"
 #include "softupdate.h"
-#include "softupgradedlg.h"
 #include "zorvfirmwarelink.h"
 #include "zorvlink.h"
 #include "zorvsim.h"
@@ -98,8 +99,9 @@ BENCHMARK(BM_OpenImageIntoModel)->Unit(benchmark::kMillisecond);
 void BM_OpenImageIntoDialog(benchmark::State& state)
 {
     const QString path = TheFiles().oneMiB;
-    CMainFrame frame;
-    CSoftUpgradeDlg dlg(&frame);
+    CDeviceSession session;
+    CMainFrame frame(session);
+    CSoftUpgradeDlg dlg(session, &frame);
     dlg.show();
     QApplication::processEvents();
     // Each open replaces the image and resets the view, as a new file would.
@@ -193,10 +195,11 @@ void BM_Update56KiBDialog(benchmark::State& state)
         f.write(Image(kUpdateBytes));
     f.close();
 
-    CMainFrame frame;
-    frame.ConnectDevice();
+    CDeviceSession session;
+    CMainFrame frame(session);
+    session.ConnectDevice();
     const double roundTrip = RoundTripMs();
-    CSoftUpgradeDlg dlg(&frame);
+    CSoftUpgradeDlg dlg(session, &frame);
     dlg.show();
     dlg.OpenImageFile(f.fileName());
     double dataMs = 0;

@@ -45,11 +45,6 @@ uint16_t CDrvDerive::SpeedCeiling(int r) const
     return r >= 0 && r < kRecordCount ? m_speedCeiling[r] : kInitialSpeedCeiling;
 }
 
-float CDrvDerive::StepsPerMm(int r) const
-{
-    return r >= 0 && r < kRecordCount ? m_stepsPerMm[r] : 0.0f;
-}
-
 void CDrvDerive::SetStepsPerMm(int r, float value)
 {
     if (r >= 0 && r < kRecordCount)

@@ -28,8 +28,10 @@ public:
 
     // Speed ceiling of record r; the initial value for an r outside 0-6.
     uint16_t SpeedCeiling(int r) const;
-    // Steps per millimetre of record r, 0.0 for an r outside 0-6.
-    float StepsPerMm(int r) const;
+    // Steps per millimetre of record r, 0.0 for an r outside 0-6. Defined
+    // here: the action files' old-layout import (customclass/), which the
+    // model library builds on, reads it without linking this library.
+    float StepsPerMm(int r) const { return r >= 0 && r < kRecordCount ? m_stepsPerMm[r] : 0.0f; }
 
     void SetStepsPerMm(int r, float value);
     void Reset();

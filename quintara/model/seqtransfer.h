@@ -20,9 +20,10 @@
 // Which of the controller's two stored sequences a transfer addresses.
 enum class SeqTable { Action, Reset };
 
-// The library calls behind the two editors. CZorvSequenceLink
-// (zorvseqlink.h) forwards them to zorvlink's exports; results are theirs
-// (writes: bytes written, 0 or a negative error; queries 1 / 0 / -1).
+// The library calls behind the two editors' tables. CZorvSequenceLink
+// (zorvseqlink.h) forwards them to zorvlink's exports, the program's device
+// session to its link; results are theirs (writes: bytes written, 0 or a
+// negative error; queries 1 / 0 / -1).
 class ISequenceLink
 {
 public:
@@ -39,9 +40,6 @@ public:
     virtual int Stop(uint8_t mode) = 0;
     // ZORV_USB_SerailActionContinue
     virtual int Continue() = 0;
-    virtual int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) = 0;
-    virtual int ExcSynMotion(const SynMotion* motion) = 0;
-    virtual int SetPortOut(uint16_t portOut) = 0;
 };
 
 // Writes actions[i] at index i for every i, in order, whatever each write

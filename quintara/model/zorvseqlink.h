@@ -1,4 +1,6 @@
-// The sequence editors' link on zorvlink's exports. Header-only, so that the
+// The sequence tables' link on zorvlink's exports, for the command-line tool,
+// benchmarks and tests that drive the library without the program's device
+// session (which builds its own on its link). Header-only, so that the
 // widget-free model does not depend on the link library; users link
 // zorv::zorvlink themselves.
 #ifndef QUINTARA_ZORVSEQLINK_H
@@ -30,9 +32,6 @@ public:
     }
     int Stop(uint8_t mode) override { return ZORV_USB_SerailActionStop(mode); }
     int Continue() override { return ZORV_USB_SerailActionContinue(); }
-    int ExcSelfMotion(uint8_t axis, const SelfMotion* motion) override { return ZORV_USB_ExcSelfMotion(axis, motion); }
-    int ExcSynMotion(const SynMotion* motion) override { return ZORV_USB_ExcSynMotion(motion); }
-    int SetPortOut(uint16_t portOut) override { return ZORV_USB_SetPortOut(portOut); }
 };
 
 #endif // QUINTARA_ZORVSEQLINK_H

@@ -14,13 +14,14 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "drvparamdlg.h"
-#include "mainfrm.h"
+#include "../support/testhooks.h"
+#include "config/drvparamdlg.h"
+#include "config/realtimeopdlg.h"
+#include "config/trigsettingdlg.h"
+#include "frame/mainfrm.h"
 #include "platform/reportgrid.h"
-#include "platform/testhooks.h"
-#include "realtimeopdlg.h"
 #include "resource.h"
-#include "trigsettingdlg.h"
+#include "session/devicesession.h"
 #include "zorvsim.h"
 
 int main(int argc, char** argv)
@@ -37,10 +38,11 @@ int main(int argc, char** argv)
     p.microstepMode = 9;   // 4000 steps: a code the choice list does not offer
     zorvsim_set_driver_param(2, &p);
 
-    CMainFrame frame;
+    CDeviceSession session;
+    CMainFrame frame(session);
     frame.resize(1280, 800);
     frame.showMaximized();
-    frame.ConnectDevice();
+    frame.Session().ConnectDevice();
 
     int step = 0;
     QTimer timer;

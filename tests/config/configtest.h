@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "../frame/frametest.h"
 #include "../support/filebytes.h"
-#include "frametest.h"
 
 // The OUT packets in the simulator's log whose first byte is code, in order.
 inline std::vector<QByteArray> OutPackets(uint8_t code)

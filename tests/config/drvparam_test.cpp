@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "config/drvparamdlg.h"
 #include "drvderive.h"
-#include "drvparamdlg.h"
 #include "drvparamfile.h"
 #include "platform/reportgrid.h"
 #include "serialactioncsv.h"
@@ -48,8 +48,8 @@ protected:
     {
         CMainFrame* frame = NewFrame();
         if (connect) {
-            frame->ConnectDevice();
-            EXPECT_EQ(frame->m_bDevConnected, 1);
+            frame->Session().ConnectDevice();
+            EXPECT_TRUE(frame->Session().IsConnected());
         }
         frame->OnCommand(res::ID_SET_DRIVER_PARAM);
         EXPECT_TRUE(frame->DrvParamDlg()->isVisible());

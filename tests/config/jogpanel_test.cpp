@@ -17,10 +17,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include "config/realtimeopdlg.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "platform/dockpane.h"
-#include "realtimeopdlg.h"
 #include "zorvlink.h"
 
 namespace {
@@ -56,8 +56,8 @@ protected:
     CRealTimeOpDlg* Connect()
     {
         CMainFrame* frame = NewFrame();
-        frame->ConnectDevice();
-        EXPECT_EQ(frame->m_bDevConnected, 1);
+        frame->Session().ConnectDevice();
+        EXPECT_TRUE(frame->Session().IsConnected());
         m_boxes.clear();
         return frame->RealTimeOpDlg();
     }
@@ -346,14 +346,14 @@ const LostRelease kLostReleases[] = {
     {"the operator disconnects",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
          frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-         EXPECT_EQ(frame->m_bDevConnected, 0);
+         EXPECT_FALSE(frame->Session().IsConnected());
      }},
     {"the link is lost",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
          // The watcher's next dummy write fails while the controller is
          // still there: the frame ends the link, the stop still goes out.
          zorvsim_fail_writes(1, -5);
-         ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+         ASSERT_TRUE(zorvtest::WaitUntil([frame] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
      }},
     {"the program closes",
      [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->close(); }},

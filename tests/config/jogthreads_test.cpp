@@ -4,10 +4,10 @@
 // instrumented for ThreadSanitizer).
 #include "configtest.h"
 
+#include "config/realtimeopdlg.h"
 #include "drvderive.h"
 #include "drvparamfile.h"
 #include "joglogic.h"
-#include "realtimeopdlg.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ class JogThreadsTest : public FrameTest {};
 TEST_F(JogThreadsTest, ALinkLostByTheWatcherStopsAHeldJogOnce)
 {
     CMainFrame* frame = NewFrame(nullptr, false);
-    frame->ConnectDevice();
-    ASSERT_EQ(frame->m_bDevConnected, 1);
-    ASSERT_TRUE(frame->Poller().IsWatchDeviceRunning());
+    frame->Session().ConnectDevice();
+    ASSERT_TRUE(frame->Session().IsConnected());
+    ASSERT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
     CRealTimeOpDlg* panel = frame->RealTimeOpDlg();
     zorvsim_log_clear();
 
@@ -28,8 +28,8 @@ TEST_F(JogThreadsTest, ALinkLostByTheWatcherStopsAHeldJogOnce)
     // The watcher's next dummy write fails while the controller is still
     // there: the frame ends the link, and the stop goes out first.
     zorvsim_fail_writes(1, -5);
-    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
-    EXPECT_FALSE(frame->Poller().IsWatchDeviceRunning());
+    ASSERT_TRUE(zorvtest::WaitUntil([frame] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
+    EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     panel->OnRtopButton(1008, jog::kReleased);   // a late release owes nothing
     frame->close();
 

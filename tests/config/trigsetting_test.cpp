@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "trigsettingdlg.h"
+#include "config/trigsettingdlg.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ protected:
     CTrigSettingDlg* Connect()
     {
         CMainFrame* frame = NewFrame();
-        frame->ConnectDevice();
-        EXPECT_EQ(frame->m_bDevConnected, 1);
+        frame->Session().ConnectDevice();
+        EXPECT_TRUE(frame->Session().IsConnected());
         frame->OnCommand(res::ID_SET_TRIGGER);
         EXPECT_TRUE(frame->TrigSettingDlg()->isVisible());
         m_boxes.clear();

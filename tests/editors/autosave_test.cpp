@@ -16,7 +16,7 @@
 #include <cstring>
 #include <functional>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "../support/hermetic.h"
 #include "../support/noprivileges.h"
 #include "autosave.h"

@@ -2,7 +2,7 @@
 // rows show, and the three operations on the qualifying modes.
 #include <gtest/gtest.h>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "batcheditlogic.h"
 
 namespace {

@@ -11,20 +11,21 @@
 // (the frame's link holds it) and the read thread in its sleep after a
 // status read, which ends once the download has begun (the pause flag set,
 // or a request to the controller, which nothing else makes meanwhile).
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QProgressBar>
 
 #include <atomic>
 #include <functional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "../support/forwardinglink.h"
-#include "actionopdlg.h"
-#include "downloadprogressdlg.h"
-#include "seractiondlg.h"
+#include "editors/downloadprogressdlg.h"
+#include "editors/seractiondlg.h"
+#include "motion/actionopdlg.h"
 #include "serialactionlist.h"
 
 namespace {
@@ -33,12 +34,46 @@ constexpr uint8_t kStatusRead = 0x58;   // ZORV_USB_GetAllStatus
 constexpr uint8_t kActionItem = 0x54;   // ZORV_USB_SetSerialAction
 constexpr int kDownloadButton = 1115;
 
+// Index in the simulator's log of every OUT packet whose first byte is code.
+std::vector<size_t> OutPacketIndexes(uint8_t code)
+{
+    std::vector<size_t> at;
+    ZorvSimTransfer t;
+    for (size_t i = 0; zorvsim_log_get(i, &t); ++i)
+        if (t.endpoint == 0x02 && t.length > 0 && t.bytes[0] == code)
+            at.push_back(i);
+    return at;
+}
+
 // The real link; while the watch thread is held it waits at the start of
 // its presence check or dummy write, before anything reaches the bus.
 class WatchHoldingLink : public ForwardingLink {
 public:
     void HoldWatch(bool hold) { m_hold = hold; }
     bool WatchWaiting() const { return m_waiting; }
+    // While set, each status read lingers on its thread before it goes to
+    // the bus, until a table item has gone out or 30 ms have passed (a read
+    // thread held up between its look at the pause flag and its transfer,
+    // for as long as a download that began meanwhile could be under way),
+    // and each item waits a moment before it goes (the window's thread busy
+    // between two items), which lets such a read in.
+    void Linger(bool linger) { m_linger = linger; }
+
+    int GetAllStatus(DevStatus* status) override
+    {
+        if (m_linger) {
+            const size_t items = OutPacketIndexes(kActionItem).size();
+            (void)zorvtest::WaitUntil([items] { return OutPacketIndexes(kActionItem).size() > items; },
+                                      zorvtest::Events::Leave, std::chrono::milliseconds(30));
+        }
+        return ForwardingLink::GetAllStatus(status);
+    }
+    int SetSerialAction(uint16_t index, const SerialAction* action) override
+    {
+        if (m_linger)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ForwardingLink::SetSerialAction(index, action);
+    }
 
     bool GetStatus() override
     {
@@ -64,18 +99,9 @@ private:
 
     std::atomic<bool> m_hold{false};
     std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_linger{false};
 };
 
-// Index in the simulator's log of every OUT packet whose first byte is code.
-std::vector<size_t> OutPacketIndexes(uint8_t code)
-{
-    std::vector<size_t> at;
-    ZorvSimTransfer t;
-    for (size_t i = 0; zorvsim_log_get(i, &t); ++i)
-        if (t.endpoint == 0x02 && t.length > 0 && t.bytes[0] == code)
-            at.push_back(i);
-    return at;
-}
 
 class EditorDownloadTest : public FrameTest {
 protected:
@@ -85,11 +111,13 @@ protected:
         if (HasFatalFailure())
             return;
         CMainFrame* frame = NewFrame(&m_link, /*show=*/false);
-        std::atomic<int>& pause = frame->m_bPauseReadStatus;
+        std::atomic<int>& pause = frame->Session().Poller().m_bPauseReadStatus;
         // The read thread's sleep after a status read (100 ms) waits, while
         // asked, until a download has begun; every other sleep is an
         // ordinary one that a stop request ends.
-        frame->Poller().SetSleepFunction([this, &pause](int ms, const std::function<bool()>& stop) {
+        frame->Session().Poller().SetSleepFunction([this, &pause](int ms, const std::function<bool()>& stop) {
+            if (ms == 100 && m_readFreely)
+                return;   // the next read at once
             if (ms == 100 && m_parkRead) {
                 const unsigned long requests = zorvsim_request_count();
                 m_readParked = true;
@@ -104,8 +132,8 @@ protected:
         });
         frame->OnCommand(res::IDC_AUTO_READ);
         frame->OnCommand(res::ID_CONNECT_DEVICE);
-        ASSERT_EQ(frame->m_bDevConnected, 1);
-        ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+        ASSERT_TRUE(frame->Session().IsConnected());
+        ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
         m_boxes.clear();   // "成功启动设备!"
         m_editor = frame->ActionOpDlg()->SerActionDlg();
         m_editor->ActionList()->ClearAll();
@@ -114,6 +142,8 @@ protected:
     void TearDown() override
     {
         m_link.HoldWatch(false);
+        m_link.Linger(false);
+        m_readFreely = false;
         m_parkRead = false;
         FrameTest::TearDown();
     }
@@ -143,6 +173,7 @@ protected:
     CSerActionDlg* m_editor = nullptr;
     std::atomic<bool> m_parkRead{false};
     std::atomic<bool> m_readParked{false};
+    std::atomic<bool> m_readFreely{false};
 };
 
 TEST_F(EditorDownloadTest, WithAutoReadNoStatusReadComesBetweenTheFirstAndTheLastItem)
@@ -162,7 +193,7 @@ TEST_F(EditorDownloadTest, WithAutoReadNoStatusReadComesBetweenTheFirstAndTheLas
         EXPECT_FALSE(at > items.front() && at < items.back())
             << "status read at log entry " << at << ", items at " << items.front() << " to " << items.back();
     }
-    EXPECT_EQ(m_frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(m_frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     EXPECT_FALSE(m_editor->ProgressDlg()->isVisible());
     // Reading resumes after the last item.
     ASSERT_TRUE(zorvtest::WaitUntil(
@@ -171,6 +202,40 @@ TEST_F(EditorDownloadTest, WithAutoReadNoStatusReadComesBetweenTheFirstAndTheLas
             return !reads.empty() && reads.back() > items.back();
         },
         zorvtest::Events::Process));
+}
+
+TEST_F(EditorDownloadTest, ADownloadWaitsForTheStatusReadUnderWayBeforeItsFirstItem)
+{
+    // Nothing is parked here: the read thread reads over and over, each read
+    // lingering between the thread's look at the pause flag and the bus (see
+    // WatchHoldingLink::Linger), so that a download usually begins while a
+    // read is under way. Setting the pause waits for that read to end; none
+    // may land among the items.
+    constexpr int kItems = 20, kDownloads = 8;
+    FillDelays(kItems);
+    zorvsim_set_latency_us(200);
+    m_link.Linger(true);
+    m_readFreely = true;
+    for (int d = 0; d < kDownloads; ++d) {
+        zorvsim_log_clear();
+        ASSERT_TRUE(zorvtest::WaitUntil([] { return OutPacketIndexes(kStatusRead).size() >= 2; },
+                                        zorvtest::Events::Process))
+            << "reading under way again before download " << d;
+        m_editor->OnCommand(kDownloadButton);
+
+        const std::vector<size_t> items = OutPacketIndexes(kActionItem);
+        ASSERT_EQ(items.size(), size_t(kItems)) << d;
+        for (size_t at : OutPacketIndexes(kStatusRead)) {
+            EXPECT_FALSE(at > items.front() && at < items.back())
+                << "download " << d << ": status read at log entry " << at << ", items at " << items.front()
+                << " to " << items.back();
+        }
+    }
+    m_readFreely = false;
+    m_link.Linger(false);
+    zorvsim_set_latency_us(0);
+    EXPECT_EQ(zorvsim_table_count(0), kItems);
+    EXPECT_TRUE(m_boxes.records().isEmpty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
 }
 
 struct FaultCase {
@@ -210,16 +275,16 @@ TEST_P(EditorDownloadFault, AFailureAfterFourOfTenItemsEndsTheDownloadAsTheOpera
     // The download is over: the dialog is gone, the pause flag down, and no
     // message box was shown.
     EXPECT_FALSE(m_editor->ProgressDlg()->isVisible());
-    EXPECT_EQ(m_frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(m_frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     EXPECT_TRUE(m_boxes.records().isEmpty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
 
     if (unplug) {
         // The watch thread finds the controller gone: the frame's notice,
         // both threads stopped, "连接设备" offered again.
-        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+        ASSERT_TRUE(zorvtest::WaitUntil([&] { return !m_frame->Session().IsConnected(); }, zorvtest::Events::Process));
         EXPECT_EQ(StatusPaneText(), QStringLiteral("设备断开，重新连接"));
-        EXPECT_FALSE(m_frame->Poller().IsReadStatusRunning());
-        EXPECT_FALSE(m_frame->Poller().IsWatchDeviceRunning());
+        EXPECT_FALSE(m_frame->Session().Poller().IsReadStatusRunning());
+        EXPECT_FALSE(m_frame->Session().Poller().IsWatchDeviceRunning());
         EXPECT_TRUE(ControlsEnabled(res::ID_CONNECT_DEVICE, true));
     } else {
         // Still connected; the status view is refreshed again from new reads.
@@ -233,8 +298,8 @@ TEST_P(EditorDownloadFault, AFailureAfterFourOfTenItemsEndsTheDownloadAsTheOpera
                 return !reads.empty() && reads.back() > items.back() && m_frame->StatusViewRefreshes() > refreshes;
             },
             zorvtest::Events::Process));
-        EXPECT_EQ(m_frame->m_bDevConnected, 1);
-        EXPECT_TRUE(m_frame->Poller().IsWatchDeviceRunning());
+        EXPECT_TRUE(m_frame->Session().IsConnected());
+        EXPECT_TRUE(m_frame->Session().Poller().IsWatchDeviceRunning());
     }
     EXPECT_TRUE(m_boxes.records().isEmpty());
 }

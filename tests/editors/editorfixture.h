@@ -1,7 +1,7 @@
 // Fixture of the editor widget tests: both editors on a host of the test's
 // (motion page values, connection flag, positions) whose controller calls go
-// through the library to the simulated controller; spies answer every
-// message box and file dialog.
+// through the library's exports to the simulated controller; spies answer
+// every message box and file dialog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,17 +13,18 @@
 
 #include <memory>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "../support/hermetic.h"
+#include "../support/testhooks.h"
 #include "../support/waituntil.h"
+#include "editors/actionitempanel.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
 #include "platform/appfolder.h"
-#include "actionitempanel.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "platform/testhooks.h"
-#include "rstseractdlg.h"
-#include "seractiondlg.h"
 #include "serialactionlist.h"
+#include "session/devlink.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"
 
@@ -74,6 +75,7 @@ public:
     CSerialActionList* ActionTableList() override { return actionTable; }
     QWidget* MainWindow() const override { return mainWindow; }
     ISequenceLink& SequenceLink() override { return link; }
+    IZorvLink& Link() override { return ZorvLink(); }
 };
 
 // OUT packets in the simulator's log whose first byte is code.

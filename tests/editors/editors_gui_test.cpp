@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include "autosave.h"
-#include "downloadprogressdlg.h"
-#include "seractoveralleditdlg.h"
+#include "editors/downloadprogressdlg.h"
+#include "editors/seractoveralleditdlg.h"
 
 namespace {
 

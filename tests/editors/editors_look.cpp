@@ -12,14 +12,15 @@
 
 #include <cstring>
 
-#include "actionitempanel.h"
+#include "editors/actionitempanel.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "editors/seractoveralleditdlg.h"
 #include "platform/appfolder.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "rstseractdlg.h"
-#include "seractiondlg.h"
-#include "seractoveralleditdlg.h"
 #include "serialactionlist.h"
+#include "session/devlink.h"
 #include "zorvseqlink.h"
 
 namespace {
@@ -48,6 +49,7 @@ public:
     CSerialActionList* ActionTableList() override { return actions; }
     QWidget* MainWindow() const override { return main; }
     ISequenceLink& SequenceLink() override { return link; }
+    IZorvLink& Link() override { return ZorvLink(); }
 };
 
 SynMotion Syn(int i)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "actionitemlogic.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"

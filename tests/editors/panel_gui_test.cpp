@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../actions/actiontestutil.h"
-#include "actionitempanel.h"
+#include "../customclass/actiontestutil.h"
+#include "../support/testhooks.h"
+#include "editors/actionitempanel.h"
+#include "editors/seractoveralleditdlg.h"
 #include "platform/propertygrid.h"
 #include "platform/reportgrid.h"
-#include "platform/testhooks.h"
-#include "seractoveralleditdlg.h"
 #include "serialactionlist.h"
 
 namespace {

@@ -2,22 +2,22 @@
 // simulated controller: compose an action table from the motion pages,
 // download it, run it, pause and continue it, read its progress into the
 // sequence information pane, read it back, and find what was composed.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "../actions/actiontestutil.h"
-#include "actionopdlg.h"
-#include "delayopdlg.h"
-#include "multmotopdlg.h"
+#include "../customclass/actiontestutil.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "frame/sermotstatpane.h"
+#include "motion/actionopdlg.h"
+#include "motion/delayopdlg.h"
+#include "motion/multmotopdlg.h"
+#include "motion/portoutopdlg.h"
+#include "motion/selfmotopdlg.h"
 #include "platform/reportgrid.h"
-#include "portoutopdlg.h"
 #include "resource.h"
-#include "rstseractdlg.h"
-#include "selfmotopdlg.h"
-#include "seractiondlg.h"
-#include "sermotstatpane.h"
 #include "serialactionlist.h"
 
 namespace {
@@ -28,8 +28,8 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
 {
     zorvsim_use_manual_clock(1);
     CMainFrame* frame = NewFrame(nullptr, false);
-    frame->ConnectDevice();
-    ASSERT_EQ(frame->m_bDevConnected, 1);
+    frame->Session().ConnectDevice();
+    ASSERT_TRUE(frame->Session().IsConnected());
     CActionOpDlg* window = frame->ActionOpDlg();
     CSerActionDlg* editor = window->SerActionDlg();
     CSerialActionList* table = editor->ActionList();
@@ -65,7 +65,7 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
     // Download and run.
     editor->OnCommand(1115);
     EXPECT_EQ(zorvsim_table_count(0), 6);
-    EXPECT_EQ(frame->m_bPauseReadStatus.load(), 0);
+    EXPECT_EQ(frame->Session().Poller().m_bPauseReadStatus.load(), 0);
     editor->OnCommand(1116);
     zorvsim_advance_ms(10);
     ASSERT_EQ(zorvsim_sequence_running(), 1);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "../actions/actiontestutil.h"
+#include "../customclass/actiontestutil.h"
 #include "seqtransfer.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"
@@ -46,9 +46,6 @@ public:
     int Run(SeqTable, uint16_t) override { return 3; }
     int Stop(uint8_t) override { return 2; }
     int Continue() override { return 1; }
-    int ExcSelfMotion(uint8_t, const SelfMotion*) override { return 1; }
-    int ExcSynMotion(const SynMotion*) override { return 1; }
-    int SetPortOut(uint16_t) override { return 1; }
 };
 
 std::vector<SerialAction> SingleMultiSinglePause()

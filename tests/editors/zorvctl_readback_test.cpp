@@ -7,9 +7,9 @@
 
 #include <sstream>
 
-#include "../actions/actiontestutil.h"
-#include "serialactioncsv.h"
+#include "../customclass/actiontestutil.h"
 #include "seqtransfer.h"
+#include "serialactioncsv.h"
 #include "zorvctl.h"
 #include "zorvseqlink.h"
 #include "zorvsim.h"

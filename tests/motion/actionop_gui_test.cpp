@@ -3,7 +3,7 @@
 // simulator's transfer log), what each page appends to the two tables, the
 // settings and parameter files, the document's open and save, and moves that
 // reach their targets in the status view.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -18,16 +18,16 @@
 #include <cstring>
 #include <vector>
 
-#include "actionopdlg.h"
-#include "delayopdlg.h"
-#include "devstatusdlg.h"
-#include "multmotopdlg.h"
+#include "editors/rstseractdlg.h"
+#include "editors/seractiondlg.h"
+#include "frame/devstatusdlg.h"
+#include "frame/quintaradoc.h"
+#include "motion/actionopdlg.h"
+#include "motion/delayopdlg.h"
+#include "motion/multmotopdlg.h"
+#include "motion/portoutopdlg.h"
+#include "motion/selfmotopdlg.h"
 #include "platform/reportgrid.h"
-#include "portoutopdlg.h"
-#include "quintaradoc.h"
-#include "rstseractdlg.h"
-#include "selfmotopdlg.h"
-#include "seractiondlg.h"
 #include "serialactionlist.h"
 
 namespace {
@@ -119,8 +119,8 @@ protected:
 
     void Connect()
     {
-        Frame()->ConnectDevice();
-        ASSERT_EQ(Frame()->m_bDevConnected, 1);
+        Frame()->Session().ConnectDevice();
+        ASSERT_TRUE(Frame()->Session().IsConnected());
         zorvsim_log_clear();
     }
 
@@ -155,10 +155,10 @@ protected:
 
     void SetPositions(std::initializer_list<float> positions)
     {
-        std::lock_guard<std::mutex> lock(Frame()->m_csDevStatus);
+        std::lock_guard<std::mutex> lock(Frame()->Session().Poller().m_csDevStatus);
         int i = 0;
         for (float p : positions)
-            Frame()->m_stDevStatus.axis[i++].position = p;
+            Frame()->Session().Poller().m_stDevStatus.axis[i++].position = p;
     }
 };
 

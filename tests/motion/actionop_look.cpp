@@ -9,10 +9,11 @@
 #include <QTimer>
 
 #include "../support/lookshot.h"
-#include "actionopdlg.h"
-#include "mainfrm.h"
-#include "platform/testhooks.h"
+#include "../support/testhooks.h"
+#include "frame/mainfrm.h"
+#include "motion/actionopdlg.h"
 #include "resource.h"
+#include "session/devicesession.h"
 
 int main(int argc, char** argv)
 {
@@ -23,10 +24,11 @@ int main(int argc, char** argv)
     look::AppFolder folder;
     plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
 
-    CMainFrame frame;
+    CDeviceSession session;
+    CMainFrame frame(session);
     frame.resize(1280, 800);
     frame.showMaximized();
-    frame.ConnectDevice();
+    frame.Session().ConnectDevice();
 
     int page = -1;
     QTimer timer;

@@ -1,16 +1,16 @@
 // "获取读取的位置" of the motion pages while the polling thread writes the
 // status snapshot: the pages copy the positions under the status lock, so
 // ThreadSanitizer sees no race and the copy is a whole snapshot.
-#include "../quintara/frametest.h"
+#include "../frame/frametest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "actionopdlg.h"
-#include "multmotopdlg.h"
+#include "motion/actionopdlg.h"
+#include "motion/multmotopdlg.h"
+#include "motion/selfmotopdlg.h"
 #include "platform/reportgrid.h"
 #include "resource.h"
-#include "selfmotopdlg.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadW
     CMainFrame* frame = NewFrame(nullptr, false);   // no painting: see NewFrame
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
-    ASSERT_TRUE(frame->Poller().IsReadStatusRunning());
+    ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     CSelfMotOpDlg* self = frame->ActionOpDlg()->SelfMotOpDlg();
     CMultMotOpDlg* mult = frame->ActionOpDlg()->MultMotOpDlg();
 

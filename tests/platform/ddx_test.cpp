@@ -1,8 +1,8 @@
 // Numbers entered by the operator: leading-number conversion (the C rule,
 // '.' as decimal point in every locale) and the checked exchange that shows
 // the framework's prompts.
+#include "../support/testhooks.h"
 #include "platform/ddx.h"
-#include "platform/testhooks.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 // Message boxes and file dialogs: the real box's buttons and texts, and the
 // spies that answer in the operator's place so no test waits on a dialog.
+#include "../support/testhooks.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/msgbox_p.h"
-#include "platform/testhooks.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -45,23 +45,24 @@
 #include <vector>
 
 #include "../support/forwardinglink.h"
-#include "devlink.h"
+#include "../support/hermetic.h"
+#include "../support/testhooks.h"
+#include "../support/waituntil.h"
+#include "config/realtimeopdlg.h"
+#include "config/trigsettingdlg.h"
 #include "drvparamfile.h"
+#include "frame/mainfrm.h"
 #include "joglogic.h"
-#include "mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
-#include "platform/testhooks.h"
-#include "realtimeopdlg.h"
 #include "resource.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
-#include "trigsettingdlg.h"
+#include "session/devicesession.h"
+#include "session/devlink.h"
 #include "zorvctl.h"
 #include "zorvlink.h"
 #include "zorvsim.h"
-#include "../support/hermetic.h"
-#include "../support/waituntil.h"
 
 namespace {
 
@@ -256,10 +257,11 @@ protected:
         } else {
             ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("AppInfo")));
             plat::SetAppFolderForTesting(m_dir.path());
-            m_frame = std::make_unique<CMainFrame>(&m_link);
+            m_session = std::make_unique<CDeviceSession>(&m_link);
+            m_frame = std::make_unique<CMainFrame>(*m_session);
             // Between two cycles the threads wait only briefly, so that a
             // lost controller is noticed at once once the gates are open.
-            m_frame->Poller().SetSleepFunction([](int, const std::function<bool()>& stop) {
+            m_frame->Session().Poller().SetSleepFunction([](int, const std::function<bool()>& stop) {
                 for (int i = 0; i < 2 && !stop(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             });
@@ -270,6 +272,7 @@ protected:
     {
         m_link.OpenAll();
         m_frame.reset();
+        m_session.reset();
         plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
         zorvsim_reset();
     }
@@ -289,16 +292,16 @@ protected:
     void Connect()
     {
         m_link.ShutAll();
-        m_frame->ConnectDevice();
-        ASSERT_EQ(m_frame->m_bDevConnected, 1);
+        m_frame->Session().ConnectDevice();
+        ASSERT_TRUE(m_frame->Session().IsConnected());
         m_boxes.clear();
     }
 
     void Disconnect()
     {
         m_link.OpenAll();
-        m_frame->DisconnectDevice();
-        ASSERT_EQ(m_frame->m_bDevConnected, 0);
+        m_frame->Session().DisconnectDevice();
+        ASSERT_FALSE(m_frame->Session().IsConnected());
         m_boxes.clear();
     }
 
@@ -314,11 +317,11 @@ protected:
         if (!o.failed) {
             // The frame's notices of the loss (a controller still there is
             // told apart below).
-            (void)zorvtest::WaitUntil([&] { return !m_frame->m_bDevConnected; }, zorvtest::Events::Process,
+            (void)zorvtest::WaitUntil([&] { return !m_frame->Session().IsConnected(); }, zorvtest::Events::Process,
                                       std::chrono::seconds(10));
             const QString notice = m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
             const QStringList boxes = m_boxes.texts();
-            o.failed = !m_frame->m_bDevConnected && (!notice.isEmpty() || !boxes.isEmpty());
+            o.failed = !m_frame->Session().IsConnected() && (!notice.isEmpty() || !boxes.isEmpty());
             o.report = (notice + boxes.join(QLatin1Char('|'))).toStdString();
         }
         return o;
@@ -327,6 +330,7 @@ protected:
     QTemporaryDir m_dir;
     GatedLink m_link;
     plat::MessageBoxSpy m_boxes;
+    std::unique_ptr<CDeviceSession> m_session;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -379,7 +383,7 @@ TEST_P(Sweep, EveryRequestOfTheOperation)
             // The connection's own message box, or the watcher's notice.
             EXPECT_EQ(QString::fromStdString(r.report),
                       op.connected ? QStringLiteral("设备断开，重新连接") : QStringLiteral("无法启动设备!"));
-            EXPECT_EQ(m_frame->m_bDevConnected, 0);
+            EXPECT_FALSE(m_frame->Session().IsConnected());
         }
         // The link is closed.
         EXPECT_EQ(zorvsim_open_handles(), 0);
@@ -394,8 +398,8 @@ TEST_P(Sweep, EveryRequestOfTheOperation)
             EXPECT_EQ(again.code, kZorvctlOk) << again.err;
         } else {
             m_boxes.clear();
-            m_frame->ConnectDevice();
-            EXPECT_EQ(m_frame->m_bDevConnected, 1);
+            m_frame->Session().ConnectDevice();
+            EXPECT_TRUE(m_frame->Session().IsConnected());
             EXPECT_EQ(m_boxes.texts(), QStringList{QStringLiteral("成功启动设备!")});
             Disconnect();
         }
@@ -506,9 +510,9 @@ void TenTriggerEntries(Sweep& s)
 // The frame's polling thread runs (auto read on when it connects).
 void AutoReadOn(Sweep& s)
 {
-    if (!s.Frame()->m_bAutoRead)
+    if (!s.Frame()->Session().IsAutoRead())
         s.Frame()->OnCommand(res::IDC_AUTO_READ);
-    ASSERT_EQ(s.Frame()->m_bAutoRead, 1);
+    ASSERT_TRUE(s.Frame()->Session().IsAutoRead());
 }
 
 // Lets one call of the kind through and waits until it returned.
@@ -531,7 +535,7 @@ Outcome Jog(Sweep& s)
 
 Outcome Connect(Sweep& s)
 {
-    s.Frame()->ConnectDevice();
+    s.Frame()->Session().ConnectDevice();
     return {};
 }
 

@@ -7,11 +7,12 @@
 #include <QApplication>
 
 #include "../support/hermetic.h"
-#include "mainfrm.h"
+#include "../support/testhooks.h"
+#include "frame/mainfrm.h"
 #include "platform/appfolder.h"
 #include "platform/statusbar.h"
-#include "platform/testhooks.h"
 #include "resource.h"
+#include "session/devicesession.h"
 
 #include "../support/qtprinters.h"
 
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
+        m_session.reset();
         plat::SetAppFolderForTesting(zorvtest::ProcessAppFolder::Path());
         DaemonTest::TearDown();
     }
@@ -46,22 +48,32 @@ protected:
         return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
     }
 
+    // A session on the library's exports and the frame over it, as the
+    // program makes them.
+    CMainFrame* NewFrame()
+    {
+        m_session = std::make_unique<CDeviceSession>();
+        m_frame = std::make_unique<CMainFrame>(*m_session);
+        return m_frame.get();
+    }
+
     plat::MessageBoxSpy m_boxes;
+    std::unique_ptr<CDeviceSession> m_session;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(SimDaemonProgram, SecondClaimWhileTheProgramHoldsTheControllerIsBusy)
 {
     StartDaemon();
-    m_frame = std::make_unique<CMainFrame>();
-    m_frame->ConnectDevice();
-    ASSERT_EQ(m_frame->m_bDevConnected, 1);
+    NewFrame();
+    m_frame->Session().ConnectDevice();
+    ASSERT_TRUE(m_frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_claim_holder(), ::getpid());
     EXPECT_EQ(Probe().out, QByteArray("claim=-16\n"));
     EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 11);  // held by another program
 
     m_frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-    ASSERT_EQ(m_frame->m_bDevConnected, 0);
+    ASSERT_FALSE(m_frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_claim_holder(), 0);
     EXPECT_EQ(Probe().out, QByteArray("claim=0\n"));
     EXPECT_EQ(Exec(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("version")}).code, 0);
@@ -70,20 +82,20 @@ TEST_F(SimDaemonProgram, SecondClaimWhileTheProgramHoldsTheControllerIsBusy)
 TEST_F(SimDaemonProgram, UnplugIsSeenAsALostControllerAndPlugLetsItConnectAgain)
 {
     StartDaemon();
-    m_frame = std::make_unique<CMainFrame>();
+    NewFrame();
     m_frame->show();
-    m_frame->ConnectDevice();
-    ASSERT_EQ(m_frame->m_bDevConnected, 1);
+    m_frame->Session().ConnectDevice();
+    ASSERT_TRUE(m_frame->Session().IsConnected());
 
     ASSERT_EQ(Zorvsim({QStringLiteral("unplug")}).code, 0);
-    ASSERT_TRUE(zorvtest::WaitUntil([this] { return m_frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil([this] { return !m_frame->Session().IsConnected(); }, zorvtest::Events::Process));
     EXPECT_EQ(StatusPane(), QStringLiteral("设备断开，重新连接"));
 
-    m_frame->ConnectDevice();
-    EXPECT_EQ(m_frame->m_bDevConnected, 0) << "nothing on the bus";
+    m_frame->Session().ConnectDevice();
+    EXPECT_FALSE(m_frame->Session().IsConnected()) << "nothing on the bus";
     ASSERT_EQ(Zorvsim({QStringLiteral("plug")}).code, 0);
-    m_frame->ConnectDevice();
-    EXPECT_EQ(m_frame->m_bDevConnected, 1);
+    m_frame->Session().ConnectDevice();
+    EXPECT_TRUE(m_frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_claim_holder(), ::getpid());
 }
 

@@ -3,7 +3,7 @@
 // overrides only the calls it cares about, or BeforeCall() to see every one.
 #pragma once
 
-#include "devlink.h"
+#include "session/devlink.h"
 
 class ForwardingLink : public IZorvLink {
 protected:
@@ -111,5 +111,55 @@ public:
     {
         BeforeCall();
         return ZorvLink().SetPortOut(portOut);
+    }
+    int SetSerialAction(uint16_t index, const SerialAction* action) override
+    {
+        BeforeCall();
+        return ZorvLink().SetSerialAction(index, action);
+    }
+    int SetResetSerial(uint16_t index, const SerialAction* action) override
+    {
+        BeforeCall();
+        return ZorvLink().SetResetSerial(index, action);
+    }
+    int GetSerActCnt(uint16_t* count) override
+    {
+        BeforeCall();
+        return ZorvLink().GetSerActCnt(count);
+    }
+    int GetRstSerCnt(uint16_t* count) override
+    {
+        BeforeCall();
+        return ZorvLink().GetRstSerCnt(count);
+    }
+    int GetSerActItem(uint16_t index, SerialAction* action) override
+    {
+        BeforeCall();
+        return ZorvLink().GetSerActItem(index, action);
+    }
+    int GetRstSerItem(uint16_t index, SerialAction* action) override
+    {
+        BeforeCall();
+        return ZorvLink().GetRstSerItem(index, action);
+    }
+    int ExcSerailAction(uint16_t firstIndex) override
+    {
+        BeforeCall();
+        return ZorvLink().ExcSerailAction(firstIndex);
+    }
+    int SerailActionStop(uint8_t mode) override
+    {
+        BeforeCall();
+        return ZorvLink().SerailActionStop(mode);
+    }
+    int SerailActionContinue() override
+    {
+        BeforeCall();
+        return ZorvLink().SerailActionContinue();
+    }
+    int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) override
+    {
+        BeforeCall();
+        return ZorvLink().TransmitSoftUpdate(frame, reply, timeoutMs);
     }
 };

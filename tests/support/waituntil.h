@@ -5,7 +5,7 @@
 //
 // On the user-interface thread, waiting for what worker threads post:
 //
-//   ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->m_bDevConnected == 0; }, zorvtest::Events::Process));
+//   ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
 //
 // On any thread, without touching Qt's events (a fake link that holds a
 // transfer until the test lets it go; the holder reports the expired wait
