@@ -17,6 +17,7 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <cmath>
@@ -176,6 +177,17 @@ TEST_F(PathViewTest, TheEditorsItemIsHighlightedAndAClickOnASegmentSelectsItsIte
     view->ResetViewButton()->click();
     img = Picture();
     EXPECT_TRUE(ColourAround(img, SquarePixel(CanvasSize(), 50, 100), pathcolors::kHighlight));
+
+    // One notch of the wheel back over the middle of the square (50,50)
+    // zooms out by 1.25 around it: the top edge comes a fifth nearer.
+    const QPointF middle = SquarePixel(CanvasSize(), 50, 50);
+    QWheelEvent wheel(middle, view->Canvas()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->Canvas(), &wheel);
+    img = Picture();
+    EXPECT_TRUE(ColourAround(img, middle + (SquarePixel(CanvasSize(), 50, 100) - middle) * 0.8, pathcolors::kHighlight));
+    EXPECT_FALSE(ColourAround(img, SquarePixel(CanvasSize(), 50, 100), pathcolors::kHighlight));
+    view->ResetViewButton()->click();
 }
 
 TEST_F(PathViewTest, TheLiveMarkerFollowsTheSimulatorThroughARun)
