@@ -248,7 +248,11 @@ void CMainFrame::ConnectPathView()
     CDrvParamDlg* params = m_pDrvParamDlg;
     CPathView::Sources sources;
     sources.table = [table] { return &table->Model().Records(); };
-    sources.resetTable = [reset] { return &reset->Model().Records(); };
+    // An empty reset table editor says nothing of what the controller
+    // holds: its calls are then drawn as not known rather than as no move.
+    sources.resetTable = [reset]() -> const std::vector<SerialAction>* {
+        return reset->GetCount() > 0 ? &reset->Model().Records() : nullptr;
+    };
     sources.params = [params] {
         std::array<DriverParam, kPathAxes> axes;
         for (int a = 0; a < kPathAxes; ++a)

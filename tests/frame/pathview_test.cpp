@@ -295,6 +295,31 @@ TEST_F(PathViewTest, ThePlaneIsTheOperatorsChoiceOfTwoDifferentAxes)
     EXPECT_EQ(view->HighlightItem(), 3);
 }
 
+TEST_F(PathViewTest, ResetCallsFollowTheResetEditorOnceItHoldsATable)
+{
+    SerialAction call;
+    std::memset(&call, 0, sizeof call);
+    call.kind = ZORV_ITEM_RESET;
+    CMainFrame* frame = NewFrameWithTable({call});
+    CPathView* view = frame->PathView();
+    // An empty reset editor: what the controller would run is not known.
+    ASSERT_EQ(view->Preview().ItemCount(), 1);
+    EXPECT_NE(view->Preview().Plan().items[0].flags & kPathResetTableUnknown, 0u);
+    EXPECT_TRUE(std::isnan(view->Preview().Plan().items[0].endMm[0]));
+
+    // Its table, axis 1 to 30 mm: the call ends there.
+    SerialAction move;
+    std::memset(&move, 0, sizeof move);
+    move.kind = ZORV_ITEM_SELF;
+    move.self.axis = 0;
+    move.self.motion = Motion(ZORV_SELF_MOVE_TO, 0, 30.0f, 100, 100, 100, 0, 1);
+    CSerialActionList* reset = frame->ActionOpDlg()->ResetList();
+    reset->AppendItem(QStringLiteral("复位"), move);
+    reset->Refresh();
+    EXPECT_EQ(view->Preview().Plan().items[0].flags & kPathResetTableUnknown, 0u);
+    EXPECT_EQ(view->Preview().Plan().items[0].endMm[0], 30.0);
+}
+
 TEST_F(PathViewTest, ExportWritesTheViewAsSvgAndPng)
 {
     CMainFrame* frame = NewFrameWithTable(Square());
