@@ -229,7 +229,7 @@ TEST_F(PathViewTest, TheLiveMarkerFollowsTheSimulatorThroughARun)
         SerMotStatus progress{};
         zorvsim_get_sermot_status(&progress);
         if (progress.running) {
-            EXPECT_EQ(view->Preview().CurrentItem(), progress.currentItem);
+            EXPECT_EQ(view->Preview().CurrentItem(), int{progress.currentItem});   // a copy: the record is packed
             if (progress.currentItem == 1 && y > 5 && y < 70) {
                 // Ahead of the marker, where the trail has not been yet.
                 sawSecondItem = true;
