@@ -63,6 +63,9 @@ CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable ta
     // The Delete key removes items without a command of this page: the panel
     // then writes nowhere, though it stays visible.
     connect(m_pList, &CSerialActionList::deletedByKey, this, [this] { m_pPanel->EndBinding(); });
+    // The shown item moves with its list (or is gone after a deletion).
+    connect(m_pList, &CSerialActionList::contentsChanged, this,
+            [this] { emit shownItemChanged(m_pList->Model().CurIndex()); });
 
     m_pMenu = new QMenu(this);
 }
@@ -151,6 +154,20 @@ void CSeqEditorPage::OnActionSelected()
     // when the posted message arrives.
     m_pPanel->CommitItem();
     m_pPanel->ShowItem(m_pList->Model().CurIndex());
+    emit shownItemChanged(m_pList->Model().CurIndex());
+}
+
+bool CSeqEditorPage::SelectItem(int index)
+{
+    if (index < 0 || index >= m_pList->GetCount())
+        return false;
+    // As a click on its row: that row alone selected and the caret on it.
+    m_pList->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    m_pList->scrollToItem(m_pList->item(index));
+    if (!m_pList->Model().OnLeftButtonUp(index))
+        return false;
+    OnActionSelected();
+    return true;
 }
 
 void CSeqEditorPage::OnContextMenu(const QPoint& at)

@@ -91,6 +91,17 @@ public:
     void ClearList();
     void DeleteItems();
 
+    // Selects item `index` and shows it in the item panel, as a click on its
+    // row does (another window points at an item: the path preview). False
+    // for an index outside the list.
+    bool SelectItem(int index);
+
+signals:
+    // The item shown in the item panel (the one last clicked) is now item
+    // `index` of the list, or -1 for none: after a click, SelectItem, and
+    // whenever items enter, leave or move in the list.
+    void shownItemChanged(int index);
+
 protected:
     // table: which sequence; autoSave: loaded now, written when the page is
     // destroyed; readButtonId: "获取读取的位置"; firstButtonId: the button

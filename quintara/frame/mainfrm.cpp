@@ -22,10 +22,12 @@
 #include "config/drvparamdlg.h"
 #include "config/realtimeopdlg.h"
 #include "config/trigsettingdlg.h"
+#include "editors/seractiondlg.h"
 #include "firmware/softupgradedlg.h"
 #include "frame/aboutdlg.h"
 #include "frame/devstatusdlg.h"
 #include "frame/mainprofile.h"
+#include "frame/pathview.h"
 #include "frame/quintaradoc.h"
 #include "frame/sermotstatpane.h"
 #include "motion/actionopdlg.h"
@@ -35,6 +37,7 @@
 #include "platform/ribbon.h"
 #include "platform/statusbar.h"
 #include "resource.h"
+#include "serialactionlist.h"
 #include "session/devicesession.h"
 #include "session/statustext.h"
 
@@ -84,13 +87,11 @@ CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(p
     m_pDoc = new CQuintaraDoc(this);
     connect(m_pDoc, &CQuintaraDoc::titleChanged, this, &CMainFrame::UpdateTitle);
 
-    // The view of the document draws nothing; it only keeps the middle of
-    // the frame free so the panes dock at their edges.
-    auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("QuintaraView"));
-    view->setAccessibleName(QStringLiteral("视图"));
-    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setCentralWidget(view);
+    // The view of the document: the path preview of the action table, in
+    // the middle of the frame with the panes docked at its edges.
+    m_pPathView = new CPathView(this);
+    m_pPathView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setCentralWidget(m_pPathView);
 
     CreateStatusBar();
     CreateRibbon();
@@ -126,6 +127,7 @@ CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(p
     connect(&m_session, &CDeviceSession::disconnectFailed, this,
             [this] { plat::MessageBox(this, QStringLiteral("无法关闭设备!")); });
     connect(&m_session, &CDeviceSession::deviceLost, this, &CMainFrame::OnDeviceLost);
+    ConnectPathView();
 
     // Docked panes get their windows now; the auto-hidden one when it is
     // first opened (its aboutToShow).
@@ -236,6 +238,47 @@ void CMainFrame::CreatePanes()
     for (plat::CDockPane* pane : {m_pRealTimePane, m_pDevStatusPane, m_pSerMotPane}) {
         connect(pane, &plat::CDockPane::aboutToShow, this, [this, pane] { AttachPaneWindow(pane); });
     }
+}
+
+void CMainFrame::ConnectPathView()
+{
+    CSerActionDlg* editor = m_pActionOpDlg->SerActionDlg();
+    CSerialActionList* table = m_pActionOpDlg->ActionList();
+    CSerialActionList* reset = m_pActionOpDlg->ResetList();
+    CDrvParamDlg* params = m_pDrvParamDlg;
+    CPathView::Sources sources;
+    sources.table = [table] { return &table->Model().Records(); };
+    // An empty reset table editor says nothing of what the controller
+    // holds: its calls are then drawn as not known rather than as no move.
+    sources.resetTable = [reset]() -> const std::vector<SerialAction>* {
+        return reset->GetCount() > 0 ? &reset->Model().Records() : nullptr;
+    };
+    sources.params = [params] {
+        std::array<DriverParam, kPathAxes> axes;
+        for (int a = 0; a < kPathAxes; ++a)
+            axes[static_cast<size_t>(a)] = params->Records()[a];
+        return axes;
+    };
+    m_pPathView->SetSources(std::move(sources));
+    // Items entering or leaving show at once; edits in place (the item
+    // panel, the batch edit, the parameters) within the view's own refresh.
+    for (CSerialActionList* list : {table, reset})
+        connect(list, &CSerialActionList::contentsChanged, m_pPathView, &CPathView::Refresh);
+    connect(editor, &CSeqEditorPage::shownItemChanged, m_pPathView, &CPathView::SetHighlightItem);
+    connect(m_pPathView, &CPathView::itemClicked, editor, &CSeqEditorPage::SelectItem);
+    connect(&m_session, &CDeviceSession::statusUpdated, m_pPathView,
+            [this] {
+                if (m_session.IsConnected())
+                    m_pPathView->OnStatus(m_session.Snapshot(), m_session.IsAutoRead());
+            });
+    connect(&m_session, &CDeviceSession::connectionChanged, m_pPathView, [this](int connected) {
+        if (!connected)
+            m_pPathView->OnDisconnected();
+    });
+    connect(&m_session, &CDeviceSession::autoReadChanged, m_pPathView, [this](int autoRead) {
+        if (!autoRead && m_session.IsConnected())
+            m_pPathView->OnStatus(m_session.Snapshot(), false);
+    });
 }
 
 void CMainFrame::AttachPaneWindow(plat::CDockPane* pane)
@@ -432,8 +475,10 @@ void CMainFrame::OnDeviceLost()
 
 void CMainFrame::ReadAllStatus()
 {
-    if (m_session.ReadStatusOnce())
+    if (m_session.ReadStatusOnce()) {
         ShowDevStatus();
+        m_pPathView->OnStatus(m_session.Snapshot(), m_session.IsAutoRead());
+    }
 }
 
 void CMainFrame::ReadVersion()
@@ -449,6 +494,7 @@ void CMainFrame::ReadSerMotInfo()
     if (m_session.Link().GetCurSerMotStatus(&m_stSerMotStatus) <= 0)
         return;
     m_pSerMotStatPane->AddSerMotStatus(m_stSerMotStatus);
+    m_pPathView->SetProgress(m_stSerMotStatus);
 }
 
 void CMainFrame::ShowDevStatus()

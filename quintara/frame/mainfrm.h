@@ -26,6 +26,8 @@ class CDockPaneManager;
 class CRibbonBar;
 }  // namespace plat
 
+class CPathView;
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
     CDrvParamDlg* DrvParamDlg() const { return m_pDrvParamDlg; }
     CActionOpDlg* ActionOpDlg() const { return m_pActionOpDlg; }
     CQuintaraDoc* Document() const { return m_pDoc; }
+    // The view of the document: the path preview.
+    CPathView* PathView() const { return m_pPathView; }
     QAction* StopAllAction() const { return m_pStopAllAction; }
     // How often the status view has been refreshed (a test observes the
     // polling through it).
@@ -85,6 +89,8 @@ private:
     void DoFirstLayout();
     void ApplyInitialPaneSizes();
     void AttachPaneWindow(plat::CDockPane* pane);
+    // The path preview's inputs and the editor it points into.
+    void ConnectPathView();
     void ShowCentred(QWidget* window);
     void UpdateTitle();
 
@@ -118,6 +124,7 @@ private:
     plat::CRibbonBar* m_pRibbon = nullptr;
     QAction* m_pStopAllAction = nullptr;
     CQuintaraDoc* m_pDoc = nullptr;
+    CPathView* m_pPathView = nullptr;
     bool m_bFirstLayoutDone = false;
     bool m_bPaneStateRestored = false;
     bool m_bSimulated = false;

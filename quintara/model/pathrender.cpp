@@ -38,39 +38,39 @@ bool CanDrawText()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTransform& t, const CPathScene& scene,
-               const PathRenderOptions& opt)
+} // namespace
+
+void PaintPathGrid(QPainter& p, const QRectF& target, const QRectF& plot, const QTransform& t, double stepX,
+                   double stepY, const QString& labelX, const QString& labelY)
 {
-    const QTransform inv = t.inverted();
-    const QRectF shown = inv.mapRect(plot); // millimetres visible in the plot
-    const double step = TickStep(std::max(shown.width(), shown.height()), 8);
+    const QRectF shown = t.inverted().mapRect(plot); // data coordinates visible in the plot
     const bool text = CanDrawText();
     p.save();
     p.setPen(QPen(pathcolors::kGrid, 0));
     QFontMetricsF fm(p.font());
     // Counted, at most 1000 lines: far from the origin and zoomed far in,
     // adding the step to the coordinate would no longer change it.
-    const double x0 = std::ceil(shown.left() / step), x1 = std::floor(shown.right() / step + 1e-9);
-    const double y0 = std::ceil(shown.top() / step), y1 = std::floor(shown.bottom() / step + 1e-9);
+    const double x0 = std::ceil(shown.left() / stepX), x1 = std::floor(shown.right() / stepX + 1e-9);
+    const double y0 = std::ceil(shown.top() / stepY), y1 = std::floor(shown.bottom() / stepY + 1e-9);
     for (int k = 0; k < 1000 && x0 + k <= x1; ++k) {
-        const double x = (x0 + k) * step;
+        const double x = (x0 + k) * stepX;
         const double px = t.map(QPointF(x, 0)).x();
         p.setPen(QPen(pathcolors::kGrid, 0));
         p.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
         if (text) {
             p.setPen(pathcolors::kText);
-            const QString s = TickText(x, step);
+            const QString s = TickText(x, stepX);
             p.drawText(QPointF(px - fm.horizontalAdvance(s) / 2.0, plot.bottom() + fm.ascent() + 4), s);
         }
     }
     for (int k = 0; k < 1000 && y0 + k <= y1; ++k) {
-        const double y = (y0 + k) * step;
+        const double y = (y0 + k) * stepY;
         const double py = t.map(QPointF(0, y)).y();
         p.setPen(QPen(pathcolors::kGrid, 0));
         p.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
         if (text) {
             p.setPen(pathcolors::kText);
-            const QString s = TickText(y, step);
+            const QString s = TickText(y, stepY);
             p.drawText(QPointF(plot.left() - fm.horizontalAdvance(s) - 6, py + fm.ascent() / 2.0 - 1), s);
         }
     }
@@ -78,16 +78,32 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
     if (text) {
-        const QString a = opt.labelA.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
-        const QString b = opt.labelB.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
-        p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(a) / 2.0, target.bottom() - fm.descent() - 4), a);
+        p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(labelX) / 2.0, target.bottom() - fm.descent() - 4),
+                   labelX);
         p.save();
-        p.translate(target.left() + fm.ascent() + 4, plot.center().y() + fm.horizontalAdvance(b) / 2.0);
+        p.translate(target.left() + fm.ascent() + 4, plot.center().y() + fm.horizontalAdvance(labelY) / 2.0);
         p.rotate(-90);
-        p.drawText(QPointF(0, 0), b);
+        p.drawText(QPointF(0, 0), labelY);
         p.restore();
     }
     p.restore();
+}
+
+double PathTickStep(double span, int want)
+{
+    return TickStep(span, want);
+}
+
+namespace {
+
+void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTransform& t, const CPathScene& scene,
+               const PathRenderOptions& opt)
+{
+    const QRectF shown = t.inverted().mapRect(plot);
+    const double step = TickStep(std::max(shown.width(), shown.height()), 8);
+    const QString a = opt.labelA.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
+    const QString b = opt.labelB.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
+    PaintPathGrid(p, target, plot, t, step, step, a, b);
 }
 
 void DrawMarker(QPainter& p, const QPointF& c, PathMarkerKind kind, const QColor& colour, double size)
@@ -292,14 +308,49 @@ QTransform PathViewTransform(const QRectF& ext, const QRectF& plot)
     return QTransform(s, 0, 0, -s, pc.x() - s * c.x(), pc.y() + s * c.y());
 }
 
+namespace {
+
+// The transform and visible part of a picture of `scene` in `target`.
+Visible VisibleOf(const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt, QRectF* plotOut)
+{
+    const QRectF plot = opt.frame ? PathPlotArea(target, opt) : target;
+    Visible v;
+    v.t = PathViewTransform(PathShownExtent(scene, opt), plot);
+    v.scale = v.t.m11();
+    // A margin of ten pixels, so that a line's cap or a marker on the edge
+    // is drawn whole.
+    const double margin = 10.0 / v.scale;
+    v.mm = v.t.inverted().mapRect(plot).adjusted(-margin, -margin, margin, margin);
+    *plotOut = plot;
+    return v;
+}
+
+void DrawLive(QPainter& p, const Visible& v, const PathRenderOptions& opt)
+{
+    if (opt.trailMm.size() > 1) {
+        QColor c = pathcolors::kLive;
+        c.setAlpha(140);
+        p.setPen(QPen(c, 2.0));
+        for (size_t i = 1; i < opt.trailMm.size(); ++i)
+            DrawClippedLine(p, opt.trailMm[i - 1], opt.trailMm[i], v);
+    }
+    if (opt.hasLive && Inside(opt.liveMm, v.mm)) {
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(pathcolors::kLive);
+        p.drawEllipse(v.t.map(opt.liveMm), 6.0, 6.0);
+    }
+}
+
+} // namespace
+
 void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillRect(target, opt.background);
-    const QRectF plot = opt.frame ? PathPlotArea(target, opt) : target;
-    const QRectF ext = PathShownExtent(scene, opt);
-    const QTransform t = PathViewTransform(ext, plot);
+    QRectF plot;
+    const Visible v = VisibleOf(target, scene, opt, &plot);
+    const QTransform& t = v.t;
     if (opt.frame)
         DrawFrame(p, target, plot, t, scene, opt);
     p.setClipRect(plot);
@@ -314,13 +365,6 @@ void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, 
     highlight.setColor(pathcolors::kHighlight);
     highlight.setWidthF(3.5);
 
-    Visible v;
-    v.t = t;
-    v.scale = t.m11();
-    // A margin of ten pixels, so that a line's cap or a marker on the edge
-    // is drawn whole.
-    const double margin = 10.0 / v.scale;
-    v.mm = t.inverted().mapRect(plot).adjusted(-margin, -margin, margin, margin);
     for (const PathShape& s : scene.Shapes())
         if (s.item != opt.highlightItem && s.item != opt.currentItem)
             DrawShape(p, s, v, normal);
@@ -339,42 +383,56 @@ void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, 
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(t.map(scene.Start()), 5.0, 5.0);
     }
-    if (opt.trailMm.size() > 1) {
-        QColor c = pathcolors::kLive;
-        c.setAlpha(140);
-        p.setPen(QPen(c, 2.0));
-        for (size_t i = 1; i < opt.trailMm.size(); ++i)
-            DrawClippedLine(p, opt.trailMm[i - 1], opt.trailMm[i], v);
-    }
-    if (opt.hasLive && Inside(opt.liveMm, v.mm)) {
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(pathcolors::kLive);
-        p.drawEllipse(t.map(opt.liveMm), 6.0, 6.0);
-    }
+    DrawLive(p, v, opt);
     p.restore();
 }
 
-QImage RenderPathImage(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt)
+void PaintPathLive(QPainter& p, const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QRectF plot;
+    const Visible v = VisibleOf(target, scene, opt, &plot);
+    p.setClipRect(plot);
+    DrawLive(p, v, opt);
+    p.restore();
+}
+
+QRectF PathLiveBounds(const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt)
+{
+    QRectF plot;
+    const Visible v = VisibleOf(target, scene, opt, &plot);
+    QRectF r;
+    if (opt.hasLive)
+        r = QRectF(v.t.map(opt.liveMm), QSizeF(0, 0));
+    for (const QPointF& q : opt.trailMm)
+        r = r.isNull() ? QRectF(v.t.map(q), QSizeF(0, 0)) : r.united(QRectF(v.t.map(q), QSizeF(0, 0)));
+    if (r.isNull() && !opt.hasLive && opt.trailMm.empty())
+        return QRectF();
+    // The marker's radius and pen, and the antialiased edge.
+    return r.adjusted(-9, -9, 9, 9).intersected(plot.adjusted(-1, -1, 1, 1));
+}
+
+QImage RenderImage(const QSize& size, const QColor& background, const PathPaintFn& paint)
 {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(opt.background);
+    img.fill(background);
     QPainter p(&img);
-    PaintPathScene(p, QRectF(QPointF(0, 0), QSizeF(size)), scene, opt);
+    paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
     p.end();
     return img;
 }
 
-QByteArray RenderPathPng(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt)
+QByteArray RenderPng(const QSize& size, const QColor& background, const PathPaintFn& paint)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    RenderPathImage(scene, size, opt).save(&buffer, "PNG");
+    RenderImage(size, background, paint).save(&buffer, "PNG");
     return bytes;
 }
 
-QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt,
-                         const QString& title, const QString& description)
+QByteArray RenderSvg(const QSize& size, const QString& title, const QString& description, const PathPaintFn& paint)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -386,7 +444,32 @@ QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathR
     svg.setTitle(title);
     svg.setDescription(description);
     QPainter p(&svg);
-    PaintPathScene(p, QRectF(QPointF(0, 0), QSizeF(size)), scene, opt);
+    paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
     p.end();
     return bytes;
+}
+
+namespace {
+
+PathPaintFn ScenePainter(const CPathScene& scene, const PathRenderOptions& opt)
+{
+    return [&scene, &opt](QPainter& p, const QRectF& target) { PaintPathScene(p, target, scene, opt); };
+}
+
+} // namespace
+
+QImage RenderPathImage(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt)
+{
+    return RenderImage(size, opt.background, ScenePainter(scene, opt));
+}
+
+QByteArray RenderPathPng(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt)
+{
+    return RenderPng(size, opt.background, ScenePainter(scene, opt));
+}
+
+QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt,
+                         const QString& title, const QString& description)
+{
+    return RenderSvg(size, title, description, ScenePainter(scene, opt));
 }

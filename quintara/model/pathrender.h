@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <vector>
 
 #include "pathscene.h"
@@ -73,6 +74,30 @@ QTransform PathViewTransform(const QRectF& extentMm, const QRectF& plotPx);
 // background, the frame, the path, the highlighted and the current item on
 // top, the live position and its trail. The painter's state is restored.
 void PaintPathScene(QPainter& painter, const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt);
+
+// Paints only the live position and its trail, where PaintPathScene would:
+// a view that keeps the rest of the picture in an image draws these over it.
+void PaintPathLive(QPainter& painter, const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt);
+// The pixels of `target` that PaintPathLive paints (the marker and every
+// trail point, with room for their pens); a null rectangle for neither.
+QRectF PathLiveBounds(const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt);
+
+// The grid of a plot: lines every stepX and stepY of the data coordinates
+// that `t` maps into `plot`, their numbers, the plot's border and the two
+// axis labels (x below, y turned along the left edge).
+void PaintPathGrid(QPainter& painter, const QRectF& target, const QRectF& plot, const QTransform& t, double stepX,
+                   double stepY, const QString& labelX, const QString& labelY);
+// A step of 1, 2 or 5 times a power of ten that gives about `want` lines
+// over `span`.
+double PathTickStep(double span, int want);
+
+// Any picture through `paint` (given the painter and the whole target): as
+// an image filled with `background`, as PNG bytes, as SVG text with a title
+// and a description.
+using PathPaintFn = std::function<void(QPainter& painter, const QRectF& target)>;
+QImage RenderImage(const QSize& size, const QColor& background, const PathPaintFn& paint);
+QByteArray RenderPng(const QSize& size, const QColor& background, const PathPaintFn& paint);
+QByteArray RenderSvg(const QSize& size, const QString& title, const QString& description, const PathPaintFn& paint);
 
 // The picture as an image of `size` pixels, as PNG bytes, as SVG text.
 // The SVG carries `title` and `description` as its title and description.
