@@ -1,5 +1,5 @@
-// Not a test: shows both editors with 1200 actions and the batch edit
-// dialog, and saves a picture of each into the folder given (default: the
+// Not a test: shows both editors with 1200 actions, the batch edit dialog,
+// the button row and the context menu with undo and redo, and saves a picture of each into the folder given (default: the
 // current one), to look at them as an operator would.
 //   xvfb-run -s "-screen 0 1280x800x24" build/tests/editors/editors_look /tmp/looks
 #include <QApplication>
@@ -138,6 +138,19 @@ int main(int argc, char** argv)
     dlg->ValueEdit(1)->setFocus();
     QApplication::processEvents();
     Save(dlg, out, QStringLiteral("batchedit.png"));
+
+    // A deletion and a pause, the pause taken back: "撤销 删除项" and
+    // "重做 添加暂停" in the menu, both buttons at the end of the row enabled.
+    dlg->hide();
+    CSerialActionModel& em = editor->ActionList()->Model();
+    em.ClearSelection();
+    for (int i = 1095; i < 1098; ++i)
+        em.SetSelected(i, true);
+    editor->ActionList()->Refresh();
+    editor->OnCommand(33101);
+    editor->OnCommand(1114);
+    editor->Undo();
+    Save(&window, out, QStringLiteral("seraction-undo.png"));
 
     editor->ContextMenu()->popup(editor->mapToGlobal(QPoint(120, 200)));
     QApplication::processEvents();

@@ -109,6 +109,11 @@ struct UndoCase {
     int panelRedo;
 };
 
+void PrintTo(const UndoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UndoCases : public UndoTest, public ::testing::WithParamInterface<UndoCase> {};
 
 // Every case starts from the start table with row 0 clicked (the panel shows
