@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -22,6 +23,7 @@
 #include "editors/seractoveralleditdlg.h"
 #include "platform/appfolder.h"
 #include "platform/propertygrid.h"
+#include "platform/reportgrid.h"
 #include "serialactioncsv.h"
 #include "serialactionlist.h"
 #include "session/devlink.h"
@@ -161,10 +163,11 @@ const struct Op {
          e.Fill(1099);
      },
      [](Editor& e) { e.page->OnCommand(33109); }},
-    {"InsertCopied600",
+    {"InsertCopied599",
      [](Editor& e) {
+         // 599 copies into 600 items: 1199, the paste bound.
          e.Fill(600);
-         e.Select(0, 600);
+         e.Select(0, 599);
          e.page->OnCommand(33108);
          e.Select(1, 2);
      },
@@ -176,7 +179,7 @@ const struct Op {
          e.page->ItemPanel()->ShowItem(900);
      },
      [](Editor& e) {
-         e.page->ItemPanel()->PropertyGrid()->EditText(panelid::kSyncX, QStringLiteral("轴3"));
+         e.page->ItemPanel()->PropertyGrid()->Choose(panelid::kSyncX, QStringLiteral("轴3"));
          e.page->ItemPanel()->CommitItem();
      }},
     {"BatchAll1200",
@@ -187,6 +190,7 @@ const struct Op {
          for (int r = 0; r < kItems; ++r)
              all.append(r);
          e.page->BatchEditDlg()->ListView()->selectRows(all);
+         e.page->BatchEditDlg()->ValueEdit(2)->setText(QStringLiteral("0.5"));
      },
      [](Editor& e) {
          e.page->BatchEditDlg()->RunBatch(2, BatchOp::Add);

@@ -85,6 +85,13 @@ void CActionHistory::End()
     m_knownRevision = m_model.Revision();
     if (m_open.IsEmpty())
         return;
+    // The arrays grew item by item; a step keeps only what it holds.
+    for (ListEditPart& p : m_open.parts) {
+        p.positions.shrink_to_fit();
+        p.ids.shrink_to_fit();
+        p.actions.shrink_to_fit();
+        p.names.squeeze();
+    }
     m_stack->push(new CListEditCommand(this, m_text, std::move(m_open)));
     m_open = ListEdit();
 }

@@ -139,16 +139,21 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     Save(dlg, out, QStringLiteral("batchedit.png"));
 
-    // A deletion and a pause, the pause taken back: "撤销 删除项" and
-    // "重做 添加暂停" in the menu, both buttons at the end of the row enabled.
+    // An inserted pause and a deletion, the deletion taken back: the three
+    // items selected again, the first in the panel, "撤销 插入暂停" and
+    // "重做 删除项" in the menu, both buttons at the end of the row enabled.
+    // (The table is full: an appended pause would be refused.)
     dlg->hide();
     CSerialActionModel& em = editor->ActionList()->Model();
+    em.ClearSelection();
+    em.SetSelected(10, true);
+    editor->ActionList()->Refresh();
+    editor->OnCommand(33141);
     em.ClearSelection();
     for (int i = 1095; i < 1098; ++i)
         em.SetSelected(i, true);
     editor->ActionList()->Refresh();
     editor->OnCommand(33101);
-    editor->OnCommand(1114);
     editor->Undo();
     Save(&window, out, QStringLiteral("seraction-undo.png"));
 
