@@ -75,6 +75,11 @@ CSeqEditorPage::~CSeqEditorPage()
     // check), replacing the file only when the new one is complete, and
     // never a file that did not load whole and could not be set aside.
     m_autoSave.Save(m_pList->Model());
+    // The list and its history outlive this part of the page; the history
+    // empties its stack when it goes, which must not reach the undo
+    // controls of a page that is no longer one.
+    disconnect(m_pList->History().Stack(), nullptr, this, nullptr);
+    disconnect(&m_pList->History(), nullptr, this, nullptr);
 }
 
 void CSeqEditorPage::FinishInit()
