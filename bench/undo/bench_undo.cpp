@@ -18,6 +18,7 @@
 #include <malloc.h>
 #include <memory>
 
+#include "../editors/editorbench.h"
 #include "editors/actionitempanel.h"
 #include "editors/seractiondlg.h"
 #include "editors/seractoveralleditdlg.h"
@@ -33,21 +34,7 @@ namespace {
 
 constexpr int kItems = 1200;
 
-SynMotion Syn(int i)
-{
-    SynMotion s;
-    std::memset(&s, 0, sizeof s);
-    for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
-        SelfMotion& m = s.axis[a];
-        m.mode = static_cast<uint8_t>(a % 2 ? ZORV_SYN_MOVE_TO : ZORV_SYN_LINE_TO);
-        m.targetPos = static_cast<float>(i + a);
-        m.acc = m.dec = m.speed = 100;
-        m.direction = 1;
-    }
-    s.syncAxisX = 0;
-    s.syncAxisY = 1;
-    return s;
-}
+using editorbench::Syn;
 
 // The editor's surroundings; nothing here reaches a controller.
 class BenchHost : public ISeqEditorHost {
@@ -87,14 +74,8 @@ struct Editor {
     // n multi-axis actions; the history emptied.
     void Fill(int n)
     {
-        CSerialActionModel& m = list->Model();
-        m.ClearAll();
-        for (int i = 0; i < n; ++i)
-            m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1), MakeSynAction(Syn(i)));
-        list->Refresh();
+        editorbench::Fill(list, n);
         list->History().Stack()->clear();
-        list->doItemsLayout();
-        QApplication::processEvents();
     }
     void Select(int from, int to)
     {
@@ -297,13 +278,5 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir appFolder;   // nothing of the operator's is read or written
-    plat::SetAppFolderForTesting(appFolder.path());
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return editorbench::Run(argc, argv, RegisterAll);
 }

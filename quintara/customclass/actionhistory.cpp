@@ -119,28 +119,26 @@ QString CActionHistory::RedoText() const { return m_stack->redoText(); }
 
 bool CActionHistory::Undo()
 {
-    DropIfStale();
-    if (!m_stack->canUndo() || m_depth > 0)
-        return false;
-    m_failed = false;
-    m_stack->undo();
-    if (m_failed) {
-        qWarning("The action list is not as the step left it; the undo history is dropped.");
-        m_stack->clear();
-        return false;
-    }
-    return true;
+    return Move(true);
 }
 
 bool CActionHistory::Redo()
 {
+    return Move(false);
+}
+
+bool CActionHistory::Move(bool back)
+{
     DropIfStale();
-    if (!m_stack->canRedo() || m_depth > 0)
+    if (!(back ? m_stack->canUndo() : m_stack->canRedo()) || m_depth > 0)
         return false;
     m_failed = false;
-    m_stack->redo();
+    if (back)
+        m_stack->undo();
+    else
+        m_stack->redo();
     if (m_failed) {
-        qWarning("The action list is not as the step found it; the undo history is dropped.");
+        qWarning("The action list is not as the step left or found it; the undo history is dropped.");
         m_stack->clear();
         return false;
     }

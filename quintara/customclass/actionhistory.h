@@ -67,6 +67,8 @@ private:
     void Begin(const QString& text);
     void End();
     bool Apply(ListEdit& edit, bool reverse);
+    // Undo (back) or Redo.
+    bool Move(bool back);
     // The list changed since the history last saw it: its steps no longer fit.
     void DropIfStale();
 
