@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "editorbench.h"
 #include "editors/actionitempanel.h"
 #include "editors/seractoveralleditdlg.h"
 #include "platform/appfolder.h"
@@ -30,21 +31,7 @@ namespace {
 
 constexpr int kItems = 1200;
 
-SynMotion Syn(int i)
-{
-    SynMotion s;
-    std::memset(&s, 0, sizeof s);
-    for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
-        SelfMotion& m = s.axis[a];
-        m.mode = static_cast<uint8_t>(a % 2 ? ZORV_SYN_MOVE_TO : ZORV_SYN_LINE_TO);
-        m.targetPos = static_cast<float>(i + a);
-        m.acc = m.dec = m.speed = 100;
-        m.direction = 1;
-    }
-    s.syncAxisX = 0;
-    s.syncAxisY = 1;
-    return s;
-}
+using editorbench::Syn;
 
 // A page with the action list and the item panel, as an editor lays them out.
 struct Page {
@@ -64,17 +51,7 @@ struct Page {
         widget.show();
         QApplication::processEvents();
     }
-    void Fill(int n)
-    {
-        CSerialActionModel& m = list->Model();
-        m.ClearAll();
-        for (int i = 0; i < n; ++i)
-            m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1), MakeSynAction(Syn(i)));
-        list->Refresh();
-        // The view lays out new rows later; do it now, outside the timing.
-        list->doItemsLayout();
-        QApplication::processEvents();
-    }
+    void Fill(int n) { editorbench::Fill(list, n); }
 };
 
 void BM_InsertBeforeSelection(benchmark::State& state)
@@ -219,12 +196,5 @@ BENCHMARK(BM_Download1200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir appFolder;   // nothing of the operator's is read or written
-    plat::SetAppFolderForTesting(appFolder.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return editorbench::Run(argc, argv);
 }

@@ -21,6 +21,33 @@ CSerialActionList::CSerialActionList(QWidget* parent)
     m_model.SetErrorReporter([this](const QString& text) { plat::MessageBox(this, text, QStringLiteral("Error"), plat::MB_OK); });
     connect(this, &QListWidget::itemSelectionChanged, this, &CSerialActionList::OnSelectionChanged);
     connect(this, &QListWidget::itemChanged, this, &CSerialActionList::OnItemChanged);
+    connect(&m_history, &CActionHistory::applied, this,
+            [this](const std::vector<CSerialActionModel::ItemId>& present) { OnHistoryApplied(present); });
+}
+
+template <class F>
+auto CSerialActionList::Recorded(const QString& text, F&& change)
+{
+    const CActionHistory::Step step(m_history, text);
+    return change();
+}
+
+void CSerialActionList::OnHistoryApplied(const std::vector<CSerialActionModel::ItemId>& present)
+{
+    m_model.ClearSelection();
+    int first = -1;
+    for (CSerialActionModel::ItemId id : present) {
+        const int i = m_model.IndexOfId(id);
+        m_model.SetSelected(i, true);
+        if (i >= 0 && (first < 0 || i < first))
+            first = i;
+    }
+    RefreshRows(false);
+    if (first >= 0) {
+        const QSignalBlocker block(this);
+        selectionModel()->setCurrentIndex(model()->index(first, 0), QItemSelectionModel::NoUpdate);
+        scrollToItem(item(first));
+    }
 }
 
 // Each row carries the id of its item, so that the caret can follow the item
@@ -138,37 +165,75 @@ bool CSerialActionList::After(bool changed)
     return changed;
 }
 
-bool CSerialActionList::AddSelfMotion(uint8_t axis, const SelfMotion& motion) { return After(m_model.AddSelfMotion(axis, motion)); }
-bool CSerialActionList::AddSynMotion(const SynMotion& motion) { return After(m_model.AddSynMotion(motion)); }
-bool CSerialActionList::AddPortOut(uint16_t portOut) { return After(m_model.AddPortOut(portOut)); }
-bool CSerialActionList::AddDelay(uint16_t ms) { return After(m_model.AddDelay(ms)); }
-bool CSerialActionList::AddReset() { return After(m_model.AddReset()); }
-bool CSerialActionList::AddPause() { return After(m_model.AddPause()); }
+bool CSerialActionList::AddSelfMotion(uint8_t axis, const SelfMotion& motion)
+{
+    return Recorded(tr("添加单轴运动"), [&] { return After(m_model.AddSelfMotion(axis, motion)); });
+}
+bool CSerialActionList::AddSynMotion(const SynMotion& motion)
+{
+    return Recorded(tr("添加多轴运动"), [&] { return After(m_model.AddSynMotion(motion)); });
+}
+bool CSerialActionList::AddPortOut(uint16_t portOut)
+{
+    return Recorded(tr("添加端口输出"), [&] { return After(m_model.AddPortOut(portOut)); });
+}
+bool CSerialActionList::AddDelay(uint16_t ms)
+{
+    return Recorded(tr("添加延时"), [&] { return After(m_model.AddDelay(ms)); });
+}
+bool CSerialActionList::AddReset()
+{
+    return Recorded(tr("添加复位序列"), [&] { return After(m_model.AddReset()); });
+}
+bool CSerialActionList::AddPause()
+{
+    return Recorded(tr("添加暂停"), [&] { return After(m_model.AddPause()); });
+}
+
 bool CSerialActionList::AfterInsert(bool changed)
 {
     Refresh();
     return changed;
 }
 
-bool CSerialActionList::InsertSelfMotion(uint8_t axis, const SelfMotion& motion) { return AfterInsert(m_model.InsertSelfMotion(axis, motion)); }
-bool CSerialActionList::InsertSynMotion(const SynMotion& motion) { return AfterInsert(m_model.InsertSynMotion(motion)); }
-bool CSerialActionList::InsertPortOut(uint16_t portOut) { return AfterInsert(m_model.InsertPortOut(portOut)); }
-bool CSerialActionList::InsertDelay(uint16_t ms) { return AfterInsert(m_model.InsertDelay(ms)); }
-bool CSerialActionList::InsertReset() { return AfterInsert(m_model.InsertReset()); }
-bool CSerialActionList::InsertPause() { return AfterInsert(m_model.InsertPause()); }
+bool CSerialActionList::InsertSelfMotion(uint8_t axis, const SelfMotion& motion)
+{
+    return Recorded(tr("插入轴%1运动").arg(int(axis) + 1),
+                    [&] { return AfterInsert(m_model.InsertSelfMotion(axis, motion)); });
+}
+bool CSerialActionList::InsertSynMotion(const SynMotion& motion)
+{
+    return Recorded(tr("插入多轴运动"), [&] { return AfterInsert(m_model.InsertSynMotion(motion)); });
+}
+bool CSerialActionList::InsertPortOut(uint16_t portOut)
+{
+    return Recorded(tr("插入端口输出"), [&] { return AfterInsert(m_model.InsertPortOut(portOut)); });
+}
+bool CSerialActionList::InsertDelay(uint16_t ms)
+{
+    return Recorded(tr("插入延时"), [&] { return AfterInsert(m_model.InsertDelay(ms)); });
+}
+bool CSerialActionList::InsertReset()
+{
+    return Recorded(tr("插入复位序列"), [&] { return AfterInsert(m_model.InsertReset()); });
+}
+bool CSerialActionList::InsertPause()
+{
+    return Recorded(tr("插入暂停"), [&] { return AfterInsert(m_model.InsertPause()); });
+}
 
 void CSerialActionList::DeleteSelected()
 {
     // The model forgets the item last clicked when items leave, also when
     // that item stays: so does the caret.
     const bool deleting = m_model.GetFirstSelected() >= 0;
-    m_model.DeleteSelected();
+    Recorded(tr("删除项"), [&] { m_model.DeleteSelected(); });
     RefreshRows(deleting);
 }
 
 void CSerialActionList::ClearAll()
 {
-    m_model.ClearAll();
+    Recorded(tr("清除列表"), [&] { m_model.ClearAll(); });
     Refresh();
 }
 
@@ -180,13 +245,13 @@ void CSerialActionList::CopySelected()
 
 void CSerialActionList::PasteAtEnd()
 {
-    m_model.PasteAtEnd();
+    Recorded(tr("粘贴到末尾"), [&] { m_model.PasteAtEnd(); });
     Refresh();
 }
 
 void CSerialActionList::InsertCopied()
 {
-    m_model.InsertCopied();
+    Recorded(tr("插入复制的选项"), [&] { m_model.InsertCopied(); });
     Refresh();
 }
 
@@ -214,12 +279,12 @@ void CSerialActionList::SaveToCsv(const QString& path)
 
 void CSerialActionList::LoadFromCsv(const QString& path)
 {
-    ReportLoad(LoadActionsCsv(m_model, path));
+    ReportLoad(Recorded(tr("导入数据"), [&] { return LoadActionsCsv(m_model, path); }));
 }
 
 void CSerialActionList::LoadOldCsv(const QString& path)
 {
-    ReportLoad(LoadOldActionsCsv(m_model, path, GlobalDrvDerive()));
+    ReportLoad(Recorded(tr("导入旧版数据"), [&] { return LoadOldActionsCsv(m_model, path, GlobalDrvDerive()); }));
 }
 
 void CSerialActionList::ReportLoad(const CsvLoadResult& r)
@@ -255,7 +320,7 @@ void CSerialActionList::OnItemChanged(QListWidgetItem* it)
     if (m_refreshing || !it)
         return;
     const int r = row(it);
-    m_model.Rename(r, it->text());
+    Recorded(tr("重命名"), [&] { return m_model.Rename(r, it->text()); });
     // Show the name as stored: with commas replaced, or the old name when
     // the new one was refused.
     if (r >= 0 && r < m_model.GetCount() && it->text() != m_model.GetName(r)) {

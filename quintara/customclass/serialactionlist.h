@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPoint>
 
+#include "actionhistory.h"
 #include "serialactioncsv.h"
 #include "serialactionmodel.h"
 
@@ -37,6 +38,11 @@ public:
 
     CSerialActionModel& Model() { return m_model; }
     const CSerialActionModel& Model() const { return m_model; }
+    // The list's undo history. Every operation below that changes the list
+    // is one step of it; code that changes Model() directly makes its
+    // change a step with a CActionHistory::Step. After an undo or a redo the
+    // items the step touched are selected and the caret is on the first.
+    CActionHistory& History() { return m_history; }
 
     // Rebuilds the rows from the model (names and selection). Call after
     // changing the model directly. The caret stays on the item it was on
@@ -106,6 +112,9 @@ protected:
 
 private:
     void OnSelectionChanged();
+    void OnHistoryApplied(const std::vector<CSerialActionModel::ItemId>& present);
+    template <class F>
+    auto Recorded(const QString& text, F&& change);
     void OnItemChanged(QListWidgetItem* item);
     void AddNewRows();
     void SyncRows();
@@ -118,6 +127,7 @@ private:
     void ReportLoad(const CsvLoadResult& r);
 
     CSerialActionModel m_model;
+    CActionHistory m_history{m_model};
     bool m_refreshing = false;
 };
 

@@ -1,5 +1,7 @@
 #include "serialactionmodel.h"
 
+#include "listedit.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -81,6 +83,16 @@ bool CSerialActionModel::Rename(int i, const QString& name)
     const QString clean = SanitizeName(name);
     if (clean.isEmpty())
         return false;
+    if (clean == m_aryName[i])
+        return true;
+    if (m_journal) {
+        ListEditPart part;
+        part.kind = ListEditPart::Kind::Rename;
+        part.positions.push_back(i);
+        part.ids.push_back(m_aryId[static_cast<size_t>(i)]);
+        part.names.append(m_aryName[i]);
+        m_journal->parts.push_back(std::move(part));
+    }
     m_aryName[i] = clean;
     return true;
 }
@@ -92,6 +104,7 @@ void CSerialActionModel::AppendRaw(const QString& name, const SerialAction& acti
     m_arySelected.push_back(0);
     m_aryId.push_back(m_nNextId++);
     ++m_nRevision;
+    RecordInsert(GetCount() - 1);
 }
 
 int CSerialActionModel::IndexOfId(ItemId id) const
@@ -189,6 +202,7 @@ void CSerialActionModel::InsertAt(int pos, const QString& name, const SerialActi
     m_arySelected.insert(m_arySelected.begin() + pos, 0);
     m_aryId.insert(m_aryId.begin() + pos, m_nNextId++);
     ++m_nRevision;
+    RecordInsert(pos);
     // The elements at and after pos moved down by one; keep the indexes
     // behind the two pointers on the same records.
     if (m_curIndex >= pos)
@@ -248,25 +262,13 @@ void CSerialActionModel::DeleteSelected()
 {
     if (GetFirstSelected() < 0)
         return;
-    for (int i = GetCount() - 1; i >= 0; --i) {
-        if (!m_arySelected[static_cast<size_t>(i)])
-            continue;
-        m_aryName.removeAt(i);
-        m_arySerialAction.erase(m_arySerialAction.begin() + i);
-        m_arySelected.erase(m_arySelected.begin() + i);
-        m_aryId.erase(m_aryId.begin() + i);
-    }
-    ++m_nRevision;
+    RemoveMarked(m_arySelected);
     m_curIndex = m_prevIndex = -1;
 }
 
 void CSerialActionModel::ClearAll()
 {
-    m_aryName.clear();
-    m_arySerialAction.clear();
-    m_arySelected.clear();
-    m_aryId.clear();
-    ++m_nRevision;
+    RemoveMarked(std::vector<uint8_t>(m_arySelected.size(), 1));
     m_curIndex = m_prevIndex = -1;
 }
 

@@ -14,6 +14,8 @@
 
 #include "zorvrecords.h"
 
+struct ListEdit;
+
 // Texts of the two capacity messages (caption "Error").
 QString SerialActionFullText();      // "数量超过限制！"
 QString SerialActionPasteFullText(); // "数量超过1000！"
@@ -140,7 +142,25 @@ public:
     // Forgets both pointers (the file import does this).
     void ResetPointers() { m_curIndex = m_prevIndex = -1; }
 
+    // ---- recording changes (listedit.h) -----------------------------------------
+    // While a journal is set, every item that enters or leaves the list and
+    // every rename is written into it, so that the change can be taken back
+    // (ApplyEdit). Records changed in place through GetAt are not seen; the
+    // caller compares them (ListEdit::AddModified). nullptr stops recording.
+    void SetJournal(ListEdit* journal) { m_journal = journal; }
+    ListEdit* Journal() const { return m_journal; }
+    // Takes back (reverse) or makes again an edit recorded on this list in
+    // the state it left or found. Items come back with their ids, so what
+    // refers to them by id (the item panel, the batch edit rows) finds them
+    // again. Returns false and changes nothing when the list is not in the
+    // state the edit expects (the list was changed without recording).
+    bool ApplyEdit(ListEdit& edit, bool reverse);
+
 private:
+    // Recording into m_journal (listedit.cpp): item pos has just entered the
+    // list; the items at the selected positions are about to leave it.
+    void RecordInsert(int pos);
+    void RemoveMarked(const std::vector<uint8_t>& marked);
     bool Append(const QString& prefix, const SerialAction& action);
     bool Insert(const QString& name, const SerialAction& action);
     void InsertAt(int pos, const QString& name, const SerialAction& action);
@@ -159,6 +179,7 @@ private:
     int m_nCurSel = -1;
     uint16_t m_nMaxCount = kDefaultMaxCount;
     ErrorReporter m_reporter;
+    ListEdit* m_journal = nullptr;
 };
 
 // Makes a name safe for the one-line, comma-separated file: each ','

@@ -143,6 +143,8 @@ void CActionItemPanel::CommitItem()
         return;
     m_pGrid->EndEdit();
     m_pAxisGrid->endEdit();
+    // One step per commit, and none when the values were those of the action.
+    const CActionHistory::Step step(m_pList->History(), tr("编辑项"));
     m_logic.CommitItem(m_pList->Model());
 }
 
@@ -161,8 +163,13 @@ void CActionItemPanel::TakeReadPositions()
         return;
     const std::array<float, ZORV_AXIS_COUNT> positions = m_positions ? m_positions() : std::array<float, ZORV_AXIS_COUNT>{};
     const int kind = m_logic.ShownKind();
-    if (!m_logic.TakeReadPositions(m_pList->Model(), positions))
-        return;
+    {
+        // The pending edits and the positions together: the operator took
+        // the positions into what the panel showed.
+        const CActionHistory::Step step(m_pList->History(), tr("获取读取的位置"));
+        if (!m_logic.TakeReadPositions(m_pList->Model(), positions))
+            return;
+    }
     if (kind == ZORV_ITEM_SYN)
         FillAxisGrid();   // the property grid stays as it is
     else

@@ -1,7 +1,9 @@
 #include "editors/seqeditorpage.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QUndoStack>
 #include <QPushButton>
 #include <QStyle>
 
@@ -76,6 +78,11 @@ CSeqEditorPage::~CSeqEditorPage()
     // check), replacing the file only when the new one is complete, and
     // never a file that did not load whole and could not be set aside.
     m_autoSave.Save(m_pList->Model());
+    // The list and its history outlive this part of the page; the history
+    // empties its stack when it goes, which must not reach the undo
+    // controls of a page that is no longer one.
+    disconnect(m_pList->History().Stack(), nullptr, this, nullptr);
+    disconnect(&m_pList->History(), nullptr, this, nullptr);
 }
 
 void CSeqEditorPage::FinishInit()
@@ -85,6 +92,9 @@ void CSeqEditorPage::FinishInit()
     for (QPushButton* b : m_buttons)
         b->setFont(font);
     m_pPanel->ReadPositionsButton()->setFont(font);
+    AddUndoControls();
+    m_pUndoButton->setFont(font);
+    m_pRedoButton->setFont(font);
     const QString note = AutoSaveLoadText(m_autoSave.Load(m_pList->Model()), m_table);
     m_pList->Refresh();
     if (!note.isEmpty())
@@ -93,10 +103,17 @@ void CSeqEditorPage::FinishInit()
 
 QPushButton* CSeqEditorPage::AddButton(int id, const QString& text, int icon)
 {
-    auto* b = new QPushButton(ButtonIcon(style(), icon), text, this);
-    b->setObjectName(QStringLiteral("ctl%1").arg(id));
-    b->setAccessibleName(text);
+    QPushButton* b = AddRowButton(QStringLiteral("ctl%1").arg(id), text, ButtonIcon(style(), icon));
     b->setProperty("commandId", id);
+    connect(b, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+    return b;
+}
+
+QPushButton* CSeqEditorPage::AddRowButton(const QString& name, const QString& text, const QIcon& icon)
+{
+    auto* b = new QPushButton(icon, text, this);
+    b->setObjectName(name);
+    b->setAccessibleName(text);
     b->setIconSize(QSize(24, 24));
     b->setAutoDefault(false);
     b->adjustSize();
@@ -104,7 +121,6 @@ QPushButton* CSeqEditorPage::AddButton(int id, const QString& text, int icon)
     m_nButtonLeft += b->width() + 6;
     if (!m_pFirstButton)
         m_pFirstButton = b;
-    connect(b, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     m_buttons.append(b);
     return b;
 }
@@ -245,6 +261,9 @@ void CSeqEditorPage::ReadBack()
     if (!r.countRead)
         return;
     CSerialActionModel& model = m_pList->Model();
+    // The table read replaces the one shown, as one step: a table that was
+    // not yet saved can be had back.
+    const CActionHistory::Step step(m_pList->History(), tr("从设备读取"));
     model.ClearAll();
     m_pPanel->EndBinding();
     model.ClearSelection();
@@ -298,6 +317,90 @@ void CSeqEditorPage::DeleteItems()
     m_pList->Refresh();
     m_pPanel->EndBinding();
     if (m_pList->GetCount() == 0)
+        m_pPanel->Hide();
+}
+
+// ---- undo and redo ----------------------------------------------------------------------
+
+void CSeqEditorPage::AddUndoControls()
+{
+    m_pUndoAction = new QAction(this);
+    m_pUndoAction->setShortcut(QKeySequence::Undo);
+    m_pRedoAction = new QAction(this);
+    // Ctrl+Shift+Z and Ctrl+Y on every platform, whatever the platform's
+    // own redo key.
+    m_pRedoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {m_pUndoAction, m_pRedoAction}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    connect(m_pUndoAction, &QAction::triggered, this, &CSeqEditorPage::Undo);
+    connect(m_pRedoAction, &QAction::triggered, this, &CSeqEditorPage::Redo);
+    // After the menu's own commands, which keep their places.
+    m_pMenu->addSeparator();
+    m_pMenu->addAction(m_pUndoAction);
+    m_pMenu->addAction(m_pRedoAction);
+
+    const QIcon undoIcon = QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack));
+    const QIcon redoIcon = QIcon::fromTheme(QStringLiteral("edit-redo"), style()->standardIcon(QStyle::SP_ArrowForward));
+    m_pUndoButton = AddRowButton(QStringLiteral("undoButton"), tr("撤销"), undoIcon);
+    m_pRedoButton = AddRowButton(QStringLiteral("redoButton"), tr("重做"), redoIcon);
+    connect(m_pUndoButton, &QPushButton::clicked, this, &CSeqEditorPage::Undo);
+    connect(m_pRedoButton, &QPushButton::clicked, this, &CSeqEditorPage::Redo);
+
+    QUndoStack* stack = m_pList->History().Stack();
+    connect(stack, &QUndoStack::indexChanged, this, &CSeqEditorPage::UpdateUndoControls);
+    connect(stack, &QUndoStack::canUndoChanged, this, &CSeqEditorPage::UpdateUndoControls);
+    connect(stack, &QUndoStack::canRedoChanged, this, &CSeqEditorPage::UpdateUndoControls);
+    connect(&m_pList->History(), &CActionHistory::applied, this,
+            [this](const std::vector<CSerialActionModel::ItemId>& present) { OnHistoryApplied(present); });
+    UpdateUndoControls();
+}
+
+void CSeqEditorPage::UpdateUndoControls()
+{
+    const CActionHistory& h = m_pList->History();
+    const bool canUndo = h.CanUndo();
+    const bool canRedo = h.CanRedo();
+    m_pUndoAction->setText(canUndo ? tr("撤销 %1").arg(h.UndoText()) : tr("撤销"));
+    m_pRedoAction->setText(canRedo ? tr("重做 %1").arg(h.RedoText()) : tr("重做"));
+    m_pUndoAction->setEnabled(canUndo);
+    m_pRedoAction->setEnabled(canRedo);
+    m_pUndoButton->setEnabled(canUndo);
+    m_pRedoButton->setEnabled(canRedo);
+    // The button keeps its short text; what it takes back is in its tip.
+    m_pUndoButton->setToolTip(m_pUndoAction->text());
+    m_pRedoButton->setToolTip(m_pRedoAction->text());
+}
+
+void CSeqEditorPage::Undo()
+{
+    m_pPanel->CommitItem();
+    m_pList->History().Undo();
+}
+
+void CSeqEditorPage::Redo()
+{
+    m_pPanel->CommitItem();
+    m_pList->History().Redo();
+}
+
+void CSeqEditorPage::OnHistoryApplied(const std::vector<CSerialActionModel::ItemId>& present)
+{
+    // The list has selected what the step touched. The panel shows the
+    // first of those items; an action that left the list is never shown.
+    if (m_pPanel->IsBound() && m_pPanel->BoundIndex() < 0)
+        m_pPanel->EndBinding();
+    const CSerialActionModel& model = m_pList->Model();
+    int first = -1;
+    for (CSerialActionModel::ItemId id : present) {
+        const int i = model.IndexOfId(id);
+        if (i >= 0 && (first < 0 || i < first))
+            first = i;
+    }
+    if (first >= 0)
+        m_pPanel->ShowItem(first);
+    else if (!m_pPanel->IsBound())
         m_pPanel->Hide();
 }
 

@@ -16,8 +16,10 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "autosave.h"
+#include "serialactionmodel.h"
 #include "seqtransfer.h"
 #include "zorvrecords.h"
 
@@ -25,6 +27,8 @@ class CActionItemPanel;
 class CDownloadProgressDlg;
 class IZorvLink;
 class CSerialActionList;
+class QAction;
+class QIcon;
 class QMenu;
 class QPushButton;
 
@@ -96,6 +100,24 @@ public:
     // for an index outside the list.
     bool SelectItem(int index);
 
+    // ---- undo and redo (the list's history) -----------------------------------
+    // Both first write the item panel into its action (a step of its own
+    // when it changed something, which Undo then takes back), then take
+    // back or make again the last step. The items the step touched are then
+    // selected and the first of them shown in the panel; an action the step
+    // removed is never left in the panel. Nothing is sent to the controller.
+    void Undo();
+    void Redo();
+    // "撤销 …" / "重做 …": in the context menu after its commands, behind a
+    // separator, and as the shortcuts Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y
+    // while the page has the focus. Disabled when there is nothing to undo
+    // or redo.
+    QAction* UndoAction() const { return m_pUndoAction; }
+    QAction* RedoAction() const { return m_pRedoAction; }
+    // "撤销" and "重做" at the end of the button row.
+    QPushButton* UndoButton() const { return m_pUndoButton; }
+    QPushButton* RedoButton() const { return m_pRedoButton; }
+
 signals:
     // The item shown in the item panel (the one last clicked) is now item
     // `index` of the list, or -1 for none: after a click, SelectItem, and
@@ -114,6 +136,7 @@ protected:
     void FinishInit();
 
     QPushButton* AddButton(int id, const QString& text, int icon);
+    QPushButton* AddRowButton(const QString& name, const QString& text, const QIcon& icon);
     QAction* AddMenuCommand(int id, const QString& text);
 
     bool event(QEvent* event) override;
@@ -127,6 +150,9 @@ private:
     void OnActionSelected();
     void OnContextMenu(const QPoint& at);
     void LayoutControls();
+    void AddUndoControls();
+    void UpdateUndoControls();
+    void OnHistoryApplied(const std::vector<CSerialActionModel::ItemId>& present);
 
     std::unique_ptr<ISeqEditorHost> m_pHost;
     SeqTable m_table;
@@ -136,6 +162,10 @@ private:
     CDownloadProgressDlg* m_pProgressDlg = nullptr;
     QMenu* m_pMenu = nullptr;
     QList<QPushButton*> m_buttons;
+    QAction* m_pUndoAction = nullptr;
+    QAction* m_pRedoAction = nullptr;
+    QPushButton* m_pUndoButton = nullptr;
+    QPushButton* m_pRedoButton = nullptr;
     int m_nButtonLeft = 10;
     bool m_bShownOnce = false;
 };

@@ -228,7 +228,12 @@ int CSerActOverallEditDlg::RunBatch(int axis, BatchOp op)
     // The hook may have written the panel into the table; the rows keep ids,
     // so they still address the same actions.
     const std::vector<int> rows(selected.begin(), selected.end());
-    const int changed = ApplyBatch(m_pList->Model(), m_rows, rows, axis, op, m_values[size_t(axis - 1)]);
+    int changed = 0;
+    {
+        static const char* const kOps[] = {QT_TR_NOOP("轴%1整体减"), QT_TR_NOOP("轴%1整体加"), QT_TR_NOOP("轴%1整体设置")};
+        const CActionHistory::Step step(m_pList->History(), tr(kOps[int(op)]).arg(axis));
+        changed = ApplyBatch(m_pList->Model(), m_rows, rows, axis, op, m_values[size_t(axis - 1)]);
+    }
     // Only targets change; cells are set where their text did.
     for (int r : rows) {
         if (r < 0 || r >= int(m_rows.size()))

@@ -372,16 +372,25 @@ TEST_F(EditorTest, ARightClickOnAnUnselectedRowKeepsTheSelectionForTheMenu)
 
 TEST_F(EditorTest, TheMenusHoldTheirCommandsInOrder)
 {
-    QStringList texts;
-    for (QAction* a : editor->ContextMenu()->actions())
-        texts.append(a->text());
+    // The commands, then (behind a separator) undo and redo, which come
+    // last so the commands keep their places.
+    auto commandTexts = [](CSeqEditorPage* page) {
+        QList<QAction*> actions = page->ContextMenu()->actions();
+        EXPECT_GE(actions.size(), 3);
+        EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
+        EXPECT_EQ(actions[actions.size() - 2], page->UndoAction());
+        EXPECT_EQ(actions.last(), page->RedoAction());
+        QStringList texts;
+        for (int i = 0; i + 3 < actions.size(); ++i)
+            texts.append(actions[i]->text());
+        return texts;
+    };
+    QStringList texts = commandTexts(editor);
     EXPECT_EQ(texts, (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动", "插入轴5运动",
                                   "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时", "插入复位序列", "插入暂停",
                                   "清除列表", "删除项", "复制选项", "粘贴到末尾", "插入复制的选项", "执行选择项",
                                   "从选择项开始执行"}));
-    texts.clear();
-    for (QAction* a : reset->ContextMenu()->actions())
-        texts.append(a->text());
+    texts = commandTexts(reset);
     EXPECT_EQ(texts, (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动", "插入轴5运动",
                                   "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时", "清除列表", "删除项"}));
     EXPECT_EQ(reset->ContextMenu()->title(), QStringLiteral("复位系列操作"));

@@ -1,5 +1,5 @@
-// Not a test: shows both editors with 1200 actions and the batch edit
-// dialog, and saves a picture of each into the folder given (default: the
+// Not a test: shows both editors with 1200 actions, the batch edit dialog,
+// the button row and the context menu with undo and redo, and saves a picture of each into the folder given (default: the
 // current one), to look at them as an operator would.
 //   xvfb-run -s "-screen 0 1280x800x24" build/tests/editors/editors_look /tmp/looks
 #include <QApplication>
@@ -138,6 +138,24 @@ int main(int argc, char** argv)
     dlg->ValueEdit(1)->setFocus();
     QApplication::processEvents();
     Save(dlg, out, QStringLiteral("batchedit.png"));
+
+    // An inserted pause and a deletion, the deletion taken back: the three
+    // items selected again, the first in the panel, "撤销 插入暂停" and
+    // "重做 删除项" in the menu, both buttons at the end of the row enabled.
+    // (The table is full: an appended pause would be refused.)
+    dlg->hide();
+    CSerialActionModel& em = editor->ActionList()->Model();
+    em.ClearSelection();
+    em.SetSelected(10, true);
+    editor->ActionList()->Refresh();
+    editor->OnCommand(33141);
+    em.ClearSelection();
+    for (int i = 1095; i < 1098; ++i)
+        em.SetSelected(i, true);
+    editor->ActionList()->Refresh();
+    editor->OnCommand(33101);
+    editor->Undo();
+    Save(&window, out, QStringLiteral("seraction-undo.png"));
 
     editor->ContextMenu()->popup(editor->mapToGlobal(QPoint(120, 200)));
     QApplication::processEvents();
