@@ -1,16 +1,18 @@
 #include "serialactionmodel.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
 QString SerialActionFullText()
 {
-    return QStringLiteral("数量超过限制！");
+    return QCoreApplication::translate("CSerialActionModel", "数量超过限制！");
 }
 
 QString SerialActionPasteFullText()
 {
-    return QStringLiteral("数量超过1000！");
+    return QCoreApplication::translate("CSerialActionModel", "数量超过1000！");
 }
 
 QString SanitizeName(const QString& name)

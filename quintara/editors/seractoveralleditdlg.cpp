@@ -22,7 +22,9 @@ constexpr int kButtonWidth = 76;
 constexpr int kButtonGap = 4;
 constexpr int kControlHeight = 26;
 
-const char* const kOpTexts[3] = {"整体减", "整体加", "整体设置"};
+const char* const kOpTexts[3] = {QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体减"),
+                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体加"),
+                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体设置")};
 
 // The platform's default format for a float in an edit box: six significant
 // digits.
@@ -38,7 +40,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 {
     setObjectName(QStringLiteral("CSerActOverallEditDlg"));
     setProperty("dialogId", 327);
-    const QString title = QStringLiteral("系列动作整体编辑");
+    const QString title = tr("系列动作整体编辑");
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(false);
@@ -46,7 +48,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 
     for (int k = 1; k <= 6; ++k) {
         const int y = kRowTop + (k - 1) * kRowStep;
-        auto* label = new QLabel(QStringLiteral("轴%1").arg(k), this);
+        auto* label = new QLabel(tr("轴%1").arg(k), this);
         label->setGeometry(kLabelLeft, y, kEditLeft - kLabelLeft - 4, kControlHeight);
         auto* edit = new QLineEdit(FloatBoxText(0.0f), this);
         edit->setObjectName(QStringLiteral("ctl%1").arg(1055 + k - 1));
@@ -55,7 +57,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
         label->setBuddy(edit);
         m_edits[size_t(k - 1)] = edit;
         for (int op = 0; op < 3; ++op) {
-            const QString text = QString::fromUtf8(kOpTexts[op]);
+            const QString text = tr(kOpTexts[op]);
             auto* b = new QPushButton(text, this);
             b->setObjectName(QStringLiteral("ctl%1").arg(1061 + op * 6 + k - 1));
             b->setAccessibleName(text);
@@ -73,7 +75,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 
     m_pGrid = new plat::CReportGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl1054"));
-    m_pGrid->setAccessibleName(QStringLiteral("序列动作"));
+    m_pGrid->setAccessibleName(tr("序列动作"));
     QList<plat::GridColumn> columns;
     const QStringList headers = batchedit::Headers();
     const std::vector<int> widths = batchedit::Widths();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -89,7 +90,7 @@ bool CQuintaraApp::FailedToOpen(const QString& path)
 {
     // As the framework does with a document it cannot open from the command
     // line: it says so, and the start ends there.
-    plat::MessageBox(nullptr, QStringLiteral("无法打开文档 %1。").arg(path));
+    plat::MessageBox(nullptr, QCoreApplication::translate("CQuintaraApp", "无法打开文档 %1。").arg(path));
     m_pMainFrame.reset();
     return false;
 }

@@ -78,8 +78,8 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
     if (text) {
-        const QString a = opt.labelA.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
-        const QString b = opt.labelB.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
+        const QString a = opt.labelA.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
+        const QString b = opt.labelB.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
         p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(a) / 2.0, target.bottom() - fm.descent() - 4), a);
         p.save();
         p.translate(target.left() + fm.ascent() + 4, plot.center().y() + fm.horizontalAdvance(b) / 2.0);
