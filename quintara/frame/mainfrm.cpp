@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include "motion/actionopdlg.h"
 #include "frame/devstatusdlg.h"
 #include "config/drvparamdlg.h"
+#include "frame/language.h"
 #include "frame/mainprofile.h"
 #include "platform/dockpane.h"
 #include "platform/filedialog.h"
@@ -174,6 +176,21 @@ void CMainFrame::CreateRibbon()
     QAction* about = appMenu->addAction(tr("关于 Velmora-步进电机(&A)..."));
     about->setData(res::ID_APP_ABOUT);
     connect(about, &QAction::triggered, this, [this] { OnCommand(res::ID_APP_ABOUT); });
+    // After the entries above: the language of the next start, the stored
+    // choice checked.
+    m_pLanguageMenu = appMenu->addMenu(tr("语言 / Language"));
+    auto* languages = new QActionGroup(m_pLanguageMenu);
+    const language::Language stored = language::ReadStored(MainInfoFile());
+    const std::pair<language::Language, QString> choices[] = {{language::Language::Chinese, tr("中文")},
+                                                               {language::Language::English, tr("English")}};
+    for (const auto& [choice, text] : choices) {
+        QAction* action = m_pLanguageMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(choice == stored);
+        action->setData(language::Code(choice));
+        languages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice = choice] { ChooseLanguage(choice); });
+    }
     m_pRibbon->setApplicationMenu(appMenu);
 
     m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, tr("连接USB设备"),
@@ -477,6 +494,18 @@ void CMainFrame::RunSoftUpgradeDlg()
     // around an update itself.
     CSoftUpgradeDlg dlg(m_session, this);
     dlg.exec();
+}
+
+void CMainFrame::ChooseLanguage(language::Language choice)
+{
+    // The windows keep the texts they were made with; the choice applies
+    // from the next start, and the operator is told so.
+    if (!language::WriteStored(MainInfoFile(), choice)) {
+        plat::MessageBox(this, tr("无法保存语言设置。"));
+        return;
+    }
+    plat::MessageBox(this, choice == language::Language::English ? tr("下次启动程序时界面将显示为英文。")
+                                                                 : tr("下次启动程序时界面将显示为中文。"));
 }
 
 void CMainFrame::ShowAbout()
