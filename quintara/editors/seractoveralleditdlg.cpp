@@ -1,5 +1,8 @@
 #include "editors/seractoveralleditdlg.h"
 
+#include <algorithm>
+
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +22,8 @@ constexpr int kEditLeft = 46;
 constexpr int kEditWidth = 90;
 constexpr int kButtonLeft = 144;
 constexpr int kButtonWidth = 76;
+// Room beside a column heading for the header's margins.
+constexpr int kHeaderPadding = 16;
 constexpr int kButtonGap = 4;
 constexpr int kControlHeight = 26;
 
@@ -79,10 +84,12 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
     QList<plat::GridColumn> columns;
     const QStringList headers = batchedit::Headers();
     const std::vector<int> widths = batchedit::Widths();
+    const QFontMetrics headerMetrics(m_pGrid->horizontalHeader()->font());
     for (int c = 0; c < batchedit::kColumns; ++c) {
         plat::GridColumn col;
         col.header = headers.at(c);
-        col.width = widths[size_t(c)];
+        // Wide enough for its heading, whose length depends on the language.
+        col.width = std::max(widths[size_t(c)], headerMetrics.horizontalAdvance(col.header) + kHeaderPadding);
         col.kind = plat::GridCellKind::ReadOnlyText;
         col.alignment = Qt::AlignCenter;
         columns.append(col);

@@ -373,7 +373,7 @@
     </message>
     <message>
         <source>读取序列运动信息</source>
-        <translation>Read sequence info</translation>
+        <translation>Read progress</translation>
     </message>
     <message>
         <source>软件下载</source>
@@ -1249,7 +1249,7 @@
     </message>
     <message>
         <source>分散运动</source>
-        <translation>Single-axis motion</translation>
+        <translation>Single-axis</translation>
     </message>
 </context>
 <context>
@@ -1279,7 +1279,7 @@
     </message>
     <message>
         <source>控制方向相反</source>
-        <translation>Reverse direction</translation>
+        <translation>Reverse dir.</translation>
     </message>
     <message>
         <source>到达反向限位停止</source>
@@ -1303,19 +1303,19 @@
     </message>
     <message>
         <source>最大行程</source>
-        <translation>Maximum travel</translation>
+        <translation>Max travel</translation>
     </message>
     <message>
         <source>转一圈行程</source>
-        <translation>Travel per revolution</translation>
+        <translation>Travel/rev</translation>
     </message>
     <message>
         <source>开机复位速度</source>
-        <translation>Power-on reset speed</translation>
+        <translation>Reset speed</translation>
     </message>
     <message>
         <source>复位缓冲</source>
-        <translation>Reset buffer</translation>
+        <translation>Buffer</translation>
     </message>
     <message>
         <source>轴%1设置</source>
@@ -1345,7 +1345,7 @@
     </message>
     <message>
         <source>端口输出%1</source>
-        <translation>Port output %1</translation>
+        <translation>Output %1</translation>
     </message>
     <message>
         <source>运行模式</source>
@@ -1377,7 +1377,7 @@
     </message>
     <message>
         <source>输出操作</source>
-        <translation>Output operation</translation>
+        <translation>Operation</translation>
     </message>
     <message>
         <source>轴序号</source>
@@ -1385,23 +1385,23 @@
     </message>
     <message>
         <source>同步X轴序号</source>
-        <translation>Synchronized X axis</translation>
+        <translation>Sync X axis</translation>
     </message>
     <message>
         <source>同步Y轴序号</source>
-        <translation>Synchronized Y axis</translation>
+        <translation>Sync Y axis</translation>
     </message>
     <message>
         <source>第三点X轴坐标</source>
-        <translation>Third point X</translation>
+        <translation>Point X</translation>
     </message>
     <message>
         <source>第三点Y轴坐标</source>
-        <translation>Third point Y</translation>
+        <translation>Point Y</translation>
     </message>
     <message>
         <source>第三点类型</source>
-        <translation>Third point type</translation>
+        <translation>Point type</translation>
     </message>
     <message>
         <source>数值类型</source>
