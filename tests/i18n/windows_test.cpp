@@ -15,7 +15,9 @@
 // to review the translations window by window.
 #include "../frame/frametest.h"
 
+#include <QAbstractItemModel>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
@@ -27,6 +29,7 @@
 #include "../support/filebytes.h"
 #include "config/drvparamdlg.h"
 #include "editors/seractiondlg.h"
+#include "editors/seractoveralleditdlg.h"
 #include "frame/language.h"
 #include "frame/sermotcsv.h"
 #include "frame/sermotstatpane.h"
@@ -137,6 +140,24 @@ TEST_F(WindowTextsTest, EnglishInterfaceShowsNoChineseOutsideData)
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const i18ntest::WindowText& t) {
         return t.window == QLatin1String("MessageBox") && t.text == QLatin1String("Device started successfully!");
     }));
+}
+
+TEST_F(WindowTextsTest, BatchEditColumnsAreAsWideAsTheirEnglishHeadings)
+{
+    const LanguageScope english(Language::English);
+    ASSERT_TRUE(english.ok());
+    CMainFrame* frame = NewFrame();
+    CSerActOverallEditDlg* batch = frame->ActionOpDlg()->SerActionDlg()->BatchEditDlg();
+    plat::CReportGrid* grid = batch->findChild<plat::CReportGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    QAbstractItemModel* model = grid->model();
+    // "Axis 1 position" is wider than the 70 pixels its Chinese heading needs.
+    ASSERT_EQ(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Axis 1 position"));
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GT(grid->columnWidth(c), metrics.horizontalAdvance(heading)) << heading.toStdString();
+    }
 }
 
 // ---- files ----------------------------------------------------------------------------
