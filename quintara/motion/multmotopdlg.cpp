@@ -249,7 +249,7 @@ void CMultMotOpDlg::OnCellEdited(int row, int col)
         return;
     const int mode = m_pGrid->index(row, col);
     if (!motionpage::IsSynModeAllowed(mode, row, m_pSyncX->currentIndex(), m_pSyncY->currentIndex()))
-        m_pGrid->setIndex(row, col, 0);   // QT_TRANSLATE_NOOP("CMultMotOpDlg", "无运动")
+        m_pGrid->setIndex(row, col, 0);   // "无运动"
 }
 
 void CMultMotOpDlg::OnSyncXPicked(int index)
