@@ -8,6 +8,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libusb-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  # lupdate and lrelease: the translation files and their check
+  qt6-l10n-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   locales

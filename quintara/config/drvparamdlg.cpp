@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("多轴运动参数文件(*.zqddp)|*.zqddp||");
+const char* const kFileFilter = QT_TRANSLATE_NOOP("CDrvParamDlg", "多轴运动参数文件(*.zqddp)|*.zqddp||");
 const QString kFileSuffix = QStringLiteral("zqddp");
 
 QCheckBox* NewCheck(QWidget* parent, int id, const QString& text)
@@ -33,19 +33,19 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
 {
     setObjectName(QStringLiteral("CDrvParamDlg"));
     setProperty("dialogId", res::IDD_DRVPARAM);
-    setWindowTitle(QStringLiteral("驱动参数"));
+    setWindowTitle(tr("驱动参数"));
     setModal(false);
     // 宋体 where it is installed; Qt falls back to another CJK face elsewhere.
     QFont font(QStringLiteral("宋体"), 10);
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
     setFont(font);
 
-    m_pRead = plat::NewIconButton(this, IDC_READ, QStringLiteral("读取参数"), "readstatus");
-    m_pSetAll = plat::NewIconButton(this, IDC_SET_ALL, QStringLiteral("设置所有参数"), "driverparam");
-    m_pSave = plat::NewIconButton(this, IDC_SAVE, QStringLiteral("保存数据"), "filesave");
-    m_pImport = plat::NewIconButton(this, IDC_IMPORT, QStringLiteral("导入数据"), "fileopen");
-    m_pAutoReset = NewCheck(this, IDC_AUTO_RESET, QStringLiteral("开机自动复位"));
-    m_pAutoRepeat = NewCheck(this, IDC_AUTO_REPEAT, QStringLiteral("自动重复执行动作表"));
+    m_pRead = plat::NewIconButton(this, IDC_READ, tr("读取参数"), "readstatus");
+    m_pSetAll = plat::NewIconButton(this, IDC_SET_ALL, tr("设置所有参数"), "driverparam");
+    m_pSave = plat::NewIconButton(this, IDC_SAVE, tr("保存数据"), "filesave");
+    m_pImport = plat::NewIconButton(this, IDC_IMPORT, tr("导入数据"), "fileopen");
+    m_pAutoReset = NewCheck(this, IDC_AUTO_RESET, tr("开机自动复位"));
+    m_pAutoRepeat = NewCheck(this, IDC_AUTO_REPEAT, tr("自动重复执行动作表"));
     connect(m_pRead, &QPushButton::clicked, this, &CDrvParamDlg::OnReadParams);
     connect(m_pSetAll, &QPushButton::clicked, this, &CDrvParamDlg::OnSetAllParams);
     connect(m_pSave, &QPushButton::clicked, this, &CDrvParamDlg::OnSaveFile);
@@ -53,7 +53,7 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
 
     m_pGrid = new plat::CReportGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl%1").arg(IDC_GRID));
-    m_pGrid->setAccessibleName(QStringLiteral("驱动参数"));
+    m_pGrid->setAccessibleName(tr("驱动参数"));
     QList<plat::GridColumn> columns;
     const QStringList headers = DrvParamHeaders();
     for (int c = 0; c < kDrvParamColumnCount; ++c) {
@@ -62,7 +62,7 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
         column.width = DrvParamColumnWidth(c);
         if (c == kColAxisButton) {
             column.kind = plat::GridCellKind::Button;
-            column.buttonCaption = QStringLiteral("轴%d设置");
+            column.buttonCaption = tr("轴%d设置");
         } else if (c <= kColPosLimitInverted) {
             column.kind = plat::GridCellKind::Check;
         } else if (c == kColMicrostep) {
@@ -237,7 +237,7 @@ void CDrvParamDlg::OnSetAxis(int row)
 void CDrvParamDlg::OnSaveFile()
 {
     const QString path =
-        plat::GetSaveFileName(this, QStringLiteral("另存为"), kFileFilter, QString(), kFileSuffix);
+        plat::GetSaveFileName(this, tr("另存为"), tr(kFileFilter), QString(), kFileSuffix);
     if (path.isEmpty() || !IsDrvParamFileName(path))
         return;
     // The records as they stand: edits not yet taken in are not saved.
@@ -247,7 +247,7 @@ void CDrvParamDlg::OnSaveFile()
 void CDrvParamDlg::OnImportFile()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), kFileFilter, QString(), kFileSuffix);
+        plat::GetOpenFileName(this, tr("打开"), tr(kFileFilter), QString(), kFileSuffix);
     if (!path.isEmpty())
         ImportFile(path);
 }

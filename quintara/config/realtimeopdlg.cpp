@@ -258,7 +258,7 @@ CRealTimeOpDlg::CRealTimeOpDlg(CDeviceSession& session, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("RealTimeOpDlg"));
     setProperty("dialogId", res::IDD_REALTIMEOP);
-    setAccessibleName(QStringLiteral("即时操作"));
+    setAccessibleName(tr("即时操作"));
     // A click on a jog button (which takes no focus) gives the focus to the
     // panel: whatever had it before, a jog button reached by Tab included,
     // no longer gets the keys, and a popup or another control that takes the
@@ -270,34 +270,34 @@ CRealTimeOpDlg::CRealTimeOpDlg(CDeviceSession& session, QWidget* parent) : QWidg
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
 
-    m_pSoftStop = new QCheckBox(QStringLiteral("软停止"), this);
+    m_pSoftStop = new QCheckBox(tr("软停止"), this);
     m_pSoftStop->setObjectName(QStringLiteral("ctl%1").arg(jog::kSoftStopId));
-    m_pSoftStop->setAccessibleName(QStringLiteral("软停止"));
+    m_pSoftStop->setAccessibleName(tr("软停止"));
     grid->addWidget(m_pSoftStop, 0, 0, 1, 5);
 
     for (int axis = 0; axis < jog::kAxisCount; ++axis) {
         const int row = axis + 1;
         const int n = axis + 1;
-        auto* label = new QLabel(QStringLiteral("轴%1").arg(n), this);
+        auto* label = new QLabel(tr("轴%1").arg(n), this);
         grid->addWidget(label, row, 0);
 
         auto* neg = new CRTOPButtonNeg(jog::kNegativeIds[axis], this, this);
-        neg->setAccessibleName(QStringLiteral("轴%1反向").arg(n));
+        neg->setAccessibleName(tr("轴%1反向").arg(n));
         neg->setToolTip(neg->accessibleName());
         auto* pos = new CRTOPButtonPos(jog::kPositiveIds[axis], this, this);
-        pos->setAccessibleName(QStringLiteral("轴%1正向").arg(n));
+        pos->setAccessibleName(tr("轴%1正向").arg(n));
         pos->setToolTip(pos->accessibleName());
         m_pNegButtons[axis] = neg;
         m_pPosButtons[axis] = pos;
         grid->addWidget(neg, row, 1);
         grid->addWidget(pos, row, 2);
 
-        auto* speedLabel = new QLabel(QStringLiteral("速度"), this);
+        auto* speedLabel = new QLabel(tr("速度"), this);
         grid->addWidget(speedLabel, row, 3);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("ctl%1").arg(jog::kSpeedEditIds[axis]));
         // Six edits share the label "速度"; the axis makes each name unique.
-        edit->setAccessibleName(QStringLiteral("轴%1速度").arg(n));
+        edit->setAccessibleName(tr("轴%1速度").arg(n));
         edit->setMinimumWidth(56);
         speedLabel->setBuddy(edit);
         grid->addWidget(edit, row, 4);

@@ -26,8 +26,10 @@ const int kNorPortIds[trig::kRuleCount] = {CTrigSettingDlg::IDC_START_PORT, CTri
 const int kNorEdgeIds[trig::kRuleCount] = {CTrigSettingDlg::IDC_START_EDGE, CTrigSettingDlg::IDC_AND_EDGE,
                                            CTrigSettingDlg::IDC_PAUSE_EDGE, CTrigSettingDlg::IDC_STOP_EDGE,
                                            CTrigSettingDlg::IDC_RESET_EDGE};
-const char* const kNorLabels[trig::kRuleCount] = {"启动PI端口", "且PI端口", "暂停PI端口", "终止PI端口",
-                                                  "复位PI端口"};
+const char* const kNorLabels[trig::kRuleCount] = {
+    QT_TRANSLATE_NOOP("CTrigSettingDlg", "启动PI端口"), QT_TRANSLATE_NOOP("CTrigSettingDlg", "且PI端口"),
+    QT_TRANSLATE_NOOP("CTrigSettingDlg", "暂停PI端口"), QT_TRANSLATE_NOOP("CTrigSettingDlg", "终止PI端口"),
+    QT_TRANSLATE_NOOP("CTrigSettingDlg", "复位PI端口")};
 
 QComboBox* NewList(QWidget* parent, int id, const QStringList& texts, int initial, const QString& name)
 {
@@ -63,22 +65,22 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
 {
     setObjectName(QStringLiteral("CTrigSettingDlg"));
     setProperty("dialogId", res::IDD_TRIGSETTING);
-    setWindowTitle(QStringLiteral("输入触发设置"));
+    setWindowTitle(tr("输入触发设置"));
     setModal(false);
 
     // ---- standard rules ----
-    auto* norBox = new QGroupBox(QStringLiteral("标准输入触发"), this);
+    auto* norBox = new QGroupBox(tr("标准输入触发"), this);
     auto* norGrid = new QGridLayout(norBox);
     for (int r = 0; r < trig::kRuleCount; ++r) {
-        const QString label = QString::fromUtf8(kNorLabels[r]);
+        const QString label = tr(kNorLabels[r]);
         m_pNorPorts[r] = NewList(norBox, kNorPortIds[r], trig::PortTexts(), trig::kPortNone, label);
-        m_pNorEdges[r] = NewList(norBox, kNorEdgeIds[r], trig::EdgeTexts(), 0, label + QStringLiteral("等于"));
+        m_pNorEdges[r] = NewList(norBox, kNorEdgeIds[r], trig::EdgeTexts(), 0, tr("%1等于").arg(label));
         norGrid->addWidget(NewLabel(norBox, label, m_pNorPorts[r]), r, 0);
         norGrid->addWidget(m_pNorPorts[r], r, 1);
-        norGrid->addWidget(NewLabel(norBox, QStringLiteral("等于"), m_pNorEdges[r]), r, 2);
+        norGrid->addWidget(NewLabel(norBox, tr("等于"), m_pNorEdges[r]), r, 2);
         norGrid->addWidget(m_pNorEdges[r], r, 3);
     }
-    m_pSetNor = new QPushButton(QIcon(QStringLiteral(":/icons/trigger.svg")), QStringLiteral("设置标准触发"), norBox);
+    m_pSetNor = new QPushButton(QIcon(QStringLiteral(":/icons/trigger.svg")), tr("设置标准触发"), norBox);
     m_pSetNor->setObjectName(QStringLiteral("ctl%1").arg(IDC_SET_NOR));
     m_pSetNor->setIconSize(QSize(32, 32));
     m_pSetNor->setAutoDefault(false);
@@ -86,19 +88,19 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     connect(m_pSetNor, &QPushButton::clicked, this, &CTrigSettingDlg::OnSetNor);
 
     // ---- extended entry ----
-    auto* advBox = new QGroupBox(QStringLiteral("扩展输入触发"), this);
+    auto* advBox = new QGroupBox(tr("扩展输入触发"), this);
     auto* advGrid = new QGridLayout(advBox);
-    m_pAdvPort = NewList(advBox, IDC_ADV_PORT, trig::PortTexts(), trig::kPortNone, QStringLiteral("PI端口"));
-    m_pAdvEdge = NewList(advBox, IDC_ADV_EDGE, trig::EdgeTexts(), 0, QStringLiteral("PI端口等于"));
-    m_pAdvType = NewList(advBox, IDC_ADV_TYPE, trig::ActionTypeTexts(), 0, QStringLiteral("触发动作"));
-    m_pPortOp = NewList(advBox, IDC_PORT_OP, trig::PortOpTexts(), 0, QStringLiteral("端口输出操作"));
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("PI端口"), m_pAdvPort), 0, 0);
+    m_pAdvPort = NewList(advBox, IDC_ADV_PORT, trig::PortTexts(), trig::kPortNone, tr("PI端口"));
+    m_pAdvEdge = NewList(advBox, IDC_ADV_EDGE, trig::EdgeTexts(), 0, tr("PI端口等于"));
+    m_pAdvType = NewList(advBox, IDC_ADV_TYPE, trig::ActionTypeTexts(), 0, tr("触发动作"));
+    m_pPortOp = NewList(advBox, IDC_PORT_OP, trig::PortOpTexts(), 0, tr("端口输出操作"));
+    advGrid->addWidget(NewLabel(advBox, tr("PI端口"), m_pAdvPort), 0, 0);
     advGrid->addWidget(m_pAdvPort, 0, 1);
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("等于"), m_pAdvEdge), 0, 2);
+    advGrid->addWidget(NewLabel(advBox, tr("等于"), m_pAdvEdge), 0, 2);
     advGrid->addWidget(m_pAdvEdge, 0, 3);
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("触发动作"), m_pAdvType), 1, 0);
+    advGrid->addWidget(NewLabel(advBox, tr("触发动作"), m_pAdvType), 1, 0);
     advGrid->addWidget(m_pAdvType, 1, 1, 1, 3);
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("端口输出操作: "), m_pPortOp), 2, 0);
+    advGrid->addWidget(NewLabel(advBox, tr("端口输出操作: "), m_pPortOp), 2, 0);
     advGrid->addWidget(m_pPortOp, 2, 1, 1, 3);
     auto* poGrid = new QGridLayout;
     for (int k = 0; k < 10; ++k) {
@@ -110,15 +112,15 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     advGrid->addLayout(poGrid, 3, 0, 1, 4);
     m_pOffset = new QLineEdit(advBox);
     m_pOffset->setObjectName(QStringLiteral("ctl%1").arg(IDC_OFFSET));
-    m_pOffset->setAccessibleName(QStringLiteral("偏移数值"));
+    m_pOffset->setAccessibleName(tr("偏移数值"));
     m_pJump = new QLineEdit(advBox);
     m_pJump->setObjectName(QStringLiteral("ctl%1").arg(IDC_JUMP));
-    m_pJump->setAccessibleName(QStringLiteral("跳转数值"));
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("偏移数值:"), m_pOffset), 4, 0);
+    m_pJump->setAccessibleName(tr("跳转数值"));
+    advGrid->addWidget(NewLabel(advBox, tr("偏移数值:"), m_pOffset), 4, 0);
     advGrid->addWidget(m_pOffset, 4, 1, 1, 3);
-    advGrid->addWidget(NewLabel(advBox, QStringLiteral("跳转数值:"), m_pJump), 5, 0);
+    advGrid->addWidget(NewLabel(advBox, tr("跳转数值:"), m_pJump), 5, 0);
     advGrid->addWidget(m_pJump, 5, 1, 1, 3);
-    m_pAddAdv = new QPushButton(QStringLiteral("添加到列表->"), advBox);
+    m_pAddAdv = new QPushButton(tr("添加到列表->"), advBox);
     m_pAddAdv->setObjectName(QStringLiteral("ctl%1").arg(IDC_ADD_ADV));
     m_pAddAdv->setAutoDefault(false);
     advGrid->addWidget(m_pAddAdv, 6, 0, 1, 4);
@@ -127,12 +129,12 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     // ---- the list of extended entries ----
     m_pList = new QTreeWidget(this);
     m_pList->setObjectName(QStringLiteral("ctl%1").arg(IDC_ADV_LIST));
-    m_pList->setAccessibleName(QStringLiteral("扩展触发列表"));
+    m_pList->setAccessibleName(tr("扩展触发列表"));
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setHeaderLabels({QStringLiteral("PI值"), QStringLiteral("掩码值"), QStringLiteral("动作类型"),
-                              QStringLiteral("动作值")});
+    m_pList->setHeaderLabels({tr("PI值"), tr("掩码值"), tr("动作类型"),
+                              tr("动作值")});
     m_pList->headerItem()->setTextAlignment(0, Qt::AlignCenter);
     m_pList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     m_pList->headerItem()->setTextAlignment(2, Qt::AlignCenter);
@@ -145,7 +147,7 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OpenContextMenu(pos); });
-    m_pDownloadAdv = new QPushButton(QStringLiteral("下载扩展触发列表"), this);
+    m_pDownloadAdv = new QPushButton(tr("下载扩展触发列表"), this);
     m_pDownloadAdv->setObjectName(QStringLiteral("ctl%1").arg(IDC_DOWNLOAD_ADV));
     m_pDownloadAdv->setAutoDefault(false);
     connect(m_pDownloadAdv, &QPushButton::clicked, this, &CTrigSettingDlg::OnDownloadAdv);
@@ -327,12 +329,12 @@ bool CTrigSettingDlg::OpenContextMenu(const QPoint& pos)
     if (m_pMenu)
         m_pMenu->close();
     // popup() rather than exec(): the menu never runs a loop of its own.
-    m_pMenu = new QMenu(QStringLiteral("输入触发列表操作"), this);
+    m_pMenu = new QMenu(tr("输入触发列表操作"), this);
     m_pMenu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* remove = m_pMenu->addAction(QStringLiteral("删除选中"));
+    QAction* remove = m_pMenu->addAction(tr("删除选中"));
     remove->setData(int(ID_DELETE_SELECTED));
     connect(remove, &QAction::triggered, this, &CTrigSettingDlg::OnDeleteSelected);
-    QAction* clear = m_pMenu->addAction(QStringLiteral("清除"));
+    QAction* clear = m_pMenu->addAction(tr("清除"));
     clear->setData(int(ID_CLEAR_LIST));
     connect(clear, &QAction::triggered, this, &CTrigSettingDlg::OnClearList);
     m_pMenu->popup(m_pList->viewport()->mapToGlobal(pos));

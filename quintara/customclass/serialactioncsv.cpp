@@ -3,6 +3,7 @@
 #include "serialactionmodel.h"
 #include "../model/drvderive.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -645,19 +646,19 @@ int CsvCauseFromErrno(int err)
 
 QString CsvFileErrorText(int cause)
 {
-    return QStringLiteral("文件操作失败的原因是:%1").arg(cause);
+    return QCoreApplication::translate("csv", "文件操作失败的原因是:%1").arg(cause);
 }
 
 QString CsvTooLargeText()
 {
-    return QStringLiteral("文件过大，不是动作列表文件：动作列表最多%1项，文件最大%2 MB。")
+    return QCoreApplication::translate("csv", "文件过大，不是动作列表文件：动作列表最多%1项，文件最大%2 MB。")
         .arg(kCsvMaxItems)
         .arg(kCsvMaxFileBytes / (1024 * 1024));
 }
 
 QString CsvStoppedText(const CsvLoadResult& r)
 {
-    return QStringLiteral("第%1行格式不正确，导入在此停止：已读取%2项，该行及其后的内容未导入。")
+    return QCoreApplication::translate("csv", "第%1行格式不正确，导入在此停止：已读取%2项，该行及其后的内容未导入。")
         .arg(r.stopLine)
         .arg(r.items);
 }

@@ -1,18 +1,20 @@
 #include "serialactionmodel.h"
 
-#include "listedit.h"
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstring>
 
+#include "listedit.h"
+
 QString SerialActionFullText()
 {
-    return QStringLiteral("数量超过限制！");
+    return QCoreApplication::translate("CSerialActionModel", "数量超过限制！");
 }
 
 QString SerialActionPasteFullText()
 {
-    return QStringLiteral("数量超过1000！");
+    return QCoreApplication::translate("CSerialActionModel", "数量超过1000！");
 }
 
 QString SanitizeName(const QString& name)

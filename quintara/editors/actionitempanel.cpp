@@ -32,7 +32,7 @@ CActionItemPanel::CActionItemPanel(CSerialActionList* list, QWidget* page, int b
 
     m_pAxisGrid = new plat::CReportGrid(page);
     m_pAxisGrid->setObjectName(QStringLiteral("ctl1117"));
-    m_pAxisGrid->setAccessibleName(QStringLiteral("轴参数"));
+    m_pAxisGrid->setAccessibleName(tr("轴参数"));
     QList<plat::GridColumn> columns;
     const QStringList headers = axisgrid::Headers();
     for (int c = 0; c < axisgrid::kColumns; ++c) {
@@ -50,7 +50,7 @@ CActionItemPanel::CActionItemPanel(CSerialActionList* list, QWidget* page, int b
     m_pAxisGrid->hide();
     connect(m_pAxisGrid, &plat::CReportGrid::cellEdited, this, &CActionItemPanel::OnCellEdited);
 
-    const QString readText = QStringLiteral("获取读取的位置");
+    const QString readText = tr("获取读取的位置");
     m_pReadPos = new QPushButton(page->style()->standardIcon(QStyle::SP_BrowserReload), readText, page);
     m_pReadPos->setObjectName(QStringLiteral("ctl%1").arg(buttonId));
     m_pReadPos->setAccessibleName(readText);

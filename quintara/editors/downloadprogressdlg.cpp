@@ -40,7 +40,7 @@ CDownloadProgressDlg::CDownloadProgressDlg(QWidget* parent) : QFrame(parent)
 
 QString CDownloadProgressDlg::Text()
 {
-    return QStringLiteral("正在下载。已暂停读取状态信息。");
+    return tr("正在下载。已暂停读取状态信息。");
 }
 
 void CDownloadProgressDlg::ShowProgress(int lower, int upper)

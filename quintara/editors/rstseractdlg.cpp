@@ -21,25 +21,25 @@ CRstSerActDlg::CRstSerActDlg(std::unique_ptr<ISeqEditorHost> host, QWidget* pare
 {
     setObjectName(QStringLiteral("CRstSerActDlg"));
     setProperty("dialogId", 353);
-    setAccessibleName(QStringLiteral("复位列表"));
+    setAccessibleName(tr("复位列表"));
 
-    AddButton(kSave, QStringLiteral("保存数据"), 0);
-    AddButton(kLoad, QStringLiteral("导入数据"), 1);
-    AddButton(kLoadOld, QStringLiteral("导入旧版数据"), -1);
-    AddButton(kDownload, QStringLiteral("下载"), 4);
-    AddButton(kRun, QStringLiteral("执行"), 5);
-    AddButton(kAddToActions, QStringLiteral("添加到动作表"), 10);
+    AddButton(kSave, tr("保存数据"), 0);
+    AddButton(kLoad, tr("导入数据"), 1);
+    AddButton(kLoadOld, tr("导入旧版数据"), -1);
+    AddButton(kDownload, tr("下载"), 4);
+    AddButton(kRun, tr("执行"), 5);
+    AddButton(kAddToActions, tr("添加到动作表"), 10);
 
     QMenu* menu = ContextMenu();
-    menu->setTitle(QStringLiteral("复位系列操作"));
-    AddMenuCommand(kReadBack, QStringLiteral("从设备读取"));
+    menu->setTitle(tr("复位系列操作"));
+    AddMenuCommand(kReadBack, tr("从设备读取"));
     for (int k = 1; k <= 6; ++k)
-        AddMenuCommand(kInsertAxis1 + k - 1, QStringLiteral("插入轴%1运动").arg(k));
-    AddMenuCommand(kInsertSyn, QStringLiteral("插入多轴运动"));
-    AddMenuCommand(kInsertPortOut, QStringLiteral("插入端口输出"));
-    AddMenuCommand(kInsertDelay, QStringLiteral("插入延时"));
-    AddMenuCommand(kClear, QStringLiteral("清除列表"));
-    AddMenuCommand(kDelete, QStringLiteral("删除项"));
+        AddMenuCommand(kInsertAxis1 + k - 1, tr("插入轴%1运动").arg(k));
+    AddMenuCommand(kInsertSyn, tr("插入多轴运动"));
+    AddMenuCommand(kInsertPortOut, tr("插入端口输出"));
+    AddMenuCommand(kInsertDelay, tr("插入延时"));
+    AddMenuCommand(kClear, tr("清除列表"));
+    AddMenuCommand(kDelete, tr("删除项"));
 
     ActionList()->SetMaxCount(kMaxItems);
     FinishInit();

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kCsvFilter = "运动列表文件(*.csv)|*.csv||";
+const char* const kCsvFilter = QT_TRANSLATE_NOOP("CSeqEditorPage", "运动列表文件(*.csv)|*.csv||");
 
 // The icons of the button row, by the image index of the editors' image
 // lists; the look is free, so the platform's standard icons stand in.
@@ -51,7 +51,7 @@ CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable ta
     // The list's notifications are posted to this page.
     m_pList = new CSerialActionList(this);
     m_pList->setObjectName(QStringLiteral("ctl1114"));
-    m_pList->setAccessibleName(table == SeqTable::Reset ? QStringLiteral("复位列表") : QStringLiteral("动作列表"));
+    m_pList->setAccessibleName(table == SeqTable::Reset ? tr("复位列表") : tr("动作列表"));
     m_pList->setFrameShape(QFrame::StyledPanel);
     m_pList->setFrameShadow(QFrame::Sunken);
     m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -198,7 +198,7 @@ void CSeqEditorPage::OnContextMenu(const QPoint& at)
 void CSeqEditorPage::SaveData()
 {
     m_pPanel->CommitItem();
-    QString path = plat::GetSaveFileName(this, QString(), QString::fromUtf8(kCsvFilter), QString(), QStringLiteral("csv"));
+    QString path = plat::GetSaveFileName(this, QString(), tr(kCsvFilter), QString(), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     // The save dialog appends the default extension to a name without one.
@@ -208,7 +208,7 @@ void CSeqEditorPage::SaveData()
     if (QFileInfo(path).suffix() != QLatin1String("csv"))
         return;
     if (CSerialActionList::IsOpenInExcel(path)) {
-        plat::MessageBox(this, QStringLiteral("请先关闭文件!"), QString(), plat::MB_OK);
+        plat::MessageBox(this, tr("请先关闭文件!"), QString(), plat::MB_OK);
         return;
     }
     m_pList->SaveToCsv(path);
@@ -216,7 +216,7 @@ void CSeqEditorPage::SaveData()
 
 void CSeqEditorPage::LoadData(bool oldLayout)
 {
-    const QString path = plat::GetOpenFileName(this, QString(), QString::fromUtf8(kCsvFilter), QString(),
+    const QString path = plat::GetOpenFileName(this, QString(), tr(kCsvFilter), QString(),
                                                QStringLiteral("csv"));
     if (path.isEmpty())
         return;
@@ -252,7 +252,7 @@ void CSeqEditorPage::Download()
     // no more than it has room for: a table it did not wholly take must not
     // pass for downloaded.
     if (d.countRead && d.stored != d.total)
-        plat::MessageBox(this, QStringLiteral("下载不完整：已发送%1项，控制器中有%2项。").arg(d.total).arg(d.stored));
+        plat::MessageBox(this, tr("下载不完整：已发送%1项，控制器中有%2项。").arg(d.total).arg(d.stored));
 }
 
 void CSeqEditorPage::ReadBack()

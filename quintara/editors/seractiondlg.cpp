@@ -29,36 +29,36 @@ CSerActionDlg::CSerActionDlg(std::unique_ptr<ISeqEditorHost> host, QWidget* pare
 {
     setObjectName(QStringLiteral("CSerActionDlg"));
     setProperty("dialogId", 352);
-    setAccessibleName(QStringLiteral("动作列表"));
+    setAccessibleName(tr("动作列表"));
 
-    AddButton(kSave, QStringLiteral("保存数据"), 0);
-    AddButton(kLoad, QStringLiteral("导入数据"), 1);
-    AddButton(kLoadOld, QStringLiteral("导入旧版数据"), -1);
-    AddButton(kAddPause, QStringLiteral("添加暂停"), 2);
-    AddButton(kBatch, QStringLiteral("批量编辑"), 3);
-    AddButton(kDownload, QStringLiteral("下载"), 4);
-    AddButton(kRun, QStringLiteral("执行"), 5);
-    AddButton(kTerminate, QStringLiteral("终止"), 6);
-    AddButton(kPause, QStringLiteral("暂停"), 7);
-    AddButton(kContinue, QStringLiteral("继续"), 8);
+    AddButton(kSave, tr("保存数据"), 0);
+    AddButton(kLoad, tr("导入数据"), 1);
+    AddButton(kLoadOld, tr("导入旧版数据"), -1);
+    AddButton(kAddPause, tr("添加暂停"), 2);
+    AddButton(kBatch, tr("批量编辑"), 3);
+    AddButton(kDownload, tr("下载"), 4);
+    AddButton(kRun, tr("执行"), 5);
+    AddButton(kTerminate, tr("终止"), 6);
+    AddButton(kPause, tr("暂停"), 7);
+    AddButton(kContinue, tr("继续"), 8);
 
     QMenu* menu = ContextMenu();
-    menu->setTitle(QStringLiteral("运动系列操作"));
-    AddMenuCommand(kReadBack, QStringLiteral("从设备读取"));
+    menu->setTitle(tr("运动系列操作"));
+    AddMenuCommand(kReadBack, tr("从设备读取"));
     for (int k = 1; k <= 6; ++k)
-        AddMenuCommand(kInsertAxis1 + k - 1, QStringLiteral("插入轴%1运动").arg(k));
-    AddMenuCommand(kInsertSyn, QStringLiteral("插入多轴运动"));
-    AddMenuCommand(kInsertPortOut, QStringLiteral("插入端口输出"));
-    AddMenuCommand(kInsertDelay, QStringLiteral("插入延时"));
-    AddMenuCommand(kInsertReset, QStringLiteral("插入复位序列"));
-    AddMenuCommand(kInsertPause, QStringLiteral("插入暂停"));
-    AddMenuCommand(kClear, QStringLiteral("清除列表"));
-    AddMenuCommand(kDelete, QStringLiteral("删除项"));
-    AddMenuCommand(kCopy, QStringLiteral("复制选项"));
-    AddMenuCommand(kPasteAtEnd, QStringLiteral("粘贴到末尾"));
-    AddMenuCommand(kInsertCopied, QStringLiteral("插入复制的选项"));
-    AddMenuCommand(kRunSelected, QStringLiteral("执行选择项"));
-    AddMenuCommand(kRunFromSelection, QStringLiteral("从选择项开始执行"));
+        AddMenuCommand(kInsertAxis1 + k - 1, tr("插入轴%1运动").arg(k));
+    AddMenuCommand(kInsertSyn, tr("插入多轴运动"));
+    AddMenuCommand(kInsertPortOut, tr("插入端口输出"));
+    AddMenuCommand(kInsertDelay, tr("插入延时"));
+    AddMenuCommand(kInsertReset, tr("插入复位序列"));
+    AddMenuCommand(kInsertPause, tr("插入暂停"));
+    AddMenuCommand(kClear, tr("清除列表"));
+    AddMenuCommand(kDelete, tr("删除项"));
+    AddMenuCommand(kCopy, tr("复制选项"));
+    AddMenuCommand(kPasteAtEnd, tr("粘贴到末尾"));
+    AddMenuCommand(kInsertCopied, tr("插入复制的选项"));
+    AddMenuCommand(kRunSelected, tr("执行选择项"));
+    AddMenuCommand(kRunFromSelection, tr("从选择项开始执行"));
 
     m_pBatchDlg = new CSerActOverallEditDlg(ActionList(), this);
     m_pBatchDlg->setWindowFlag(Qt::Window, true);

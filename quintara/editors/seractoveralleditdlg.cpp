@@ -1,5 +1,8 @@
 #include "editors/seractoveralleditdlg.h"
 
+#include <algorithm>
+
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,10 +22,14 @@ constexpr int kEditLeft = 46;
 constexpr int kEditWidth = 90;
 constexpr int kButtonLeft = 144;
 constexpr int kButtonWidth = 76;
+// Room beside a column heading for the header's margins.
+constexpr int kHeaderPadding = 16;
 constexpr int kButtonGap = 4;
 constexpr int kControlHeight = 26;
 
-const char* const kOpTexts[3] = {"整体减", "整体加", "整体设置"};
+const char* const kOpTexts[3] = {QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体减"),
+                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体加"),
+                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体设置")};
 
 // The platform's default format for a float in an edit box: six significant
 // digits.
@@ -38,7 +45,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 {
     setObjectName(QStringLiteral("CSerActOverallEditDlg"));
     setProperty("dialogId", 327);
-    const QString title = QStringLiteral("系列动作整体编辑");
+    const QString title = tr("系列动作整体编辑");
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(false);
@@ -46,7 +53,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 
     for (int k = 1; k <= 6; ++k) {
         const int y = kRowTop + (k - 1) * kRowStep;
-        auto* label = new QLabel(QStringLiteral("轴%1").arg(k), this);
+        auto* label = new QLabel(tr("轴%1").arg(k), this);
         label->setGeometry(kLabelLeft, y, kEditLeft - kLabelLeft - 4, kControlHeight);
         auto* edit = new QLineEdit(FloatBoxText(0.0f), this);
         edit->setObjectName(QStringLiteral("ctl%1").arg(1055 + k - 1));
@@ -55,7 +62,7 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
         label->setBuddy(edit);
         m_edits[size_t(k - 1)] = edit;
         for (int op = 0; op < 3; ++op) {
-            const QString text = QString::fromUtf8(kOpTexts[op]);
+            const QString text = tr(kOpTexts[op]);
             auto* b = new QPushButton(text, this);
             b->setObjectName(QStringLiteral("ctl%1").arg(1061 + op * 6 + k - 1));
             b->setAccessibleName(text);
@@ -73,14 +80,16 @@ CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* p
 
     m_pGrid = new plat::CReportGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl1054"));
-    m_pGrid->setAccessibleName(QStringLiteral("序列动作"));
+    m_pGrid->setAccessibleName(tr("序列动作"));
     QList<plat::GridColumn> columns;
     const QStringList headers = batchedit::Headers();
     const std::vector<int> widths = batchedit::Widths();
+    const QFontMetrics headerMetrics(m_pGrid->horizontalHeader()->font());
     for (int c = 0; c < batchedit::kColumns; ++c) {
         plat::GridColumn col;
         col.header = headers.at(c);
-        col.width = widths[size_t(c)];
+        // Wide enough for its heading, whose length depends on the language.
+        col.width = std::max(widths[size_t(c)], headerMetrics.horizontalAdvance(col.header) + kHeaderPadding);
         col.kind = plat::GridCellKind::ReadOnlyText;
         col.alignment = Qt::AlignCenter;
         columns.append(col);

@@ -35,7 +35,7 @@ constexpr int kDataWidth = 410;
 constexpr int kHeaderHeight = 30;
 const QColor kCellColour(255, 255, 224);
 
-const QString kThreadFailed = QStringLiteral("无法创建读取状态线程！");
+const char* const kThreadFailed = QT_TRANSLATE_NOOP("CSoftUpgradeDlg", "无法创建读取状态线程！");
 
 }  // namespace
 
@@ -44,8 +44,8 @@ CSoftUpgradeDlg::CSoftUpgradeDlg(CDeviceSession& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("SoftUpgradeDlg"));
     setProperty("dialogId", res::IDD_SOFTUPGRADE);
-    setWindowTitle(QStringLiteral("软件更新"));
-    setAccessibleName(QStringLiteral("软件更新"));
+    setWindowTitle(tr("软件更新"));
+    setAccessibleName(tr("软件更新"));
 
     CreateToolBar();
     m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
@@ -66,7 +66,7 @@ CSoftUpgradeDlg::CSoftUpgradeDlg(CDeviceSession& session, QWidget* parent)
     m_pProgress->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_SOFTUPD_PROGRESS));
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
-    m_pProgress->setAccessibleName(QStringLiteral("进度"));
+    m_pProgress->setAccessibleName(tr("进度"));
 
     // Room for both columns of the grid and its scroll bar.
     resize(560, 460);
@@ -95,9 +95,9 @@ void CSoftUpgradeDlg::CreateToolBar()
         const char* icon;
         QString caption;
     } buttons[] = {
-        {res::ID_SOFTUPD_OPEN_FILE, "fwopen", QStringLiteral("打开文件")},
-        {res::ID_SOFTUPD_UPDATE, "fwupdate", QStringLiteral("更新软件")},
-        {res::ID_SOFTUPD_CONNECT_USB, "fwusb", QStringLiteral("连接USB")},
+        {res::ID_SOFTUPD_OPEN_FILE, "fwopen", tr("打开文件")},
+        {res::ID_SOFTUPD_UPDATE, "fwupdate", tr("更新软件")},
+        {res::ID_SOFTUPD_CONNECT_USB, "fwusb", tr("连接USB")},
     };
     for (const auto& button : buttons) {
         QAction* action = m_pToolBar->addAction(
@@ -117,7 +117,7 @@ void CSoftUpgradeDlg::CreateHexGrid()
     m_pHexModel = new CHexDumpModel(this);
     m_pHexGrid = new QTableView(this);
     m_pHexGrid->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_SOFTUPD_HEXGRID));
-    m_pHexGrid->setAccessibleName(QStringLiteral("十六进制数据"));
+    m_pHexGrid->setAccessibleName(tr("十六进制数据"));
     m_pHexGrid->setModel(m_pHexModel);
     m_pHexGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pHexGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -224,7 +224,7 @@ void CSoftUpgradeDlg::OnOpenFile()
     if (m_bUpdating)
         return;
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"),
+        plat::GetOpenFileName(this, tr("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"),
                               QString(), QStringLiteral("bin"));
     if (path.isEmpty())
         return;
@@ -265,13 +265,13 @@ void CSoftUpgradeDlg::OnStartUpdate()
     // Stage 1 on this thread: ask the controller to prepare (its reply is not
     // looked at); the thread then waits for it to come back.
     m_pEngine->SendPrepare();
-    SetStatusText(QStringLiteral("准备更新软件"));
+    SetStatusText(tr("准备更新软件"));
     m_bUpdating = true;
     try {
         m_thread = std::thread([this] { SoftUpdateThread(); });
     } catch (const std::system_error&) {
         // The dialog stays marked as updating until it is closed.
-        plat::MessageBox(this, kThreadFailed);
+        plat::MessageBox(this, tr(kThreadFailed));
     }
 }
 
@@ -338,15 +338,15 @@ void CSoftUpgradeDlg::OnUpdateEnded(int message)
     ShowQueuedDisplay();
     switch (message) {
     case res::WM_SOFTUPD_ABORTED:
-        SetStatusText(QStringLiteral("软件更新终止"));
+        SetStatusText(tr("软件更新终止"));
         m_session.StartPolling();
         break;
     case res::WM_SOFTUPD_DONE:
-        SetStatusText(QStringLiteral("软件更新结束"));
+        SetStatusText(tr("软件更新结束"));
         m_session.StartPolling();
         break;
     case res::WM_SOFTUPD_DONE_NOUSB:
-        SetStatusText(QStringLiteral("软件更新结束，USB重启失败！"));
+        SetStatusText(tr("软件更新结束，USB重启失败！"));
         m_session.OnDeviceLost();
         m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
         UpdateToolBar();

@@ -21,9 +21,9 @@ CDevStatusDlg::CDevStatusDlg(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DevStatusDlg"));
     setProperty("dialogId", res::IDD_DEVSTATUS);
-    setAccessibleName(QStringLiteral("设备状态"));
+    setAccessibleName(tr("设备状态"));
 
-    auto* axes = new QGroupBox(QStringLiteral("轴状态"), this);
+    auto* axes = new QGroupBox(tr("轴状态"), this);
     auto* axisGrid = new QGridLayout(axes);
     axisGrid->setHorizontalSpacing(6);
     axisGrid->setVerticalSpacing(3);
@@ -35,11 +35,11 @@ CDevStatusDlg::CDevStatusDlg(QWidget* parent) : QWidget(parent)
             QString label;
             int width;
         } cells[] = {
-            {kStateIds[i], QStringLiteral("轴%1运动状态").arg(n), 48},
-            {kDirectionIds[i], QStringLiteral("轴%1运动方向").arg(n), 48},
-            {kSpeedIds[i], QStringLiteral("轴%1速度").arg(n), 56},
-            {kPositionIds[i], QStringLiteral("轴%1位置").arg(n), 90},
-            {kStepPositionIds[i], QStringLiteral("轴%1步进位置").arg(n), 90},
+            {kStateIds[i], tr("轴%1运动状态").arg(n), 48},
+            {kDirectionIds[i], tr("轴%1运动方向").arg(n), 48},
+            {kSpeedIds[i], tr("轴%1速度").arg(n), 56},
+            {kPositionIds[i], tr("轴%1位置").arg(n), 90},
+            {kStepPositionIds[i], tr("轴%1步进位置").arg(n), 90},
         };
         int column = 0;
         for (const auto& cell : cells) {
@@ -53,10 +53,10 @@ CDevStatusDlg::CDevStatusDlg(QWidget* parent) : QWidget(parent)
         }
     }
 
-    auto* ports = new QGroupBox(QStringLiteral("输入端口"), this);
+    auto* ports = new QGroupBox(tr("输入端口"), this);
     auto* portGrid = new QGridLayout(ports);
     for (int k = 0; k < ZORV_PORT_COUNT; ++k) {
-        const QString caption = QStringLiteral("输入端口%1").arg(k + 1);
+        const QString caption = tr("输入端口%1").arg(k + 1);
         auto* check = new QCheckBox(caption, ports);
         check->setObjectName(QStringLiteral("ctl%1").arg(kPortIds[k]));
         check->setAccessibleName(caption);

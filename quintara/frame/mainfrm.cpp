@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +27,7 @@
 #include "firmware/softupgradedlg.h"
 #include "frame/aboutdlg.h"
 #include "frame/devstatusdlg.h"
+#include "frame/language.h"
 #include "frame/mainprofile.h"
 #include "frame/pathview.h"
 #include "frame/quintaradoc.h"
@@ -43,10 +45,10 @@
 
 namespace {
 
-const QString kFrameTitle = QStringLiteral("Velmora——外部驱动器");
-const QString kSimulatedSuffix = QStringLiteral(" [模拟控制器]");
+const char* const kFrameTitle = QT_TRANSLATE_NOOP("CMainFrame", "Velmora——外部驱动器");
+const char* const kSimulatedSuffix = QT_TRANSLATE_NOOP("CMainFrame", " [模拟控制器]");
 const QString kCommandBarsGroup = QStringLiteral("ZORVCommandBars");
-const QString kDocumentFilter = QStringLiteral("Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
+const char* const kDocumentFilter = QT_TRANSLATE_NOOP("CMainFrame", "Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
 
 QIcon CommandIcon(const char* name)
 {
@@ -120,12 +122,12 @@ CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(p
     connect(&m_session, &CDeviceSession::autoReadChanged, this, &CMainFrame::UpdateCommandUI);
     connect(&m_session, &CDeviceSession::connected, this, &CMainFrame::OnConnected);
     connect(&m_session, &CDeviceSession::connectFailed, this,
-            [this] { plat::MessageBox(this, QStringLiteral("无法启动设备!")); });
+            [this] { plat::MessageBox(this, tr("无法启动设备!")); });
     connect(&m_session, &CDeviceSession::threadStartFailed, this, &CMainFrame::OnThreadStartFailed);
     connect(&m_session, &CDeviceSession::disconnected, this,
-            [this] { plat::MessageBox(this, QStringLiteral("成功关闭设备!")); });
+            [this] { plat::MessageBox(this, tr("成功关闭设备!")); });
     connect(&m_session, &CDeviceSession::disconnectFailed, this,
-            [this] { plat::MessageBox(this, QStringLiteral("无法关闭设备!")); });
+            [this] { plat::MessageBox(this, tr("无法关闭设备!")); });
     connect(&m_session, &CDeviceSession::deviceLost, this, &CMainFrame::OnDeviceLost);
     ConnectPathView();
 
@@ -159,9 +161,9 @@ void CMainFrame::CreateStatusBar()
     m_pStatusBar = new plat::CCaptionStatusBar(this);
     m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_pStatusBar->setProperty("controlId", res::ID_STATUSBAR);
-    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_STATUS, QStringLiteral("状态"), 200,
+    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_STATUS, tr("状态"), 200,
                                  QMargins(8, 0, 8, 0));
-    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_VERSION, QStringLiteral("版本信息"), 500,
+    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_VERSION, tr("版本信息"), 500,
                                  QMargins(8, 0, 8, 0));
     setStatusBar(m_pStatusBar);
 }
@@ -173,52 +175,67 @@ void CMainFrame::CreateRibbon()
     setMenuWidget(m_pRibbon);
 
     auto* appMenu = new QMenu(this);
-    QAction* about = appMenu->addAction(QStringLiteral("关于 Velmora-步进电机(&A)..."));
+    QAction* about = appMenu->addAction(tr("关于 Velmora-步进电机(&A)..."));
     about->setData(res::ID_APP_ABOUT);
     connect(about, &QAction::triggered, this, [this] { OnCommand(res::ID_APP_ABOUT); });
+    // After the entries above: the language of the next start, the stored
+    // choice checked.
+    m_pLanguageMenu = appMenu->addMenu(tr("语言 / Language"));
+    auto* languages = new QActionGroup(m_pLanguageMenu);
+    const language::Language stored = language::ReadStored(MainInfoFile());
+    const std::pair<language::Language, QString> choices[] = {{language::Language::Chinese, tr("中文")},
+                                                               {language::Language::English, tr("English")}};
+    for (const auto& [choice, text] : choices) {
+        QAction* action = m_pLanguageMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(choice == stored);
+        action->setData(language::Code(choice));
+        languages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice = choice] { ChooseLanguage(choice); });
+    }
     m_pRibbon->setApplicationMenu(appMenu);
 
-    m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, QStringLiteral("连接USB设备"),
+    m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, tr("连接USB设备"),
                                     CommandIcon("connect"));
-    m_pRibbon->addQuickAccessButton(res::ID_DISCONNECT_DEVICE, QStringLiteral("断开USB设备"),
+    m_pRibbon->addQuickAccessButton(res::ID_DISCONNECT_DEVICE, tr("断开USB设备"),
                                     CommandIcon("disconnect"));
-    m_pRibbon->addQuickAccessButton(res::ID_EXEC_RESET_SERIAL, QStringLiteral("执行复位序列"),
+    m_pRibbon->addQuickAccessButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"),
                                     CommandIcon("reset"));
 
-    plat::RibbonTab* home = m_pRibbon->addTab(QStringLiteral("主页"));
-    plat::RibbonGroup* group = home->addGroup(QStringLiteral("连接/断开设备"));
-    group->addLargeButton(res::ID_CONNECT_DEVICE, QStringLiteral("连接设备"), CommandIcon("connect"));
-    group->addLargeButton(res::ID_DISCONNECT_DEVICE, QStringLiteral("断开设备"),
+    plat::RibbonTab* home = m_pRibbon->addTab(tr("主页"));
+    plat::RibbonGroup* group = home->addGroup(tr("连接/断开设备"));
+    group->addLargeButton(res::ID_CONNECT_DEVICE, tr("连接设备"), CommandIcon("connect"));
+    group->addLargeButton(res::ID_DISCONNECT_DEVICE, tr("断开设备"),
                           CommandIcon("disconnect"));
-    home->addGroup(QStringLiteral("驱动参数"))
-        ->addLargeButton(res::ID_SET_DRIVER_PARAM, QStringLiteral("设置驱动参数"),
+    home->addGroup(tr("驱动参数"))
+        ->addLargeButton(res::ID_SET_DRIVER_PARAM, tr("设置驱动参数"),
                          CommandIcon("driverparam"));
-    QToolButton* stopAll = home->addGroup(QStringLiteral("停止运动"))
-                               ->addLargeButton(res::ID_STOP_ALL_AXES, QStringLiteral("停止所有轴"),
+    QToolButton* stopAll = home->addGroup(tr("停止运动"))
+                               ->addLargeButton(res::ID_STOP_ALL_AXES, tr("停止所有轴"),
                                                 CommandIcon("stopall"));
-    stopAll->setToolTip(QStringLiteral("停止所有轴 (%1)").arg(StopAllKey().toString(QKeySequence::NativeText)));
-    home->addGroup(QStringLiteral("动作参数"))
-        ->addLargeButton(res::ID_ACTION_OP, QStringLiteral("动作操作"), CommandIcon("actionop"));
-    home->addGroup(QStringLiteral("设置输入触发"))
-        ->addLargeButton(res::ID_SET_TRIGGER, QStringLiteral("设置触发"), CommandIcon("trigger"));
-    home->addGroup(QStringLiteral("复位"))
-        ->addLargeButton(res::ID_EXEC_RESET_SERIAL, QStringLiteral("执行复位序列"),
+    stopAll->setToolTip(tr("停止所有轴 (%1)").arg(StopAllKey().toString(QKeySequence::NativeText)));
+    home->addGroup(tr("动作参数"))
+        ->addLargeButton(res::ID_ACTION_OP, tr("动作操作"), CommandIcon("actionop"));
+    home->addGroup(tr("设置输入触发"))
+        ->addLargeButton(res::ID_SET_TRIGGER, tr("设置触发"), CommandIcon("trigger"));
+    home->addGroup(tr("复位"))
+        ->addLargeButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"),
                          CommandIcon("reset"));
 
-    plat::RibbonTab* info = m_pRibbon->addTab(QStringLiteral("设备信息"));
-    group = info->addGroup(QStringLiteral("设备状态"));
-    group->addLargeButton(res::ID_READ_ALL_STATUS, QStringLiteral("读取所有状态"),
+    plat::RibbonTab* info = m_pRibbon->addTab(tr("设备信息"));
+    group = info->addGroup(tr("设备状态"));
+    group->addLargeButton(res::ID_READ_ALL_STATUS, tr("读取所有状态"),
                           CommandIcon("readstatus"));
-    group->addCheckBox(res::IDC_AUTO_READ, QStringLiteral("自动读取"));
-    info->addGroup(QStringLiteral("版本信息"))
-        ->addLargeButton(res::ID_READ_VERSION, QStringLiteral("读取版本"), CommandIcon("version"));
-    info->addGroup(QStringLiteral("序列运动信息"))
-        ->addLargeButton(res::ID_READ_SERMOT_INFO, QStringLiteral("读取序列运动信息"),
+    group->addCheckBox(res::IDC_AUTO_READ, tr("自动读取"));
+    info->addGroup(tr("版本信息"))
+        ->addLargeButton(res::ID_READ_VERSION, tr("读取版本"), CommandIcon("version"));
+    info->addGroup(tr("序列运动信息"))
+        ->addLargeButton(res::ID_READ_SERMOT_INFO, tr("读取序列运动信息"),
                          CommandIcon("sermotinfo"));
 
-    m_pRibbon->addTab(QStringLiteral("软件下载"))
-        ->addGroup(QStringLiteral("软件更新"))
-        ->addLargeButton(res::ID_SOFT_UPDATE, QStringLiteral("设备软件更新"),
+    m_pRibbon->addTab(tr("软件下载"))
+        ->addGroup(tr("软件更新"))
+        ->addLargeButton(res::ID_SOFT_UPDATE, tr("设备软件更新"),
                          CommandIcon("softupdate"));
 
     m_pRibbon->setCommandEnabler([this](int id) { return IsCommandEnabled(id); });
@@ -228,11 +245,11 @@ void CMainFrame::CreateRibbon()
 void CMainFrame::CreatePanes()
 {
     m_pPaneManager = new plat::CDockPaneManager(this);
-    m_pRealTimePane = m_pPaneManager->createPane(res::IDP_REALTIMEOP, QStringLiteral("即时操作"),
+    m_pRealTimePane = m_pPaneManager->createPane(res::IDP_REALTIMEOP, tr("即时操作"),
                                                  Qt::RightDockWidgetArea, QSize(260, 300));
-    m_pDevStatusPane = m_pPaneManager->createPane(res::IDP_DEVSTATUS, QStringLiteral("设备状态"),
+    m_pDevStatusPane = m_pPaneManager->createPane(res::IDP_DEVSTATUS, tr("设备状态"),
                                                   Qt::BottomDockWidgetArea, QSize(290, 236));
-    m_pSerMotPane = m_pPaneManager->createPane(res::IDP_SERMOTINFO, QStringLiteral("序列运动信息"),
+    m_pSerMotPane = m_pPaneManager->createPane(res::IDP_SERMOTINFO, tr("序列运动信息"),
                                                Qt::BottomDockWidgetArea, QSize(290, 236));
     m_pPaneManager->setAutoHide(m_pSerMotPane, true);
     for (plat::CDockPane* pane : {m_pRealTimePane, m_pDevStatusPane, m_pSerMotPane}) {
@@ -311,7 +328,7 @@ void CMainFrame::AttachPaneWindow(plat::CDockPane* pane)
 void CMainFrame::CreateShortcuts()
 {
     // One key stops every axis from any window of the program while connected.
-    m_pStopAllAction = new QAction(QStringLiteral("停止所有轴"), this);
+    m_pStopAllAction = new QAction(tr("停止所有轴"), this);
     m_pStopAllAction->setShortcut(StopAllKey());
     m_pStopAllAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_pStopAllAction, &QAction::triggered, this, [this] {
@@ -456,7 +473,7 @@ void CMainFrame::OnConnected()
     // A notice of an earlier loss no longer holds once the link is open again.
     m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QString());
     UpdateCommandUI();
-    plat::MessageBox(this, QStringLiteral("成功启动设备!"));
+    plat::MessageBox(this, tr("成功启动设备!"));
 }
 
 void CMainFrame::OnThreadStartFailed()
@@ -464,12 +481,12 @@ void CMainFrame::OnThreadStartFailed()
     // The check box shows what really runs (a read thread that did not start
     // has switched auto read off); checking it again tries once more.
     UpdateCommandUI();
-    plat::MessageBox(this, QStringLiteral("无法创建读取状态线程！"));
+    plat::MessageBox(this, tr("无法创建读取状态线程！"));
 }
 
 void CMainFrame::OnDeviceLost()
 {
-    m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, QStringLiteral("设备断开，重新连接"));
+    m_pStatusBar->setPaneText(res::ID_INDICATOR_STATUS, tr("设备断开，重新连接"));
     UpdateCommandUI();
 }
 
@@ -525,6 +542,18 @@ void CMainFrame::RunSoftUpgradeDlg()
     dlg.exec();
 }
 
+void CMainFrame::ChooseLanguage(language::Language choice)
+{
+    // The windows keep the texts they were made with; the choice applies
+    // from the next start, and the operator is told so.
+    if (!language::WriteStored(MainInfoFile(), choice)) {
+        plat::MessageBox(this, tr("无法保存语言设置。"));
+        return;
+    }
+    plat::MessageBox(this, choice == language::Language::English ? tr("下次启动程序时界面将显示为英文。")
+                                                                 : tr("下次启动程序时界面将显示为中文。"));
+}
+
 void CMainFrame::ShowAbout()
 {
     CAboutDlg dlg(this);
@@ -535,11 +564,11 @@ void CMainFrame::ShowAbout()
 
 void CMainFrame::UpdateTitle()
 {
-    QString title = kFrameTitle;
+    QString title = tr(kFrameTitle);
     if (!m_pDoc->title().isEmpty())
         title = m_pDoc->title() + QStringLiteral(" - ") + title;
     if (m_bSimulated)
-        title += kSimulatedSuffix;
+        title += tr(kSimulatedSuffix);
     setWindowTitle(title);
 }
 
@@ -556,7 +585,7 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), kDocumentFilter, QString(), QStringLiteral("zqd"));
+        plat::GetOpenFileName(this, tr("打开"), tr(kDocumentFilter), QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -565,7 +594,7 @@ void CMainFrame::OnFileSave()
 {
     QString path = m_pDoc->pathName();
     if (path.isEmpty()) {
-        path = plat::GetSaveFileName(this, QStringLiteral("另存为"), kDocumentFilter, QString(),
+        path = plat::GetSaveFileName(this, tr("另存为"), tr(kDocumentFilter), QString(),
                                      QStringLiteral("zqd"));
         if (path.isEmpty())
             return;
@@ -597,9 +626,9 @@ void CMainFrame::SetSimulatedController(bool simulated)
         return;
     m_bSimulated = simulated;
     if (simulated) {
-        auto* note = new QLabel(QStringLiteral("模拟控制器"), m_pStatusBar);
+        auto* note = new QLabel(tr("模拟控制器"), m_pStatusBar);
         note->setObjectName(QStringLiteral("SimulatedNote"));
-        note->setAccessibleName(QStringLiteral("模拟控制器"));
+        note->setAccessibleName(tr("模拟控制器"));
         note->setStyleSheet(QStringLiteral("QLabel { color: white; background: #b35900; padding: 0 8px; }"));
         m_pStatusBar->addPermanentWidget(note);
     }

@@ -7,9 +7,11 @@
 
 #include <QMainWindow>
 
+#include "frame/language.h"
 #include "zorvrecords.h"
 
 class QAction;
+class QMenu;
 class CActionOpDlg;
 class CDeviceSession;
 class CDevStatusDlg;
@@ -66,6 +68,11 @@ public:
     // The view of the document: the path preview.
     CPathView* PathView() const { return m_pPathView; }
     QAction* StopAllAction() const { return m_pStopAllAction; }
+    // The "语言 / Language" menu at the end of the application menu.
+    QMenu* LanguageMenu() const { return m_pLanguageMenu; }
+    // Stores the language of the next start (that menu's entries) and tells
+    // the operator it applies then.
+    void ChooseLanguage(language::Language choice);
     // How often the status view has been refreshed (a test observes the
     // polling through it).
     int StatusViewRefreshes() const { return m_nStatusViewRefreshes; }
@@ -123,6 +130,7 @@ private:
     plat::CCaptionStatusBar* m_pStatusBar = nullptr;
     plat::CRibbonBar* m_pRibbon = nullptr;
     QAction* m_pStopAllAction = nullptr;
+    QMenu* m_pLanguageMenu = nullptr;
     CQuintaraDoc* m_pDoc = nullptr;
     CPathView* m_pPathView = nullptr;
     bool m_bFirstLayoutDone = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,7 +14,9 @@
 
 #include "config/drvparamdlg.h"
 #include "drvparamfile.h"
+#include "frame/language.h"
 #include "frame/mainfrm.h"
+#include "frame/mainprofile.h"
 #include "frame/sigclose.h"
 #include "frame/simmode.h"
 #include "platform/appfolder.h"
@@ -89,7 +92,7 @@ bool CQuintaraApp::FailedToOpen(const QString& path)
 {
     // As the framework does with a document it cannot open from the command
     // line: it says so, and the start ends there.
-    plat::MessageBox(nullptr, QStringLiteral("无法打开文档 %1。").arg(path));
+    plat::MessageBox(nullptr, QCoreApplication::translate("CQuintaraApp", "无法打开文档 %1。").arg(path));
     m_pMainFrame.reset();
     return false;
 }
@@ -127,13 +130,16 @@ int CQuintaraApp::ExitInstance()
 namespace {
 
 const char kUsage[] =
-    "usage: quintara [--sim] [--connect] [FILE.zqd | FILE.zqddp]\n"
+    "usage: quintara [--sim] [--connect] [--lang zh|en] [FILE.zqd | FILE.zqddp]\n"
     "       quintara --help | --version\n"
     "\n"
     "The control station of the six-axis stepper motor controller on USB.\n"
     "\n"
     "  --sim        drive the simulated controller instead of a real one\n"
     "  --connect    connect to the controller once the window is shown\n"
+    "  --lang LANG  the language of the windows for this run: zh (Chinese, the\n"
+    "               default) or en (English); the File menu's \"Language\" keeps\n"
+    "               a choice for every later start\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -185,6 +191,16 @@ int RunQuintara(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("quintara"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quintara"),
                                                  QIcon(QStringLiteral(":/icons/app.svg"))));
+
+    // Chinese unless English is chosen, whatever the system's locale; the
+    // translations are installed before the first window takes its texts.
+    QString languageError;
+    const language::Language lang =
+        language::ForRun(QApplication::arguments().mid(1), language::ReadStored(MainInfoFile()), &languageError);
+    if (!languageError.isEmpty())
+        std::fprintf(stderr, "quintara: %s\n", languageError.toLocal8Bit().constData());
+    if (!language::Install(lang))
+        std::fprintf(stderr, "quintara: the English texts cannot be loaded; the windows stay Chinese\n");
 
     CQuintaraApp theApp;
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))

@@ -1,5 +1,6 @@
 #include "frame/sermotcsv.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "serialactioncsv.h"
@@ -7,15 +8,37 @@
 #include "platform/atomicfile.h"
 #include "platform/gbk.h"
 
-QStringList SerMotColumnHeadings()
+namespace {
+
+const char* const kRunning = QT_TRANSLATE_NOOP("CSerMotStatPane", "是");
+const char* const kNotRunning = QT_TRANSLATE_NOOP("CSerMotStatPane", "否");
+
+}  // namespace
+
+QStringList SerMotColumnHeadings(bool shown)
 {
-    QStringList headings{QStringLiteral("序号"), QStringLiteral("是否运行"),
-                         QStringLiteral("当前运动序列号")};
+    const auto text = [shown](const char* source) {
+        return shown ? QCoreApplication::translate("CSerMotStatPane", source) : QString::fromUtf8(source);
+    };
+    QStringList headings{text(QT_TRANSLATE_NOOP("CSerMotStatPane", "序号")),
+                         text(QT_TRANSLATE_NOOP("CSerMotStatPane", "是否运行")),
+                         text(QT_TRANSLATE_NOOP("CSerMotStatPane", "当前运动序列号"))};
     for (int i = 1; i <= ZORV_AXIS_COUNT; ++i) {
-        headings << QStringLiteral("轴%1开始步进位置").arg(i) << QStringLiteral("轴%1开始编码位置").arg(i)
-                 << QStringLiteral("轴%1移动步进值").arg(i) << QStringLiteral("轴%1移动编码值").arg(i);
+        headings << text(QT_TRANSLATE_NOOP("CSerMotStatPane", "轴%1开始步进位置")).arg(i)
+                 << text(QT_TRANSLATE_NOOP("CSerMotStatPane", "轴%1开始编码位置")).arg(i)
+                 << text(QT_TRANSLATE_NOOP("CSerMotStatPane", "轴%1移动步进值")).arg(i)
+                 << text(QT_TRANSLATE_NOOP("CSerMotStatPane", "轴%1移动编码值")).arg(i);
     }
     return headings;
+}
+
+QString SerMotShownText(const QString& rowText)
+{
+    for (const char* source : {kRunning, kNotRunning}) {
+        if (rowText == QString::fromUtf8(source))
+            return QCoreApplication::translate("CSerMotStatPane", source);
+    }
+    return rowText;
 }
 
 QList<int> SerMotColumnWidths()
@@ -31,7 +54,7 @@ QStringList SerMotRowTexts(int rowNumber, const SerMotStatus& status)
     QStringList texts;
     texts.reserve(3 + 4 * ZORV_AXIS_COUNT);
     texts << QString::number(rowNumber)
-          << (status.running != 0 ? QStringLiteral("是") : QStringLiteral("否"))
+          << QString::fromUtf8(status.running != 0 ? kRunning : kNotRunning)
           << QString::number(unsigned(status.currentItem));
     for (int i = 0; i < ZORV_AXIS_COUNT; ++i) {
         const SerMotAxis& a = status.axis[i];

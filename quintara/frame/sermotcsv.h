@@ -12,13 +12,19 @@
 
 // The 27 column headings in list order: "序号", "是否运行", "当前运动序列号",
 // then per axis "轴N开始步进位置", "轴N开始编码位置", "轴N移动步进值",
-// "轴N移动编码值".
-QStringList SerMotColumnHeadings();
+// "轴N移动编码值". These are the file's headings, the same whatever the
+// language of the program; translated (shown = true) they are the list's
+// column headings.
+QStringList SerMotColumnHeadings(bool shown = false);
 // Column widths in pixels, in the same order.
 QList<int> SerMotColumnWidths();
 
-// The 27 texts of the row numbered rowNumber for a progress record.
+// The 27 texts of the row numbered rowNumber for a progress record, as the
+// file holds them ("是"/"否" for running, in any language of the program).
 QStringList SerMotRowTexts(int rowNumber, const SerMotStatus& status);
+// A row text as the list shows it: "是" and "否" translated, numbers as they
+// are.
+QString SerMotShownText(const QString& rowText);
 
 // The file contents for the given rows: the 27 headings, then one line per
 // row; values separated by commas, no quoting, every line ending in CR LF,

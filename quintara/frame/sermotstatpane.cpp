@@ -9,11 +9,18 @@
 #include "platform/msgbox.h"
 #include "resource.h"
 
+namespace {
+
+// The text the file holds for a cell (what SerMotRowTexts gave).
+constexpr int kFileTextRole = Qt::UserRole + 1;
+
+}  // namespace
+
 CSerMotStatPane::CSerMotStatPane(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("SerMotStatPane"));
     setProperty("controlId", res::IDC_SERMOT_STATUS_LIST);
-    setAccessibleName(QStringLiteral("序列运动信息"));
+    setAccessibleName(tr("序列运动信息"));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -21,7 +28,7 @@ CSerMotStatPane::CSerMotStatPane(QWidget* parent) : QTreeWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
 
-    const QStringList headings = SerMotColumnHeadings();
+    const QStringList headings = SerMotColumnHeadings(true);
     const QList<int> widths = SerMotColumnWidths();
     setColumnCount(int(headings.size()));
     setHeaderLabels(headings);
@@ -35,9 +42,15 @@ void CSerMotStatPane::AddSerMotStatus(const SerMotStatus& status)
 {
     if (m_nRowCounter > kMaxRowCounter)
         OnClear();
-    auto* item = new QTreeWidgetItem(SerMotRowTexts(m_nRowCounter, status));
-    for (int c = 0; c < columnCount(); ++c)
+    // Each cell shows its text in the program's language and keeps the
+    // file's text, so a saved list reads the same in every language.
+    const QStringList texts = SerMotRowTexts(m_nRowCounter, status);
+    auto* item = new QTreeWidgetItem;
+    for (int c = 0; c < texts.size(); ++c) {
+        item->setText(c, SerMotShownText(texts.at(c)));
+        item->setData(c, kFileTextRole, texts.at(c));
         item->setTextAlignment(c, Qt::AlignCenter);
+    }
     insertTopLevelItem(m_nRowCounter, item);
     ++m_nRowCounter;
 }
@@ -49,7 +62,7 @@ QStringList CSerMotStatPane::RowTexts(int row) const
     if (!item)
         return texts;
     for (int c = 0; c < columnCount(); ++c)
-        texts << item->text(c);
+        texts << item->data(c, kFileTextRole).toString();
     return texts;
 }
 
@@ -78,21 +91,21 @@ void CSerMotStatPane::OnClear()
 
 void CSerMotStatPane::OnSave()
 {
-    const QString path = plat::GetSaveFileName(this, QStringLiteral("另存为"),
-                                               QStringLiteral("运动列表文件(*.csv)|*.csv||"),
+    const QString path = plat::GetSaveFileName(this, tr("另存为"),
+                                               tr("运动列表文件(*.csv)|*.csv||"),
                                                QString(), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     int cause = 0;
     switch (SaveSerMotCsv(path, AllRows(), &cause)) {
     case SerMotSaveResult::OpenElsewhere:
-        plat::MessageBox(this, QStringLiteral("请先关闭文件!"));
+        plat::MessageBox(this, tr("请先关闭文件!"));
         break;
     case SerMotSaveResult::WriteFailed:
     case SerMotSaveResult::CannotCreate:
         // A file that cannot be created is reported too: a save that
         // silently did nothing would let the operator believe the log kept.
-        plat::MessageBox(this, QStringLiteral("文件操作失败的原因是:%1").arg(cause));
+        plat::MessageBox(this, tr("文件操作失败的原因是:%1").arg(cause));
         break;
     case SerMotSaveResult::Saved:
     case SerMotSaveResult::WrongExtension:
@@ -102,9 +115,9 @@ void CSerMotStatPane::OnSave()
 
 void CSerMotStatPane::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(QStringLiteral("运动序列信息操作"), this);
-    QAction* save = menu.addAction(QStringLiteral("保存信息"));
-    QAction* clearRows = menu.addAction(QStringLiteral("清除信息"));
+    QMenu menu(tr("运动序列信息操作"), this);
+    QAction* save = menu.addAction(tr("保存信息"));
+    QAction* clearRows = menu.addAction(tr("清除信息"));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == save)
         OnCommand(res::ID_SAVE_SERMOT_INFO);

@@ -23,6 +23,7 @@ public:
     void OnCommand(int commandId);
 
     int RowCounter() const { return m_nRowCounter; }
+    // The texts of a row as the file holds them (SerMotRowTexts).
     QStringList RowTexts(int row) const;
     QList<QStringList> AllRows() const;
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,14 +63,14 @@ void ReexecWithSimulator(char** argv, QString* error)
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) {
-        *error = QStringLiteral("无法确定程序路径");
+        *error = QCoreApplication::translate("simmode", "无法确定程序路径");
         return;
     }
     exe[n] = '\0';
     const QString exePath = QString::fromLocal8Bit(exe);
     const QString simDir = FindSimLibDir(QFileInfo(exePath).absolutePath());
     if (simDir.isEmpty()) {
-        *error = QStringLiteral("找不到模拟控制器（%1）").arg(QLatin1String(kSimLibraryName));
+        *error = QCoreApplication::translate("simmode", "找不到模拟控制器（%1）").arg(QLatin1String(kSimLibraryName));
         return;
     }
     const QByteArray libraryPath =
@@ -77,7 +78,7 @@ void ReexecWithSimulator(char** argv, QString* error)
     setenv("LD_LIBRARY_PATH", libraryPath.constData(), 1);
     setenv(kMarkerVariable, "1", 1);
     execv(exe, argv);
-    *error = QStringLiteral("无法启动模拟模式: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QCoreApplication::translate("simmode", "无法启动模拟模式: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 namespace {
@@ -113,14 +114,14 @@ bool CSimulatorDaemon::UseOrStart(const QString& simDir, QString* note)
     if (!zorvsim::socketListening(socket)) {
         const QByteArray tool = QFile::encodeName(simDir + QLatin1Char('/') + QLatin1String(kSimToolName));
         if (simDir.isEmpty() || access(tool.constData(), X_OK) != 0) {
-            *note = QStringLiteral("找不到模拟控制器程序（%1），使用进程内的模拟控制器").arg(QLatin1String(kSimToolName));
+            *note = QCoreApplication::translate("simmode", "找不到模拟控制器程序（%1），使用进程内的模拟控制器").arg(QLatin1String(kSimToolName));
             setenv(zorvsim::kInProcessVariable, "1", 1);
             return false;
         }
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
-            *note = QStringLiteral("无法启动模拟控制器: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *note = QCoreApplication::translate("simmode", "无法启动模拟控制器: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             setenv(zorvsim::kInProcessVariable, "1", 1);
             return false;
         }
@@ -141,13 +142,13 @@ bool CSimulatorDaemon::UseOrStart(const QString& simDir, QString* note)
                 m_pid = 0;
                 if (zorvsim::socketListening(socket))
                     break;
-                *note = QStringLiteral("模拟控制器没有启动，使用进程内的模拟控制器");
+                *note = QCoreApplication::translate("simmode", "模拟控制器没有启动，使用进程内的模拟控制器");
                 setenv(zorvsim::kInProcessVariable, "1", 1);
                 return false;
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 Stop();
-                *note = QStringLiteral("模拟控制器没有响应，使用进程内的模拟控制器");
+                *note = QCoreApplication::translate("simmode", "模拟控制器没有响应，使用进程内的模拟控制器");
                 setenv(zorvsim::kInProcessVariable, "1", 1);
                 return false;
             }

@@ -1,5 +1,7 @@
 #include "actionitemlogic.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 #include "platform/ddx.h"
@@ -10,7 +12,7 @@ QStringList AxisChoices()
 {
     QStringList out;
     for (int i = 1; i <= ZORV_AXIS_COUNT; ++i)
-        out.append(QStringLiteral("轴%1").arg(i));
+        out.append(QCoreApplication::translate("itemlogic", "轴%1").arg(i));
     return out;
 }
 
@@ -46,23 +48,23 @@ QString PanelCaption(int id)
 {
     using namespace panelid;
     if (id >= kPort1 && id < kPort1 + ZORV_PORT_COUNT)
-        return QStringLiteral("端口输出%1").arg(id - kPort1 + 1);
+        return QCoreApplication::translate("itemlogic", "端口输出%1").arg(id - kPort1 + 1);
     switch (id) {
-    case kMode: return QStringLiteral("运行模式");
-    case kTarget: return QStringLiteral("步进值");
-    case kAcc: return QStringLiteral("加速度");
-    case kDec: return QStringLiteral("减速度");
-    case kSpeed: return QStringLiteral("运行速度");
-    case kDirection: return QStringLiteral("运行方向");
-    case kDelay: return QStringLiteral("延时");
-    case kPortOp: return QStringLiteral("输出操作");
-    case kAxis: return QStringLiteral("轴序号");
-    case kSyncX: return QStringLiteral("同步X轴序号");
-    case kSyncY: return QStringLiteral("同步Y轴序号");
-    case kThirdX: return QStringLiteral("第三点X轴坐标");
-    case kThirdY: return QStringLiteral("第三点Y轴坐标");
-    case kThirdType: return QStringLiteral("第三点类型");
-    case kValueType: return QStringLiteral("数值类型");
+    case kMode: return QCoreApplication::translate("itemlogic", "运行模式");
+    case kTarget: return QCoreApplication::translate("itemlogic", "步进值");
+    case kAcc: return QCoreApplication::translate("itemlogic", "加速度");
+    case kDec: return QCoreApplication::translate("itemlogic", "减速度");
+    case kSpeed: return QCoreApplication::translate("itemlogic", "运行速度");
+    case kDirection: return QCoreApplication::translate("itemlogic", "运行方向");
+    case kDelay: return QCoreApplication::translate("itemlogic", "延时");
+    case kPortOp: return QCoreApplication::translate("itemlogic", "输出操作");
+    case kAxis: return QCoreApplication::translate("itemlogic", "轴序号");
+    case kSyncX: return QCoreApplication::translate("itemlogic", "同步X轴序号");
+    case kSyncY: return QCoreApplication::translate("itemlogic", "同步Y轴序号");
+    case kThirdX: return QCoreApplication::translate("itemlogic", "第三点X轴坐标");
+    case kThirdY: return QCoreApplication::translate("itemlogic", "第三点Y轴坐标");
+    case kThirdType: return QCoreApplication::translate("itemlogic", "第三点类型");
+    case kValueType: return QCoreApplication::translate("itemlogic", "数值类型");
     default: return QString();
     }
 }
@@ -73,10 +75,10 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
     std::vector<PanelCategory> out;
     switch (kind) {
     case ZORV_ITEM_SELF: {
-        PanelCategory c{QStringLiteral("单轴运动设置"), true, {}};
+        PanelCategory c{QCoreApplication::translate("itemlogic", "单轴运动设置"), true, {}};
         c.items.push_back(Item(kAxis, PanelItemType::Choice, AxisChoices()));
         c.items.push_back(Item(kMode, PanelItemType::Choice,
-                               {QStringLiteral("移动"), QStringLiteral("移动距离"), QStringLiteral("移动到"), QStringLiteral("复位")}));
+                               {QCoreApplication::translate("itemlogic", "移动"), QCoreApplication::translate("itemlogic", "移动距离"), QCoreApplication::translate("itemlogic", "移动到"), QCoreApplication::translate("itemlogic", "复位")}));
         c.items.push_back(Item(kValueType, PanelItemType::Choice, axisgrid::ValueTypeTexts()));
         c.items.push_back(Item(kTarget, PanelItemType::Double));
         c.items.push_back(Item(kAcc, PanelItemType::Integer));
@@ -87,45 +89,45 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
         break;
     }
     case ZORV_ITEM_SYN: {
-        out.push_back(PanelCategory{QStringLiteral("多轴运动设置"), true, {}});
-        PanelCategory sync{QStringLiteral("同步X/Y轴"), true, {}};
+        out.push_back(PanelCategory{QCoreApplication::translate("itemlogic", "多轴运动设置"), true, {}});
+        PanelCategory sync{QCoreApplication::translate("itemlogic", "同步X/Y轴"), true, {}};
         sync.items.push_back(Item(kSyncX, PanelItemType::Choice, AxisChoices()));
         sync.items.push_back(Item(kSyncY, PanelItemType::Choice, AxisChoices()));
         out.push_back(std::move(sync));
-        PanelCategory third{QStringLiteral("圆弧移动第三参数"), true, {}};
-        const QString note = QStringLiteral("仅对圆弧移动有效。不可编辑，请在画线区电机并拖动鼠标画圆弧");
+        PanelCategory third{QCoreApplication::translate("itemlogic", "圆弧移动第三参数"), true, {}};
+        const QString note = QCoreApplication::translate("itemlogic", "仅对圆弧移动有效。不可编辑，请在画线区电机并拖动鼠标画圆弧");
         for (int id : {kThirdX, kThirdY}) {
             PanelItem it = Item(id, PanelItemType::Double);
             it.readOnly = true;
             it.description = note;
             third.items.push_back(it);
         }
-        third.items.push_back(Item(kThirdType, PanelItemType::Choice, {QStringLiteral("圆心点"), QStringLiteral("经过点")}));
+        third.items.push_back(Item(kThirdType, PanelItemType::Choice, {QCoreApplication::translate("itemlogic", "圆心点"), QCoreApplication::translate("itemlogic", "经过点")}));
         out.push_back(std::move(third));
         break;
     }
     case ZORV_ITEM_PORTOUT: {
-        PanelCategory c{QStringLiteral("端口输出"), true, {}};
+        PanelCategory c{QCoreApplication::translate("itemlogic", "端口输出"), true, {}};
         for (int k = 0; k < ZORV_PORT_COUNT; ++k)
             c.items.push_back(Item(kPort1 + k, PanelItemType::Check));
         c.items.push_back(Item(kPortOp, PanelItemType::Choice,
-                               {QStringLiteral("无操作"), QStringLiteral("设置操作"), QStringLiteral("或操作"),
-                                QStringLiteral("与操作"), QStringLiteral("异或操作"), QStringLiteral("取反操作"),
-                                QStringLiteral("清零操作")}));
+                               {QCoreApplication::translate("itemlogic", "无操作"), QCoreApplication::translate("itemlogic", "设置操作"), QCoreApplication::translate("itemlogic", "或操作"),
+                                QCoreApplication::translate("itemlogic", "与操作"), QCoreApplication::translate("itemlogic", "异或操作"), QCoreApplication::translate("itemlogic", "取反操作"),
+                                QCoreApplication::translate("itemlogic", "清零操作")}));
         out.push_back(std::move(c));
         break;
     }
     case ZORV_ITEM_DELAY: {
-        PanelCategory c{QStringLiteral("延时"), true, {}};
+        PanelCategory c{QCoreApplication::translate("itemlogic", "延时"), true, {}};
         c.items.push_back(Item(kDelay, PanelItemType::Integer));
         out.push_back(std::move(c));
         break;
     }
     case ZORV_ITEM_RESET:
-        out.push_back(PanelCategory{QStringLiteral("复位列表"), true, {}});
+        out.push_back(PanelCategory{QCoreApplication::translate("itemlogic", "复位列表"), true, {}});
         break;
     case ZORV_ITEM_PAUSE:
-        out.push_back(PanelCategory{QStringLiteral("暂停"), true, {}});
+        out.push_back(PanelCategory{QCoreApplication::translate("itemlogic", "暂停"), true, {}});
         break;
     default:
         break;
@@ -137,25 +139,25 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
 
 QStringList axisgrid::Headers()
 {
-    return {QStringLiteral("运动模式"), QStringLiteral("数值类型"), QStringLiteral("目标位置"), QStringLiteral("加速度"),
-            QStringLiteral("减速度"), QStringLiteral("速度"), QStringLiteral("运动方向")};
+    return {QCoreApplication::translate("itemlogic", "运动模式"), QCoreApplication::translate("itemlogic", "数值类型"), QCoreApplication::translate("itemlogic", "目标位置"), QCoreApplication::translate("itemlogic", "加速度"),
+            QCoreApplication::translate("itemlogic", "减速度"), QCoreApplication::translate("itemlogic", "速度"), QCoreApplication::translate("itemlogic", "运动方向")};
 }
 
 QStringList axisgrid::ModeTexts()
 {
-    return {QStringLiteral("无运动"), QStringLiteral("移动"), QStringLiteral("移动距离"),
-            QStringLiteral("移动到"), QStringLiteral("复位"), QStringLiteral("直线移动距离"),
-            QStringLiteral("直线移动到"), QStringLiteral("圆弧移动距离"), QStringLiteral("圆弧移动到")};
+    return {QCoreApplication::translate("itemlogic", "无运动"), QCoreApplication::translate("itemlogic", "移动"), QCoreApplication::translate("itemlogic", "移动距离"),
+            QCoreApplication::translate("itemlogic", "移动到"), QCoreApplication::translate("itemlogic", "复位"), QCoreApplication::translate("itemlogic", "直线移动距离"),
+            QCoreApplication::translate("itemlogic", "直线移动到"), QCoreApplication::translate("itemlogic", "圆弧移动距离"), QCoreApplication::translate("itemlogic", "圆弧移动到")};
 }
 
 QStringList axisgrid::ValueTypeTexts()
 {
-    return {QStringLiteral("毫米"), QStringLiteral("步进值")};
+    return {QCoreApplication::translate("itemlogic", "毫米"), QCoreApplication::translate("itemlogic", "步进值")};
 }
 
 QStringList axisgrid::DirectionTexts()
 {
-    return {QStringLiteral("反向"), QStringLiteral("正向")};
+    return {QCoreApplication::translate("itemlogic", "反向"), QCoreApplication::translate("itemlogic", "正向")};
 }
 
 QStringList axisgrid::ChoicesOf(int column)

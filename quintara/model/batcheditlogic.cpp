@@ -1,5 +1,7 @@
 #include "batcheditlogic.h"
 
+#include <QCoreApplication>
+
 #include "actionitemlogic.h"
 
 namespace {
@@ -11,7 +13,7 @@ QString Float3(float v)
 
 QStringList SelfModeTexts()
 {
-    return {QStringLiteral("移动"), QStringLiteral("移动距离"), QStringLiteral("移动到"), QStringLiteral("复位")};
+    return {QCoreApplication::translate("batchedit", "移动"), QCoreApplication::translate("batchedit", "移动距离"), QCoreApplication::translate("batchedit", "移动到"), QCoreApplication::translate("batchedit", "复位")};
 }
 
 QString Entry(const QStringList& list, int code)
@@ -33,10 +35,10 @@ float Applied(float target, BatchOp op, float value)
 
 QStringList batchedit::Headers()
 {
-    QStringList h{QStringLiteral("序号"), QStringLiteral("序列名称"), QStringLiteral("动作类型")};
+    QStringList h{QCoreApplication::translate("batchedit", "序号"), QCoreApplication::translate("batchedit", "序列名称"), QCoreApplication::translate("batchedit", "动作类型")};
     for (int k = 1; k <= ZORV_AXIS_COUNT; ++k) {
-        h.append(QStringLiteral("轴%1模式").arg(k));
-        h.append(QStringLiteral("轴%1位置").arg(k));
+        h.append(QCoreApplication::translate("batchedit", "轴%1模式").arg(k));
+        h.append(QCoreApplication::translate("batchedit", "轴%1位置").arg(k));
     }
     return h;
 }
@@ -76,14 +78,14 @@ std::vector<BatchRow> BuildBatchRows(const CSerialActionModel& model)
         row.cells[0] = QString::number(i);
         row.cells[1] = model.GetName(i);
         if (a.kind == ZORV_ITEM_SYN) {
-            row.cells[2] = QStringLiteral("多轴运动");
+            row.cells[2] = QCoreApplication::translate("batchedit", "多轴运动");
             for (int k = 1; k <= ZORV_AXIS_COUNT; ++k) {
                 const SelfMotion& m = a.syn.motion.axis[k - 1];
                 row.cells[batchedit::ModeColumn(k)] = Entry(synModes, m.mode);
                 row.cells[batchedit::TargetColumn(k)] = Float3(m.targetPos);
             }
         } else {
-            row.cells[2] = QStringLiteral("分散运动");
+            row.cells[2] = QCoreApplication::translate("batchedit", "分散运动");
             const SelfMotion& m = a.self.motion;
             for (int k = 1; k <= ZORV_AXIS_COUNT; ++k) {
                 if (a.self.axis < ZORV_AXIS_COUNT && a.self.axis != k - 1)

@@ -1,5 +1,7 @@
 #include "drvparamfile.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 #include "drvderive.h"
@@ -135,12 +137,12 @@ bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive
 
 QStringList DrvParamHeaders()
 {
-    return {QStringLiteral("轴序号"),           QStringLiteral("驱动开启"),
-            QStringLiteral("控制方向相反"),     QStringLiteral("到达反向限位停止"),
-            QStringLiteral("到达正向限位停止"), QStringLiteral("反向限位极性反转"),
-            QStringLiteral("正向限位极性反转"), QStringLiteral("细分模式"),
-            QStringLiteral("最大行程"),         QStringLiteral("转一圈行程"),
-            QStringLiteral("开机复位速度"),     QStringLiteral("复位缓冲")};
+    return {QCoreApplication::translate("drvparam", "轴序号"),           QCoreApplication::translate("drvparam", "驱动开启"),
+            QCoreApplication::translate("drvparam", "控制方向相反"),     QCoreApplication::translate("drvparam", "到达反向限位停止"),
+            QCoreApplication::translate("drvparam", "到达正向限位停止"), QCoreApplication::translate("drvparam", "反向限位极性反转"),
+            QCoreApplication::translate("drvparam", "正向限位极性反转"), QCoreApplication::translate("drvparam", "细分模式"),
+            QCoreApplication::translate("drvparam", "最大行程"),         QCoreApplication::translate("drvparam", "转一圈行程"),
+            QCoreApplication::translate("drvparam", "开机复位速度"),     QCoreApplication::translate("drvparam", "复位缓冲")};
 }
 
 int DrvParamColumnWidth(int column)
@@ -152,7 +154,7 @@ int DrvParamColumnWidth(int column)
 
 QString DrvParamAxisButtonText(int axisNumber)
 {
-    return QStringLiteral("轴%1设置").arg(axisNumber);
+    return QCoreApplication::translate("drvparam", "轴%1设置").arg(axisNumber);
 }
 
 QStringList MicrostepChoices()
@@ -167,7 +169,7 @@ QString MicrostepCellText(int code)
 {
     if (code >= 0 && code < ZORV_MICROSTEP_MODES)
         return QString::number(CDrvDerive::PulsesPerRev(code));
-    return QStringLiteral("代码%1").arg(code);
+    return QCoreApplication::translate("drvparam", "代码%1").arg(code);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "firmwareimage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "platform/boundedread.h"
@@ -38,12 +39,12 @@ QString FirmwareImageMessage(const FirmwareImageFile& file)
     case FirmwareImageFile::Loaded:
         return QString();
     case FirmwareImageFile::TooLarge:
-        return QStringLiteral("文件太大，无法更新：%1 字节，固件最多 %2 字节。")
+        return QCoreApplication::translate("firmware", "文件太大，无法更新：%1 字节，固件最多 %2 字节。")
             .arg(file.size)
             .arg(kMaxFirmwareImageBytes);
     case FirmwareImageFile::OpenFailed:
     case FirmwareImageFile::ReadFailed:
     default:
-        return QStringLiteral("文件操作失败的原因是:%1（%2）").arg(file.error).arg(qt_error_string(file.error));
+        return QCoreApplication::translate("firmware", "文件操作失败的原因是:%1（%2）").arg(file.error).arg(qt_error_string(file.error));
     }
 }

@@ -1,5 +1,7 @@
 #include "hexdumpmodel.h"
 
+#include <QCoreApplication>
+
 #include <climits>
 
 namespace {
@@ -89,7 +91,7 @@ QVariant CHexDumpModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return section == AddressColumn ? QStringLiteral("地址") : QStringLiteral("数据");
+        return section == AddressColumn ? QCoreApplication::translate("CHexDumpModel", "地址") : QCoreApplication::translate("CHexDumpModel", "数据");
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return QVariant();

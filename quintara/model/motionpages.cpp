@@ -1,59 +1,60 @@
 #include "motionpages.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "platform/ddx.h"
 
 namespace motionpage {
 
-const QStringList& SelfModeTexts()
+QStringList SelfModeTexts()
 {
-    static const QStringList texts{QStringLiteral("移动"), QStringLiteral("移动距离"),
-                                   QStringLiteral("移动到"), QStringLiteral("复位")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "移动"), QCoreApplication::translate("motionpage", "移动距离"),
+                                   QCoreApplication::translate("motionpage", "移动到"), QCoreApplication::translate("motionpage", "复位")};
     return texts;
 }
 
-const QStringList& SynModeTexts()
+QStringList SynModeTexts()
 {
-    static const QStringList texts{
-        QStringLiteral("无运动"),       QStringLiteral("移动"),         QStringLiteral("移动距离"),
-        QStringLiteral("移动到"),       QStringLiteral("复位"),         QStringLiteral("直线移动距离"),
-        QStringLiteral("直线移动到"),   QStringLiteral("圆弧移动距离"), QStringLiteral("圆弧移动到")};
+    const QStringList texts{
+        QCoreApplication::translate("motionpage", "无运动"),       QCoreApplication::translate("motionpage", "移动"),         QCoreApplication::translate("motionpage", "移动距离"),
+        QCoreApplication::translate("motionpage", "移动到"),       QCoreApplication::translate("motionpage", "复位"),         QCoreApplication::translate("motionpage", "直线移动距离"),
+        QCoreApplication::translate("motionpage", "直线移动到"),   QCoreApplication::translate("motionpage", "圆弧移动距离"), QCoreApplication::translate("motionpage", "圆弧移动到")};
     return texts;
 }
 
-const QStringList& ValueTypeTexts()
+QStringList ValueTypeTexts()
 {
-    static const QStringList texts{QStringLiteral("毫米"), QStringLiteral("步进值")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "毫米"), QCoreApplication::translate("motionpage", "步进值")};
     return texts;
 }
 
-const QStringList& DirectionTexts()
+QStringList DirectionTexts()
 {
-    static const QStringList texts{QStringLiteral("反向"), QStringLiteral("正向")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "反向"), QCoreApplication::translate("motionpage", "正向")};
     return texts;
 }
 
-const QStringList& SyncAxisTexts()
+QStringList SyncAxisTexts()
 {
-    static const QStringList texts = [] {
+    const QStringList texts = [] {
         QStringList list;
         for (int axis = 0; axis < kAxisRows; ++axis)
-            list << QStringLiteral("轴%1").arg(axis);
+            list << QCoreApplication::translate("motionpage", "轴%1").arg(axis);
         return list;
     }();
     return texts;
 }
 
-const QStringList& ThirdPointTypeTexts()
+QStringList ThirdPointTypeTexts()
 {
-    static const QStringList texts{QStringLiteral("圆心点"), QStringLiteral("经过点")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "圆心点"), QCoreApplication::translate("motionpage", "经过点")};
     return texts;
 }
 
-const QStringList& PortTexts()
+QStringList PortTexts()
 {
-    static const QStringList texts = [] {
+    const QStringList texts = [] {
         QStringList list;
         for (int port = 1; port <= kPortCount; ++port)
             list << QStringLiteral("PO%1").arg(port);
@@ -62,12 +63,12 @@ const QStringList& PortTexts()
     return texts;
 }
 
-const QStringList& PortOpTexts()
+QStringList PortOpTexts()
 {
-    static const QStringList texts{QStringLiteral("无操作"),   QStringLiteral("设置操作"),
-                                   QStringLiteral("或操作"),   QStringLiteral("与操作"),
-                                   QStringLiteral("异或操作"), QStringLiteral("取反操作"),
-                                   QStringLiteral("清零操作")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "无操作"),   QCoreApplication::translate("motionpage", "设置操作"),
+                                   QCoreApplication::translate("motionpage", "或操作"),   QCoreApplication::translate("motionpage", "与操作"),
+                                   QCoreApplication::translate("motionpage", "异或操作"), QCoreApplication::translate("motionpage", "取反操作"),
+                                   QCoreApplication::translate("motionpage", "清零操作")};
     return texts;
 }
 

@@ -27,21 +27,21 @@ using SelfMotionRecords = std::array<SelfMotion, kSelfRecords>;
 
 // ---- choice lists (index = stored code) -----------------------------------
 // "移动", "移动距离", "移动到", "复位": single-axis mode codes 0-3.
-const QStringList& SelfModeTexts();
+QStringList SelfModeTexts();
 // "无运动" ... "圆弧移动到": synchronized mode codes 0-8.
-const QStringList& SynModeTexts();
+QStringList SynModeTexts();
 // "毫米", "步进值".
-const QStringList& ValueTypeTexts();
+QStringList ValueTypeTexts();
 // "反向", "正向".
-const QStringList& DirectionTexts();
+QStringList DirectionTexts();
 // "轴0" ... "轴5": the sync axis lists of the multi-axis page.
-const QStringList& SyncAxisTexts();
+QStringList SyncAxisTexts();
 // "圆心点", "经过点": the kind of the arc's third point.
-const QStringList& ThirdPointTypeTexts();
+QStringList ThirdPointTypeTexts();
 // "PO1" ... "PO10": item k stands for bit k of the PortOut word.
-const QStringList& PortTexts();
+QStringList PortTexts();
 // "无操作" ... "清零操作": PortOut operation codes 0-6.
-const QStringList& PortOpTexts();
+QStringList PortOpTexts();
 
 // Highest codes the loads accept before they replace them.
 constexpr uint8_t kMaxSelfMode = 3;

@@ -101,8 +101,8 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
 {
     const QRectF shown = t.inverted().mapRect(plot);
     const double step = TickStep(std::max(shown.width(), shown.height()), 8);
-    const QString a = opt.labelA.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
-    const QString b = opt.labelB.isEmpty() ? QStringLiteral("轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
+    const QString a = opt.labelA.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
+    const QString b = opt.labelB.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
     PaintPathGrid(p, target, plot, t, step, step, a, b);
 }
 

@@ -1,5 +1,7 @@
 #include "softupdate.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -84,7 +86,7 @@ void CSoftUpdateEngine::SendPrepare()
     std::memset(&m_frame, 0, sizeof m_frame);
     m_endStage = 1;
     m_prepareRefused = Send(ZORV_FW_PREPARE, kPrepareTimeoutMs) == Reply::Refused;
-    Text(QStringLiteral("准备更新软件"));
+    Text(QCoreApplication::translate("CSoftUpdateEngine", "准备更新软件"));
 }
 
 SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
@@ -107,7 +109,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     m_sleep(100);
     if (m_link.OpenDevice() == 0)
         return SoftUpdOutcome::Aborted;
-    Text(QStringLiteral("软件更新开始"));
+    Text(QCoreApplication::translate("CSoftUpdateEngine", "软件更新开始"));
 
     // Stage 2: announce the size.
     m_endStage = 2;
@@ -118,7 +120,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     if (Send(ZORV_FW_BEGIN, kBeginTimeoutMs) != Reply::Accepted)
         return SoftUpdOutcome::Aborted;
     Progress(1);
-    Text(QStringLiteral("下载数据"));
+    Text(QCoreApplication::translate("CSoftUpdateEngine", "下载数据"));
 
     // Stage 3: the data, back to back, 56 bytes a frame.
     m_endStage = 3;
@@ -138,7 +140,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
         m_sent += n;
         Progress(DataProgress(m_sent, size));
     }
-    Text(QStringLiteral("下载校验"));
+    Text(QCoreApplication::translate("CSoftUpdateEngine", "下载校验"));
 
     // Stage 4: the checksum.
     m_endStage = 4;
@@ -149,7 +151,7 @@ SoftUpdOutcome CSoftUpdateEngine::RunAfterPrepare()
     if (Send(ZORV_FW_VERIFY, kVerifyTimeoutMs) != Reply::Accepted)
         return SoftUpdOutcome::Aborted;
     Progress(100);
-    Text(QStringLiteral("下载结束，等待复位。"));
+    Text(QCoreApplication::translate("CSoftUpdateEngine", "下载结束，等待复位。"));
 
     // Stage 5: the controller resets into the new firmware; reconnect.
     // Nothing after the stage byte means anything here; zeros rather than the

@@ -1,5 +1,7 @@
 #include "trigsettings.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 #include "platform/appfolder.h"
@@ -61,23 +63,23 @@ QStringList PortTexts()
     QStringList texts;
     for (int k = 1; k <= 10; ++k)
         texts << QStringLiteral("PI%1").arg(k);
-    texts << QStringLiteral("无");
+    texts << QCoreApplication::translate("trig", "无");
     return texts;
 }
 
 QStringList EdgeTexts()
 {
-    return {QStringLiteral("从1到0"), QStringLiteral("从0到1")};
+    return {QCoreApplication::translate("trig", "从1到0"), QCoreApplication::translate("trig", "从0到1")};
 }
 
 QStringList ActionTypeTexts()
 {
-    return {QStringLiteral("端口输出"), QStringLiteral("动作序列偏移"), QStringLiteral("动作序列跳转")};
+    return {QCoreApplication::translate("trig", "端口输出"), QCoreApplication::translate("trig", "动作序列偏移"), QCoreApplication::translate("trig", "动作序列跳转")};
 }
 
 QStringList PortOpTexts()
 {
-    return {QStringLiteral("设置操作"), QStringLiteral("或操作"), QStringLiteral("与操作")};
+    return {QCoreApplication::translate("trig", "设置操作"), QCoreApplication::translate("trig", "或操作"), QCoreApplication::translate("trig", "与操作")};
 }
 
 bool NorSelection::operator==(const NorSelection& o) const
@@ -226,7 +228,7 @@ AdvRowTexts RowTexts(const PortInTrigAdv& entry)
         row.value = QString::number(entry.actionValue);
         break;
     default:
-        row.type = QStringLiteral("类型%1").arg(type);
+        row.type = QCoreApplication::translate("trig", "类型%1").arg(type);
         row.value = QString::number(entry.actionValue);
         break;
     }

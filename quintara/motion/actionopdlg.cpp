@@ -41,22 +41,22 @@ CActionOpDlg::CActionOpDlg(CDeviceSession& session, QWidget* parent) : QDialog(p
 {
     setObjectName(QStringLiteral("CActionOpDlg"));
     setProperty("dialogId", res::IDD_ACTIONOP);
-    setWindowTitle(QStringLiteral("动作设置"));
-    setAccessibleName(QStringLiteral("动作设置"));
+    setWindowTitle(tr("动作设置"));
+    setAccessibleName(tr("动作设置"));
     setModal(false);
 
-    m_pStopAll = AddButton(res::IDC_AOP_STOP_ALL, QStringLiteral("停止所有轴"), "stopall");
+    m_pStopAll = AddButton(res::IDC_AOP_STOP_ALL, tr("停止所有轴"), "stopall");
     connect(m_pStopAll, &QPushButton::clicked, this, &CActionOpDlg::OnStopAllAxes);
-    connect(AddButton(res::IDC_AOP_CLEAR_PORTS, QStringLiteral("清除端口输出"), "clearports"),
+    connect(AddButton(res::IDC_AOP_CLEAR_PORTS, tr("清除端口输出"), "clearports"),
             &QPushButton::clicked, this, &CActionOpDlg::OnClearPorts);
-    connect(AddButton(res::IDC_AOP_SAVE_DATA, QStringLiteral("保存数据"), "savedata"),
+    connect(AddButton(res::IDC_AOP_SAVE_DATA, tr("保存数据"), "savedata"),
             &QPushButton::clicked, this, &CActionOpDlg::OnSaveData);
-    connect(AddButton(res::IDC_AOP_LOAD_DATA, QStringLiteral("导入数据"), "importdata"),
+    connect(AddButton(res::IDC_AOP_LOAD_DATA, tr("导入数据"), "importdata"),
             &QPushButton::clicked, this, &CActionOpDlg::OnLoadData);
 
     m_pTab = new QTabWidget(this);
     m_pTab->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_AOP_TAB));
-    m_pTab->setAccessibleName(QStringLiteral("动作设置页"));
+    m_pTab->setAccessibleName(tr("动作设置页"));
     m_pTab->setIconSize(QSize(16, 16));
     m_pTab->setDocumentMode(false);
 
@@ -83,12 +83,12 @@ CActionOpDlg::CActionOpDlg(CDeviceSession& session, QWidget* parent) : QDialog(p
         const char* text;
         const char* icon;
     } tabs[kPageCount] = {
-        {m_pSelfMotOpDlg, "单轴运动", "tabselfmot"},   {m_pMultMotOpDlg, "多轴运动", "tabmultmot"},
-        {m_pPortOutOpDlg, "端口输出", "tabportout"},   {m_pDelayOpDlg, "延时", "tabdelay"},
-        {m_pSerActionDlg, "动作列表", "tabseraction"}, {m_pRstSerActDlg, "复位列表", "tabrstseract"},
+        {m_pSelfMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "单轴运动"), "tabselfmot"},   {m_pMultMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "多轴运动"), "tabmultmot"},
+        {m_pPortOutOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "端口输出"), "tabportout"},   {m_pDelayOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "延时"), "tabdelay"},
+        {m_pSerActionDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "动作列表"), "tabseraction"}, {m_pRstSerActDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "复位列表"), "tabrstseract"},
     };
     for (const auto& tab : tabs)
-        m_pTab->addTab(tab.page, Icon(tab.icon), QString::fromUtf8(tab.text));
+        m_pTab->addTab(tab.page, Icon(tab.icon), tr(tab.text));
     m_pTab->setCurrentIndex(kSelfMotPage);
 
     // Wide enough for the single-axis grid's twelve columns where the screen
@@ -140,12 +140,12 @@ void CActionOpDlg::OnClearPorts()
 
 QString CActionOpDlg::ParameterFileFilter()
 {
-    return QStringLiteral("多轴运动参数文件(*.zqd)|*.zqd||");
+    return tr("多轴运动参数文件(*.zqd)|*.zqd||");
 }
 
 void CActionOpDlg::OnSaveData()
 {
-    const QString path = plat::GetSaveFileName(this, QStringLiteral("另存为"), ParameterFileFilter(),
+    const QString path = plat::GetSaveFileName(this, tr("另存为"), ParameterFileFilter(),
                                                QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         SaveParameterFile(path);
@@ -154,7 +154,7 @@ void CActionOpDlg::OnSaveData()
 void CActionOpDlg::OnLoadData()
 {
     const QString path =
-        plat::GetOpenFileName(this, QStringLiteral("打开"), ParameterFileFilter(), QString(),
+        plat::GetOpenFileName(this, tr("打开"), ParameterFileFilter(), QString(),
                               QStringLiteral("zqd"));
     if (!path.isEmpty())
         LoadParameterFile(path);

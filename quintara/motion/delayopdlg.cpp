@@ -17,17 +17,17 @@ CDelayOpDlg::CDelayOpDlg(CSerialActionList* actionTable, CSerialActionList* rese
 {
     setObjectName(QStringLiteral("CDelayOpDlg"));
     setProperty("dialogId", res::IDD_DELAYOP);
-    setAccessibleName(QStringLiteral("延时"));
+    setAccessibleName(tr("延时"));
     setFont(QFont(QStringLiteral("宋体"), 10));
 
-    auto* label = new QLabel(QStringLiteral("延时时间(ms)"), this);
+    auto* label = new QLabel(tr("延时时间(ms)"), this);
     m_pEdit = new QLineEdit(this);
     m_pEdit->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_DELAY_EDIT));
-    m_pEdit->setAccessibleName(QStringLiteral("延时时间(ms)"));
+    m_pEdit->setAccessibleName(tr("延时时间(ms)"));
     m_pEdit->setFixedWidth(140);
     label->setBuddy(m_pEdit);
-    m_pAddAction = plat::NewIconButton(this, res::IDC_DELAY_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
-    m_pAddReset = plat::NewIconButton(this, res::IDC_DELAY_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
+    m_pAddAction = plat::NewIconButton(this, res::IDC_DELAY_ADD_ACTION, tr("添加到动作表"), "addaction");
+    m_pAddReset = plat::NewIconButton(this, res::IDC_DELAY_ADD_RESET, tr("添加到复位表"), "addreset");
     connect(m_pAddAction, &QPushButton::clicked, this, &CDelayOpDlg::OnAddToActionTable);
     connect(m_pAddReset, &QPushButton::clicked, this, &CDelayOpDlg::OnAddToResetTable);
 

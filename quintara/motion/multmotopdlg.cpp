@@ -39,7 +39,7 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
 {
     setObjectName(QStringLiteral("CMultMotOpDlg"));
     setProperty("dialogId", res::IDD_MULTMOTOP);
-    setAccessibleName(QStringLiteral("多轴运动"));
+    setAccessibleName(tr("多轴运动"));
 
     // Buttons above the grid.
     const struct {
@@ -47,14 +47,14 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
         const char* text;
         const char* icon;
     } buttons[] = {
-        {res::IDC_MULT_EXEC, "执行多轴运动", "runmotion"},
-        {res::IDC_MULT_ADD_ACTION, "添加到动作表", "addaction"},
-        {res::IDC_MULT_ADD_RESET, "添加到复位表", "addreset"},
-        {res::IDC_MULT_RESET_ALL, "所有轴复位", "reset"},
-        {res::IDC_MULT_READ_POS, "获取读取的位置", "readpos"},
+        {res::IDC_MULT_EXEC, QT_TRANSLATE_NOOP("CMultMotOpDlg", "执行多轴运动"), "runmotion"},
+        {res::IDC_MULT_ADD_ACTION, QT_TRANSLATE_NOOP("CMultMotOpDlg", "添加到动作表"), "addaction"},
+        {res::IDC_MULT_ADD_RESET, QT_TRANSLATE_NOOP("CMultMotOpDlg", "添加到复位表"), "addreset"},
+        {res::IDC_MULT_RESET_ALL, QT_TRANSLATE_NOOP("CMultMotOpDlg", "所有轴复位"), "reset"},
+        {res::IDC_MULT_READ_POS, QT_TRANSLATE_NOOP("CMultMotOpDlg", "获取读取的位置"), "readpos"},
     };
     for (const auto& b : buttons)
-        m_topButtons << plat::NewIconButton(this, b.id, QString::fromUtf8(b.text), b.icon);
+        m_topButtons << plat::NewIconButton(this, b.id, tr(b.text), b.icon);
     connect(Button(res::IDC_MULT_EXEC), &QPushButton::clicked, this, &CMultMotOpDlg::OnExecute);
     connect(Button(res::IDC_MULT_ADD_ACTION), &QPushButton::clicked, this, [this] { OnAddTo(false); });
     connect(Button(res::IDC_MULT_ADD_RESET), &QPushButton::clicked, this, [this] { OnAddTo(true); });
@@ -62,72 +62,72 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
     connect(Button(res::IDC_MULT_READ_POS), &QPushButton::clicked, this, &CMultMotOpDlg::OnReadPositions);
 
     // "同步轴": the X and Y axes of the interpolation plane.
-    m_pSyncGroup = new QGroupBox(QStringLiteral("同步轴"), this);
-    m_pSyncGroup->setAccessibleName(QStringLiteral("同步轴"));
+    m_pSyncGroup = new QGroupBox(tr("同步轴"), this);
+    m_pSyncGroup->setAccessibleName(tr("同步轴"));
     auto* syncLayout = new QGridLayout(m_pSyncGroup);
     auto addList = [](QWidget* group, QGridLayout* layout, int row, int id, const char* label,
                       const QStringList& entries) {
-        auto* caption = new QLabel(QString::fromUtf8(label), group);
+        auto* caption = new QLabel(tr(label), group);
         auto* list = new QComboBox(group);
         list->setObjectName(QStringLiteral("ctl%1").arg(id));
-        list->setAccessibleName(QString::fromUtf8(label));
+        list->setAccessibleName(tr(label));
         list->addItems(entries);
         caption->setBuddy(list);
         layout->addWidget(caption, row, 0);
         layout->addWidget(list, row, 1);
         return list;
     };
-    m_pSyncX = addList(m_pSyncGroup, syncLayout, 0, res::IDC_MULT_SYNC_X, "X轴", motionpage::SyncAxisTexts());
-    m_pSyncY = addList(m_pSyncGroup, syncLayout, 1, res::IDC_MULT_SYNC_Y, "Y轴", motionpage::SyncAxisTexts());
+    m_pSyncX = addList(m_pSyncGroup, syncLayout, 0, res::IDC_MULT_SYNC_X, QT_TRANSLATE_NOOP("CMultMotOpDlg", "X轴"), motionpage::SyncAxisTexts());
+    m_pSyncY = addList(m_pSyncGroup, syncLayout, 1, res::IDC_MULT_SYNC_Y, QT_TRANSLATE_NOOP("CMultMotOpDlg", "Y轴"), motionpage::SyncAxisTexts());
     // Only the operator's picks move the other list; ShowData sets them as
     // loaded.
     connect(m_pSyncX, &QComboBox::activated, this, &CMultMotOpDlg::OnSyncXPicked);
     connect(m_pSyncY, &QComboBox::activated, this, &CMultMotOpDlg::OnSyncYPicked);
 
     // "圆弧第三点": the arc's third point.
-    m_pPointGroup = new QGroupBox(QStringLiteral("圆弧第三点"), this);
-    m_pPointGroup->setAccessibleName(QStringLiteral("圆弧第三点"));
+    m_pPointGroup = new QGroupBox(tr("圆弧第三点"), this);
+    m_pPointGroup->setAccessibleName(tr("圆弧第三点"));
     auto* pointLayout = new QGridLayout(m_pPointGroup);
     auto addEdit = [this, pointLayout](int row, int id, const char* label) {
-        auto* caption = new QLabel(QString::fromUtf8(label), m_pPointGroup);
+        auto* caption = new QLabel(tr(label), m_pPointGroup);
         auto* edit = new QLineEdit(m_pPointGroup);
         edit->setObjectName(QStringLiteral("ctl%1").arg(id));
-        edit->setAccessibleName(QString::fromUtf8(label));
+        edit->setAccessibleName(tr(label));
         caption->setBuddy(edit);
         pointLayout->addWidget(caption, row, 0);
         pointLayout->addWidget(edit, row, 1);
         return edit;
     };
-    m_pPointX = addEdit(0, res::IDC_MULT_POINT_X, "X坐标");
-    m_pPointY = addEdit(1, res::IDC_MULT_POINT_Y, "Y坐标");
-    m_pPointType = addList(m_pPointGroup, pointLayout, 2, res::IDC_MULT_POINT_TYPE, "类型",
+    m_pPointX = addEdit(0, res::IDC_MULT_POINT_X, QT_TRANSLATE_NOOP("CMultMotOpDlg", "X坐标"));
+    m_pPointY = addEdit(1, res::IDC_MULT_POINT_Y, QT_TRANSLATE_NOOP("CMultMotOpDlg", "Y坐标"));
+    m_pPointType = addList(m_pPointGroup, pointLayout, 2, res::IDC_MULT_POINT_TYPE, QT_TRANSLATE_NOOP("CMultMotOpDlg", "类型"),
                            motionpage::ThirdPointTypeTexts());
-    m_pReadPoint = new QPushButton(QStringLiteral("获取读取的位置"), m_pPointGroup);
+    m_pReadPoint = new QPushButton(tr("获取读取的位置"), m_pPointGroup);
     m_pReadPoint->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_MULT_READ_POINT));
-    m_pReadPoint->setAccessibleName(QStringLiteral("获取读取的位置"));
+    m_pReadPoint->setAccessibleName(tr("获取读取的位置"));
     m_pReadPoint->setAutoDefault(false);
     pointLayout->addWidget(m_pReadPoint, 3, 0, 1, 2);
     connect(m_pReadPoint, &QPushButton::clicked, this, &CMultMotOpDlg::OnReadPointPositions);
 
     m_pGrid = new plat::CReportGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_MULT_GRID));
-    m_pGrid->setAccessibleName(QStringLiteral("多轴运动参数"));
+    m_pGrid->setAccessibleName(tr("多轴运动参数"));
     auto column = [](const char* header, plat::GridCellKind kind, const QStringList& list = {}) {
         plat::GridColumn c;
-        c.header = QString::fromUtf8(header);
+        c.header = tr(header);
         c.width = 116;
         c.kind = kind;
         c.choices = list;
         return c;
     };
     m_pGrid->setColumns({
-        column("运动模式", plat::GridCellKind::Choice, motionpage::SynModeTexts()),
-        column("数值类型", plat::GridCellKind::Choice, motionpage::ValueTypeTexts()),
-        column("目标位置", plat::GridCellKind::Text),
-        column("加速度", plat::GridCellKind::Text),
-        column("减速度", plat::GridCellKind::Text),
-        column("速度", plat::GridCellKind::Text),
-        column("运动方向", plat::GridCellKind::Choice, motionpage::DirectionTexts()),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "运动模式"), plat::GridCellKind::Choice, motionpage::SynModeTexts()),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "数值类型"), plat::GridCellKind::Choice, motionpage::ValueTypeTexts()),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "目标位置"), plat::GridCellKind::Text),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "加速度"), plat::GridCellKind::Text),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "减速度"), plat::GridCellKind::Text),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "速度"), plat::GridCellKind::Text),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "运动方向"), plat::GridCellKind::Choice, motionpage::DirectionTexts()),
     });
     connect(m_pGrid, &plat::CReportGrid::cellEdited, this, &CMultMotOpDlg::OnCellEdited);
 

@@ -25,13 +25,13 @@ CPortOutOpDlg::CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CS
 {
     setObjectName(QStringLiteral("CPortOutOpDlg"));
     setProperty("dialogId", res::IDD_PORTOUTOP);
-    setAccessibleName(QStringLiteral("端口输出"));
+    setAccessibleName(tr("端口输出"));
     setFont(QFont(QStringLiteral("宋体"), 10));
 
-    auto* portsLabel = new QLabel(QStringLiteral("输出端口"), this);
+    auto* portsLabel = new QLabel(tr("输出端口"), this);
     m_pPorts = new QListWidget(this);
     m_pPorts->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_PORT_LIST));
-    m_pPorts->setAccessibleName(QStringLiteral("输出端口"));
+    m_pPorts->setAccessibleName(tr("输出端口"));
     for (const QString& port : motionpage::PortTexts()) {
         auto* item = new QListWidgetItem(port, m_pPorts);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -40,17 +40,17 @@ CPortOutOpDlg::CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CS
     m_pPorts->setFixedSize(140, 10 * m_pPorts->sizeHintForRow(0) + 2 * m_pPorts->frameWidth() + 4);
     portsLabel->setBuddy(m_pPorts);
 
-    auto* opLabel = new QLabel(QStringLiteral("输出操作"), this);
+    auto* opLabel = new QLabel(tr("输出操作"), this);
     m_pOperation = new QComboBox(this);
     m_pOperation->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_PORT_OPERATION));
-    m_pOperation->setAccessibleName(QStringLiteral("输出操作"));
+    m_pOperation->setAccessibleName(tr("输出操作"));
     m_pOperation->addItems(motionpage::PortOpTexts());
     m_pOperation->setMinimumWidth(140);
     opLabel->setBuddy(m_pOperation);
 
-    m_pPortOut = plat::NewIconButton(this, res::IDC_PORT_OUT, QStringLiteral("端口输出"), "portout");
-    m_pAddAction = plat::NewIconButton(this, res::IDC_PORT_ADD_ACTION, QStringLiteral("添加到动作表"), "addaction");
-    m_pAddReset = plat::NewIconButton(this, res::IDC_PORT_ADD_RESET, QStringLiteral("添加到复位表"), "addreset");
+    m_pPortOut = plat::NewIconButton(this, res::IDC_PORT_OUT, tr("端口输出"), "portout");
+    m_pAddAction = plat::NewIconButton(this, res::IDC_PORT_ADD_ACTION, tr("添加到动作表"), "addaction");
+    m_pAddReset = plat::NewIconButton(this, res::IDC_PORT_ADD_RESET, tr("添加到复位表"), "addreset");
     connect(m_pPortOut, &QPushButton::clicked, this, &CPortOutOpDlg::OnPortOut);
     connect(m_pAddAction, &QPushButton::clicked, this, [this] { AddTo(false); });
     connect(m_pAddReset, &QPushButton::clicked, this, [this] { AddTo(true); });

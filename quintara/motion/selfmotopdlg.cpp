@@ -30,17 +30,17 @@ CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
 {
     setObjectName(QStringLiteral("CSelfMotOpDlg"));
     setProperty("dialogId", res::IDD_SELFMOTOP);
-    setAccessibleName(QStringLiteral("单轴运动"));
+    setAccessibleName(tr("单轴运动"));
 
-    m_pReadPos = plat::NewIconButton(this, res::IDC_SELF_READ_POS, QStringLiteral("获取读取的位置"), "readpos");
+    m_pReadPos = plat::NewIconButton(this, res::IDC_SELF_READ_POS, tr("获取读取的位置"), "readpos");
     connect(m_pReadPos, &QPushButton::clicked, this, &CSelfMotOpDlg::OnReadPositions);
 
     m_pGrid = new plat::CReportGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_SELF_GRID));
-    m_pGrid->setAccessibleName(QStringLiteral("单轴运动参数"));
+    m_pGrid->setAccessibleName(tr("单轴运动参数"));
     auto choice = [](const char* header, const QStringList& list) {
         plat::GridColumn column;
-        column.header = QString::fromUtf8(header);
+        column.header = tr(header);
         column.width = 116;
         column.kind = plat::GridCellKind::Choice;
         column.choices = list;
@@ -48,35 +48,35 @@ CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
     };
     auto text = [](const char* header) {
         plat::GridColumn column;
-        column.header = QString::fromUtf8(header);
+        column.header = tr(header);
         column.width = 116;
         column.kind = plat::GridCellKind::Text;
         return column;
     };
     auto button = [](const char* header, const char* caption, int width, const char* accessibleName = "") {
         plat::GridColumn column;
-        column.header = QString::fromUtf8(header);
+        column.header = tr(header);
         column.width = width;
         column.kind = plat::GridCellKind::Button;
-        column.buttonCaption = QString::fromUtf8(caption);
-        column.buttonAccessibleName = QString::fromUtf8(accessibleName);
+        column.buttonCaption = tr(caption);
+        column.buttonAccessibleName = tr(accessibleName);
         return column;
     };
     m_pGrid->setColumns({
-        choice("运动模式", motionpage::SelfModeTexts()),
-        choice("数值类型", motionpage::ValueTypeTexts()),
-        text("目标位置"),
-        text("加速度"),
-        text("减速度"),
-        text("速度"),
-        choice("运动方向", motionpage::DirectionTexts()),
-        button("执行运动", "执行轴%d", 116),
-        button("停止", "停止轴%d", 116),
-        button("软停止", "软停止轴%d", 116),
+        choice(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "运动模式"), motionpage::SelfModeTexts()),
+        choice(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "数值类型"), motionpage::ValueTypeTexts()),
+        text(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "目标位置")),
+        text(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "加速度")),
+        text(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "减速度")),
+        text(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "速度")),
+        choice(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "运动方向"), motionpage::DirectionTexts()),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "执行运动"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "执行轴%d"), 116),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "停止"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "停止轴%d"), 116),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "软停止"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "软停止轴%d"), 116),
         // The two "添加轴%d" of a row differ only by their column: assistive
         // technology names each with its table.
-        button("添加到动作表", "添加轴%d", 120, "添加轴%d到动作表"),
-        button("添加到复位表", "添加轴%d", 120, "添加轴%d到复位表"),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到动作表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120, QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到动作表")),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到复位表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120, QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到复位表")),
     });
     connect(m_pGrid, &plat::CReportGrid::buttonPressed, this, &CSelfMotOpDlg::OnGridButton);
 

@@ -1,6 +1,7 @@
 #include "platform/ddx.h"
 #include "platform/ddx_p.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -107,12 +108,12 @@ double doubleValue(const QString& number)
 
 QString DdxNumberPrompt()
 {
-    return QStringLiteral("请输入一个数字。");
+    return QCoreApplication::translate("plat::ddx", "请输入一个数字。");
 }
 
 QString DdxRangePrompt(const QString& min, const QString& max)
 {
-    return QStringLiteral("请输入一个 %1 至 %2 之间的数字。").arg(min, max);
+    return QCoreApplication::translate("plat::ddx", "请输入一个 %1 至 %2 之间的数字。").arg(min, max);
 }
 
 long long LeadingInt(const QString& text)

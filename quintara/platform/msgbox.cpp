@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 #include "platform/msgbox_p.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,29 +91,29 @@ BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
     QList<Choice> choices;
     switch (type & 0x0F) {
     case MB_OKCANCEL:
-        choices = {{"确定", QMessageBox::AcceptRole, IDOK},
-                   {"取消", QMessageBox::RejectRole, IDCANCEL}};
+        choices = {{QT_TRANSLATE_NOOP("plat::MessageBox", "确定"), QMessageBox::AcceptRole, IDOK},
+                   {QT_TRANSLATE_NOOP("plat::MessageBox", "取消"), QMessageBox::RejectRole, IDCANCEL}};
         built.escapeAnswer = IDCANCEL;
         break;
     case MB_YESNOCANCEL:
-        choices = {{"是", QMessageBox::YesRole, IDYES},
-                   {"否", QMessageBox::NoRole, IDNO},
-                   {"取消", QMessageBox::RejectRole, IDCANCEL}};
+        choices = {{QT_TRANSLATE_NOOP("plat::MessageBox", "是"), QMessageBox::YesRole, IDYES},
+                   {QT_TRANSLATE_NOOP("plat::MessageBox", "否"), QMessageBox::NoRole, IDNO},
+                   {QT_TRANSLATE_NOOP("plat::MessageBox", "取消"), QMessageBox::RejectRole, IDCANCEL}};
         built.escapeAnswer = IDCANCEL;
         break;
     case MB_YESNO:
-        choices = {{"是", QMessageBox::YesRole, IDYES},
-                   {"否", QMessageBox::NoRole, IDNO}};
+        choices = {{QT_TRANSLATE_NOOP("plat::MessageBox", "是"), QMessageBox::YesRole, IDYES},
+                   {QT_TRANSLATE_NOOP("plat::MessageBox", "否"), QMessageBox::NoRole, IDNO}};
         built.escapeAnswer = IDNO;
         break;
     default:
-        choices = {{"确定", QMessageBox::AcceptRole, IDOK}};
+        choices = {{QT_TRANSLATE_NOOP("plat::MessageBox", "确定"), QMessageBox::AcceptRole, IDOK}};
         built.escapeAnswer = IDOK;
         break;
     }
     QAbstractButton* escapeButton = nullptr;
     for (const Choice& c : choices) {
-        QPushButton* b = box.addButton(QString::fromUtf8(c.label), c.role);
+        QPushButton* b = box.addButton(QCoreApplication::translate("plat::MessageBox", c.label), c.role);
         b->setAccessibleName(b->text());
         built.answers.append({b, c.answer});
         if (c.answer == built.escapeAnswer)

@@ -354,7 +354,7 @@ private:
 
 CPropertyGrid::CPropertyGrid(QWidget* parent) : QWidget(parent)
 {
-    setAccessibleName(QStringLiteral("属性"));
+    setAccessibleName(tr("属性"));
     m_pModel = new CPropertyGridModel(this);
     m_pModel->onChanged = [this](int id) { emit valueChanged(id); };
     m_pView = new QTreeView(this);
@@ -371,7 +371,7 @@ CPropertyGrid::CPropertyGrid(QWidget* parent) : QWidget(parent)
     m_pView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pView->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                              QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_pView->setAccessibleName(QStringLiteral("属性"));
+    m_pView->setAccessibleName(tr("属性"));
     m_pView->header()->setStretchLastSection(true);
     m_pView->header()->setSectionResizeMode(0, QHeaderView::Interactive);
 

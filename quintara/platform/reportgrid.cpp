@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -75,7 +76,7 @@ QString ReportGridModel::shownText(int row, int col) const
             return list[c.code];
         if (m_columns[col].outsideText)
             return m_columns[col].outsideText(row, c.code);
-        return QStringLiteral("未知(%1)").arg(c.code);
+        return QCoreApplication::translate("plat::CReportGrid", "未知(%1)").arg(c.code);
     }
     }
     return QString();

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -199,7 +200,7 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
     top->setSpacing(2);
     m_pAppButton = new QToolButton(this);
     m_pAppButton->setObjectName(QStringLiteral("RibbonApplicationButton"));
-    m_pAppButton->setText(QStringLiteral("文件"));
+    m_pAppButton->setText(QCoreApplication::translate("plat::CRibbonBar", "文件"));
     m_pAppButton->setAccessibleName(m_pAppButton->text());
     m_pAppButton->setPopupMode(QToolButton::InstantPopup);
     m_pAppButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -207,7 +208,7 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent)
 
     auto* quick = new QWidget(this);
     quick->setObjectName(QStringLiteral("RibbonQuickAccessBar"));
-    quick->setAccessibleName(QStringLiteral("快速访问工具栏"));
+    quick->setAccessibleName(QCoreApplication::translate("plat::CRibbonBar", "快速访问工具栏"));
     m_pQuickAccess = new QHBoxLayout(quick);
     m_pQuickAccess->setContentsMargins(0, 0, 0, 0);
     m_pQuickAccess->setSpacing(1);

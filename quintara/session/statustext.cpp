@@ -1,40 +1,44 @@
 #include "session/statustext.h"
 
+#include <QCoreApplication>
+
 #include "platform/ddx.h"
 #include "resource.h"
 
 namespace {
 
-QString BoardVersion(const char* format, unsigned v)
+// "a.b.c" of a board's version number v: a = v / 1000, b = (v mod 1000) / 10,
+// c = v mod 10.
+QString VersionDigits(unsigned v)
 {
-    return QString::asprintf(format, int(v / 1000), int((v % 1000) / 10), int(v % 10));
+    return QString::asprintf("%d.%d.%d", int(v / 1000), int((v % 1000) / 10), int(v % 10));
 }
 
 }  // namespace
 
 QString FormatVersionText(const DevVersion& version)
 {
-    return BoardVersion("软件版本V%d.%d.%d ", version.software)
-           + BoardVersion("主板版本V%d.%d.%d ", version.mainBoard)
-           + BoardVersion("驱动板版本V%d.%d.%d ", version.driverBoard)
-           + BoardVersion("通信板版本V%d.%d.%d", version.commBoard);
+    return QCoreApplication::translate("statustext", "软件版本V%1 ").arg(VersionDigits(version.software))
+           + QCoreApplication::translate("statustext", "主板版本V%1 ").arg(VersionDigits(version.mainBoard))
+           + QCoreApplication::translate("statustext", "驱动板版本V%1 ").arg(VersionDigits(version.driverBoard))
+           + QCoreApplication::translate("statustext", "通信板版本V%1").arg(VersionDigits(version.commBoard));
 }
 
 QString MotionStateText(unsigned state)
 {
-    static const QString table[] = {QStringLiteral("停止"), QStringLiteral("加速"),
-                                    QStringLiteral("减速"), QStringLiteral("匀速")};
+    const QString table[] = {QCoreApplication::translate("statustext", "停止"), QCoreApplication::translate("statustext", "加速"),
+                                    QCoreApplication::translate("statustext", "减速"), QCoreApplication::translate("statustext", "匀速")};
     if (state < 4)
         return table[state];
-    return QStringLiteral("未知(%1)").arg(state);
+    return QCoreApplication::translate("statustext", "未知(%1)").arg(state);
 }
 
 QString DirectionText(unsigned direction)
 {
-    static const QString table[] = {QStringLiteral("反向"), QStringLiteral("正向")};
+    const QString table[] = {QCoreApplication::translate("statustext", "反向"), QCoreApplication::translate("statustext", "正向")};
     if (direction < 2)
         return table[direction];
-    return QStringLiteral("未知(%1)").arg(direction);
+    return QCoreApplication::translate("statustext", "未知(%1)").arg(direction);
 }
 
 void SetDevStatus(const DevStatus& status, DevStatusFields* fields)

@@ -606,8 +606,10 @@ TEST_F(MainFrameTest, TheApplicationMenuHoldsTheAboutBox)
     CMainFrame* frame = NewFrame();
     QMenu* menu = frame->Ribbon()->applicationButton()->menu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 1);
+    // The about box first; the language choice comes after it.
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("关于 Velmora-步进电机(&A)..."));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("语言 / Language"));
 
     CAboutDlg about(frame);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Velmora-步进电机"));

@@ -165,7 +165,7 @@ TEST_F(InstallTree, InstalledProgramsRunFromAnyPrefix)
 
         const RunResult help = RunCommand(bin + QStringLiteral("/quintara"), {QStringLiteral("--help")});
         EXPECT_TRUE(help.Ok()) << help.Describe();
-        EXPECT_TRUE(help.out.startsWith("usage: quintara [--sim] [--connect] [FILE.zqd | FILE.zqddp]\n"))
+        EXPECT_TRUE(help.out.startsWith("usage: quintara [--sim] [--connect] [--lang zh|en] [FILE.zqd | FILE.zqddp]\n"))
             << help.out.constData();
 
         // The library comes from this prefix, not from anywhere else.
