@@ -25,41 +25,51 @@ jobs=$(nproc)
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
-# pass <build dir> <ctest args...> -- <cmake args...>
+# pass <build dir> [<extra target>...] -- <ctest args...> -- <cmake args...>
 # Builds everything, or with a "-L label" ctest filter only the executables of
-# the tests so labelled (each test is named after its executable target).
+# the tests so labelled (each test is named after its executable target) and
+# the extra targets the tests need besides.
 pass() {
   local dir=$1; shift
-  local ctest_args=()
+  local extra=() ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do extra+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   echo "=== $dir ==="
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${test_flags[@]}" "$@" >/dev/null
   if [ ${#ctest_args[@]} -gt 0 ]; then
     local targets
     targets=$(cd "$dir" && ctest -N "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: *//p')
     # shellcheck disable=SC2086
-    cmake --build "$dir" -j"$jobs" --target zorvsim $targets
+    cmake --build "$dir" -j"$jobs" --target "${extra[@]}" $targets
   else
     cmake --build "$dir" -j"$jobs"
   fi
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
 }
 
+# The test programs' own code is compiled without optimisation in every pass
+# (ZORV_TEST_CXX_FLAGS): the code under test keeps the pass's flags, and the
+# large test files compile in about half the time.
+test_flags=(-DZORV_TEST_CXX_FLAGS=-O0)
+
 # The sanitizer passes compile at -O1 with line tables only: what the
 # sanitizers' reports need, at about a third less compile time than -O2 -g.
 san_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
-pass build --
+pass build -- --
 # How the program's folders depend on one another, and one target per source.
 scripts/check-includes.sh build
 if [ $quick -eq 0 ]; then
-  pass build-asan -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
-  pass build-tsan -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
+  pass build-asan -- -- -DZORV_ENABLE_ASAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
+  # The threaded tests run against the simulated controller (zorvsim).
+  pass build-tsan zorvsim -- -L threads -- -DZORV_ENABLE_TSAN=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
   # Only the fuzz targets and the Qt Core libraries they link are built
-  # (the pass builds the executables of the tests labelled "fuzz").
+  # (the pass builds the executables of the tests labelled "fuzz"; they need
+  # no simulated controller).
   if command -v clang >/dev/null && command -v clang++ >/dev/null; then
-    pass build-fuzz -L fuzz -- -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    pass build-fuzz -- -L fuzz -- -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DZORV_BUILD_FUZZERS=ON -DZORV_BUILD_BENCHMARKS=OFF "${san_flags[@]}"
   else
     echo "=== build-fuzz: clang is not installed; the fuzz targets are skipped ==="

@@ -25,8 +25,15 @@ function(zorv_add_gtest target)
   endif()
   add_test(NAME ${target}
     COMMAND sh ${ZORV_TEST_LAUNCHER} $<TARGET_FILE:${target}> --gtest_color=no)
+  # ctest -j starts the tests of higher cost first: a slow test started last
+  # would leave the other cores idle while it runs alone. (After a run ctest
+  # has measured costs of its own; a fresh build folder has none.)
+  if("slow" IN_LIST ARG_LABELS)
+    set_tests_properties(${target} PROPERTIES COST 1000)
+  endif()
   set_tests_properties(${target} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "LD_LIBRARY_PATH=${ZORV_SIM_LIBDIR};QT_QPA_PLATFORM=offscreen;ZORVSIM_INPROCESS=1;ZORVSIM_LATENCY_US=0;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1;${ARG_ENV}")
 endfunction()
+
