@@ -4,8 +4,7 @@
  * character), whatever the locale. Plain C++, no library behind it, so that
  * the simulator stays apart from the program's code.
  */
-#ifndef ZORV_NUMBERPARSE_H
-#define ZORV_NUMBERPARSE_H
+#pragma once
 
 #include <cctype>
 #include <cerrno>
@@ -17,7 +16,7 @@ namespace zorv {
 /* 0x... (hexadecimal), 0b... (binary) or decimal digits, 0..max. Returns
  * false, leaving value as it is, for an empty text, a sign, a blank, a
  * character that is no digit of the base, or a value above max. */
-inline bool ParseUnsigned(const std::string &text, unsigned long max, unsigned long &value)
+inline bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
 {
     unsigned base = 10;
     size_t i = 0;
@@ -52,12 +51,12 @@ inline bool ParseUnsigned(const std::string &text, unsigned long max, unsigned l
 /* A decimal integer with an optional sign, lo..hi. Returns false, leaving
  * value as it is, for an empty text, a leading blank, a trailing character
  * or a value outside lo..hi. */
-inline bool ParseSigned(const std::string &text, long lo, long hi, long &value)
+inline bool ParseSigned(const std::string& text, long lo, long hi, long& value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
         return false;
     errno = 0;
-    char *end = nullptr;
+    char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || end == text.c_str() || *end != '\0' || v < lo || v > hi)
         return false;
@@ -65,6 +64,4 @@ inline bool ParseSigned(const std::string &text, long lo, long hi, long &value)
     return true;
 }
 
-} // namespace zorv
-
-#endif
+}  // namespace zorv

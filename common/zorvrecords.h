@@ -8,8 +8,7 @@
  *
  * Usable from C (C11) and C++.
  */
-#ifndef ZORV_RECORDS_H
-#define ZORV_RECORDS_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -25,38 +24,38 @@
 #endif
 
 #define ZORV_AXIS_COUNT 6
-#define ZORV_AXIS_ALL 0xFF          /* axis byte on the wire that addresses all axes */
+#define ZORV_AXIS_ALL 0xFF /* axis byte on the wire that addresses all axes */
 #define ZORV_PORT_COUNT 10
 
 /* Single-axis mode coding (commands 0x52 / 0x60, sequence items of kind 0). */
 enum {
-    ZORV_SELF_MOVE = 0,      /* 移动: move until stopped */
-    ZORV_SELF_MOVE_BY = 1,   /* 移动距离 */
-    ZORV_SELF_MOVE_TO = 2,   /* 移动到 */
-    ZORV_SELF_RESET = 3      /* 复位 */
+    ZORV_SELF_MOVE = 0,    /* 移动: move until stopped */
+    ZORV_SELF_MOVE_BY = 1, /* 移动距离 */
+    ZORV_SELF_MOVE_TO = 2, /* 移动到 */
+    ZORV_SELF_RESET = 3    /* 复位 */
 };
 
 /* Synchronized mode coding (command 0x53, sequence items of kind 1). */
 enum {
-    ZORV_SYN_NONE = 0,        /* 无运动 */
-    ZORV_SYN_MOVE = 1,        /* 移动 */
-    ZORV_SYN_MOVE_BY = 2,     /* 移动距离 */
-    ZORV_SYN_MOVE_TO = 3,     /* 移动到 */
-    ZORV_SYN_RESET = 4,       /* 复位 */
-    ZORV_SYN_LINE_BY = 5,     /* 直线移动距离 */
-    ZORV_SYN_LINE_TO = 6,     /* 直线移动到 */
-    ZORV_SYN_ARC_BY = 7,      /* 圆弧移动距离 */
-    ZORV_SYN_ARC_TO = 8       /* 圆弧移动到 */
+    ZORV_SYN_NONE = 0,    /* 无运动 */
+    ZORV_SYN_MOVE = 1,    /* 移动 */
+    ZORV_SYN_MOVE_BY = 2, /* 移动距离 */
+    ZORV_SYN_MOVE_TO = 3, /* 移动到 */
+    ZORV_SYN_RESET = 4,   /* 复位 */
+    ZORV_SYN_LINE_BY = 5, /* 直线移动距离 */
+    ZORV_SYN_LINE_TO = 6, /* 直线移动到 */
+    ZORV_SYN_ARC_BY = 7,  /* 圆弧移动距离 */
+    ZORV_SYN_ARC_TO = 8   /* 圆弧移动到 */
 };
 
 /* Kinds of a sequence item. The reset table holds kinds 0-3 only. */
 enum {
-    ZORV_ITEM_SELF = 0,      /* 单轴运动 */
-    ZORV_ITEM_SYN = 1,       /* 多轴运动 */
-    ZORV_ITEM_PORTOUT = 2,   /* 端口输出 */
-    ZORV_ITEM_DELAY = 3,     /* 延时 */
-    ZORV_ITEM_RESET = 4,     /* 复位序列 */
-    ZORV_ITEM_PAUSE = 5      /* 暂停 */
+    ZORV_ITEM_SELF = 0,    /* 单轴运动 */
+    ZORV_ITEM_SYN = 1,     /* 多轴运动 */
+    ZORV_ITEM_PORTOUT = 2, /* 端口输出 */
+    ZORV_ITEM_DELAY = 3,   /* 延时 */
+    ZORV_ITEM_RESET = 4,   /* 复位序列 */
+    ZORV_ITEM_PAUSE = 5    /* 暂停 */
 };
 
 /* PortOut word: bits 0-9 output ports PO1-PO10, bits 10-12 the operation. */
@@ -69,23 +68,23 @@ enum {
     ZORV_PORTOP_INVERT = 5,
     ZORV_PORTOP_CLEAR = 6
 };
-#define ZORV_PORTOUT_PORTS(w) ((uint16_t)((w) & 0x03FFu))
+#define ZORV_PORTOUT_PORTS(w) ((uint16_t)((w)&0x03FFu))
 #define ZORV_PORTOUT_OP(w) ((unsigned)(((w) >> 10) & 0x7u))
-#define ZORV_PORTOUT_MAKE(op, ports) ((uint16_t)((((unsigned)(op) & 7u) << 10) | ((unsigned)(ports) & 0x03FFu)))
+#define ZORV_PORTOUT_MAKE(op, ports) ((uint16_t)((((unsigned)(op)&7u) << 10) | ((unsigned)(ports)&0x03FFu)))
 #define ZORV_PORTOUT_ALL_OFF 0x0400u
 
 #pragma pack(push, 1)
 
 /* One axis's move as the program holds it (15 bytes). */
 typedef struct SelfMotion {
-    uint8_t mode;        /* single-axis or synchronized coding, by the carrier */
-    uint8_t valueType;   /* 0 = millimetres, 1 = steps */
+    uint8_t mode;      /* single-axis or synchronized coding, by the carrier */
+    uint8_t valueType; /* 0 = millimetres, 1 = steps */
     float targetPos;
     uint16_t acc;
     uint16_t dec;
     uint16_t speed;
     uint16_t minSpeed;
-    uint8_t direction;   /* 0 = reverse, 1 = forward */
+    uint8_t direction; /* 0 = reverse, 1 = forward */
 } SelfMotion;
 
 /* A synchronized move of all six axes (101 bytes). */
@@ -93,8 +92,8 @@ typedef struct SynMotion {
     SelfMotion axis[ZORV_AXIS_COUNT];
     float thirdPointX;
     float thirdPointY;
-    uint8_t thirdPointType;  /* 0 = arc centre, 1 = a point the arc passes through */
-    uint8_t syncAxisX;       /* kept by the program and its files, never sent */
+    uint8_t thirdPointType; /* 0 = arc centre, 1 = a point the arc passes through */
+    uint8_t syncAxisX;      /* kept by the program and its files, never sent */
     uint8_t syncAxisY;
 } SynMotion;
 
@@ -111,7 +110,7 @@ typedef struct SerialActionSyn {
 
 typedef struct SerialActionWord {
     uint8_t kind;
-    uint16_t value;  /* PortOut word (kind 2) or delay in ms (kind 3) */
+    uint16_t value; /* PortOut word (kind 2) or delay in ms (kind 3) */
 } SerialActionWord;
 
 /* One item of the action table or the reset table (102 bytes). */
@@ -127,16 +126,16 @@ typedef union SerialAction {
 typedef struct AxisStatus {
     float position;
     int32_t stepPosition;
-    uint16_t speed;        /* 0-8191 */
-    uint8_t motionState;   /* 0 stopped, 1 accelerating, 2 decelerating, 3 constant */
-    uint8_t direction;     /* 0 reverse, 1 forward */
+    uint16_t speed;      /* 0-8191 */
+    uint8_t motionState; /* 0 stopped, 1 accelerating, 2 decelerating, 3 constant */
+    uint8_t direction;   /* 0 reverse, 1 forward */
 } AxisStatus;
 
 /* Controller status as handed to the program (75 bytes). */
 typedef struct DevStatus {
     AxisStatus axis[ZORV_AXIS_COUNT];
-    uint16_t inputPorts;   /* bit n = PI(n+1) */
-    uint8_t extraStatus;   /* bits 0-2, not interpreted */
+    uint16_t inputPorts; /* bit n = PI(n+1) */
+    uint8_t extraStatus; /* bits 0-2, not interpreted */
 } DevStatus;
 
 /* Versions (9 bytes). v reads as V(v/1000).((v%1000)/10).(v%10). */
@@ -165,9 +164,9 @@ typedef struct SerMotStatus {
 /* One axis's driver parameters (24 bytes). */
 typedef struct DriverParam {
     uint8_t driveEnable;
-    uint8_t microstepMode;   /* index 0-14 into the pulses-per-revolution table */
+    uint8_t microstepMode; /* index 0-14 into the pulses-per-revolution table */
     float maxTravel;
-    float spareValue;        /* carried unchanged */
+    float spareValue; /* carried unchanged */
     float travelPerRev;
     uint16_t resetSpeed;
     uint8_t resetBuffer;
@@ -197,13 +196,13 @@ typedef struct PortInTrigAdv {
     uint16_t mask;
     uint16_t level;
     uint16_t actionValue;
-    uint16_t control;        /* bits 13-15 = action type */
+    uint16_t control; /* bits 13-15 = action type */
 } PortInTrigAdv;
 
 enum {
-    ZORV_TRIGADV_PORTOUT = 0,  /* 端口输出 */
-    ZORV_TRIGADV_OFFSET = 1,   /* 动作序列偏移 */
-    ZORV_TRIGADV_JUMP = 2      /* 动作序列跳转 */
+    ZORV_TRIGADV_PORTOUT = 0, /* 端口输出 */
+    ZORV_TRIGADV_OFFSET = 1,  /* 动作序列偏移 */
+    ZORV_TRIGADV_JUMP = 2     /* 动作序列跳转 */
 };
 #define ZORV_TRIGADV_TYPE(control) ((unsigned)(((control) >> 13) & 7u))
 
@@ -217,16 +216,10 @@ typedef struct SoftUpdFrame {
 
 typedef struct SoftUpdReply {
     uint8_t stage;
-    uint8_t status;   /* nonzero = accepted */
+    uint8_t status; /* nonzero = accepted */
 } SoftUpdReply;
 
-enum {
-    ZORV_FW_PREPARE = 1,
-    ZORV_FW_BEGIN = 2,
-    ZORV_FW_DATA = 3,
-    ZORV_FW_VERIFY = 4,
-    ZORV_FW_FINISH = 5
-};
+enum { ZORV_FW_PREPARE = 1, ZORV_FW_BEGIN = 2, ZORV_FW_DATA = 3, ZORV_FW_VERIFY = 4, ZORV_FW_FINISH = 5 };
 #define ZORV_FW_CHUNK 56
 /* The largest image the controller's loader takes: it refuses a larger
  * size announced in stage 2. */
@@ -236,8 +229,10 @@ enum {
 
 /* Pulses per motor revolution by DriverParam.microstepMode (0-14). */
 #define ZORV_MICROSTEP_MODES 15
-#define ZORV_MICROSTEP_PULSES_INIT \
-    { 800, 1600, 3200, 6400, 12800, 25600, 51200, 1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000 }
+#define ZORV_MICROSTEP_PULSES_INIT                                                                                     \
+    {                                                                                                                  \
+        800, 1600, 3200, 6400, 12800, 25600, 51200, 1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000                  \
+    }
 
 /* Sizes and offsets the wire and the files depend on. */
 ZORV_STATIC_ASSERT(sizeof(float) == 4, "float must be IEEE single");
@@ -300,5 +295,3 @@ ZORV_STATIC_ASSERT(offsetof(SoftUpdFrame, value) == 1, "SoftUpdFrame.value");
 ZORV_STATIC_ASSERT(offsetof(SoftUpdFrame, length) == 5, "SoftUpdFrame.length");
 ZORV_STATIC_ASSERT(offsetof(SoftUpdFrame, data) == 6, "SoftUpdFrame.data");
 ZORV_STATIC_ASSERT(sizeof(SoftUpdReply) == 2, "SoftUpdReply is 2 bytes");
-
-#endif /* ZORV_RECORDS_H */

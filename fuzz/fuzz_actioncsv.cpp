@@ -29,17 +29,10 @@ void MakeSteps(unsigned which, CDrvDerive& steps)
     DriverParam p{};
     p.microstepMode = 5;
     switch (which & 3) {
-    case 0:
-        return;
-    case 1:
-        p.travelPerRev = 100.0f;
-        break;
-    case 2:
-        p.travelPerRev = 1e30f;
-        break;
-    default:
-        p.travelPerRev = 0.0f;
-        break;
+    case 0: return;
+    case 1: p.travelPerRev = 100.0f; break;
+    case 2: p.travelPerRev = 1e30f; break;
+    default: p.travelPerRev = 0.0f; break;
     }
     for (int r = 0; r < CDrvDerive::kRecordCount; ++r)
         steps.Derive(r, p);
@@ -69,16 +62,11 @@ bool SameMeaning(const SerialAction& x, const SerialAction& y)
     if (x.kind != y.kind)
         return false;
     switch (x.kind) {
-    case ZORV_ITEM_SELF:
-        return std::memcmp(&x.self, &y.self, sizeof x.self) == 0;
-    case ZORV_ITEM_SYN:
-        return std::memcmp(&x.syn, &y.syn, sizeof x.syn) == 0;
-    case ZORV_ITEM_PORTOUT:
-        return x.portOut.value == y.portOut.value;
-    case ZORV_ITEM_DELAY:
-        return x.delay.value == y.delay.value;
-    default:
-        return true;
+    case ZORV_ITEM_SELF: return std::memcmp(&x.self, &y.self, sizeof x.self) == 0;
+    case ZORV_ITEM_SYN: return std::memcmp(&x.syn, &y.syn, sizeof x.syn) == 0;
+    case ZORV_ITEM_PORTOUT: return x.portOut.value == y.portOut.value;
+    case ZORV_ITEM_DELAY: return x.delay.value == y.delay.value;
+    default: return true;
     }
 }
 
@@ -95,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CSerialActionModel first;
     const CsvLoadResult r1 = ParseActionsCsv(first, text, layout, &steps);
-    FUZZ_CHECK(!r1.tooLarge);   // libFuzzer's inputs stay far below the bounds
+    FUZZ_CHECK(!r1.tooLarge);  // libFuzzer's inputs stay far below the bounds
     FUZZ_CHECK(r1.items == first.GetCount());
     FUZZ_CHECK(r1.stopLine == 0 || r1.stopLine >= 2);
     for (int i = 0; i < first.GetCount(); ++i) {
@@ -111,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(second.GetCount() == first.GetCount());
     for (int i = 0; i < second.GetCount(); ++i) {
         FUZZ_CHECK(second.GetAt(i).kind == first.GetAt(i).kind);
-        FUZZ_CHECK(second.GetName(i) == SanitizeName(first.GetName(i))
-                   || first.GetName(i).contains(QChar(0xFFFD)));
+        FUZZ_CHECK(second.GetName(i) == SanitizeName(first.GetName(i)) || first.GetName(i).contains(QChar(0xFFFD)));
     }
 
     const QByteArray saved2 = FormatActionsCsv(second);

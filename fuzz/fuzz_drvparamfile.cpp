@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = scratch.Write(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
 
     CDrvParamRecords records;
-    records[0].microstepMode = 200;   // a value a load must replace or leave
+    records[0].microstepMode = 200;  // a value a load must replace or leave
     const CDrvParamRecords before = records;
     CDrvDerive derive;
     const bool loaded = LoadDrvParamFile(path, &records, &derive);

@@ -33,7 +33,7 @@ int HexValue(QChar c)
         return a - '0';
     if (a >= 'A' && a <= 'F')
         return a - 'A' + 10;
-    return -1;   // lower case is not the dump's format either
+    return -1;  // lower case is not the dump's format either
 }
 
 // Checks one row's texts against the bytes it shows.

@@ -29,23 +29,36 @@ struct Name {
 // The sections and keys the program's files use, and spellings that differ
 // only in case and blanks, which name the same key.
 const Name kNames[] = {
-    {"MotionInfo", "SelfMotionInfo"}, {"MotionInfo", "SynMotionInfo"}, {"MotionInfo", "PortOutInfo"},
-    {"MotionInfo", "DelayInfo"},      {"MotionInfo", "RTOPInfo"},      {"MotionInfo", "DrviverParam"},
-    {"MainInfo", "MainFrameInfo"},    {"TrigInfo", "TrigNorInfo"},     {"motioninfo", " drviverparam "},
-    {" MAININFO", "mainframeinfo"},   {"x", "y"},
+    {"MotionInfo", "SelfMotionInfo"},
+    {"MotionInfo", "SynMotionInfo"},
+    {"MotionInfo", "PortOutInfo"},
+    {"MotionInfo", "DelayInfo"},
+    {"MotionInfo", "RTOPInfo"},
+    {"MotionInfo", "DrviverParam"},
+    {"MainInfo", "MainFrameInfo"},
+    {"TrigInfo", "TrigNorInfo"},
+    {"motioninfo", " drviverparam "},
+    {" MAININFO", "mainframeinfo"},
+    {"x", "y"},
 };
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
 // The struct sizes the program stores.
 const int kSizes[] = {1, 2, 4, 16, 80, 101, 105, 168};
 
-QString Section(int i) { return QString::fromLatin1(kNames[i].section); }
-QString Key(int i) { return QString::fromLatin1(kNames[i].key); }
+QString Section(int i)
+{
+    return QString::fromLatin1(kNames[i].section);
+}
+QString Key(int i)
+{
+    return QString::fromLatin1(kNames[i].key);
+}
 
 bool SameName(int a, int b)
 {
-    return Section(a).trimmed().compare(Section(b).trimmed(), Qt::CaseInsensitive) == 0
-           && Key(a).trimmed().compare(Key(b).trimmed(), Qt::CaseInsensitive) == 0;
+    return Section(a).trimmed().compare(Section(b).trimmed(), Qt::CaseInsensitive) == 0 &&
+           Key(a).trimmed().compare(Key(b).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 QList<QByteArray> Lines(const QByteArray& text)
@@ -100,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray record = text.left(valueBytes).leftJustified(valueBytes, '\0');
     const QByteArray encoded = plat::EncodeProfileStruct(record.constData(), valueBytes);
     QByteArray after;
-    FUZZ_CHECK(plat::detail::ProfileTextWithValue(text, Section(target), Key(target),
-                                                  QString::fromLatin1(encoded), &after));
+    FUZZ_CHECK(
+        plat::detail::ProfileTextWithValue(text, Section(target), Key(target), QString::fromLatin1(encoded), &after));
 
     QByteArray value;
     FUZZ_CHECK(plat::detail::ProfileTextValue(after, Section(target), Key(target), &value));

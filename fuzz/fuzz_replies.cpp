@@ -89,12 +89,8 @@ void CheckItem(int r, const SerialAction& a)
         FUZZ_CHECK(UntouchedFrom(&a, sizeof(SerialActionSyn), sizeof a));
         break;
     case ZORV_ITEM_PORTOUT:
-    case ZORV_ITEM_DELAY:
-        FUZZ_CHECK(UntouchedFrom(&a, sizeof(SerialActionWord), sizeof a));
-        break;
-    default:
-        FUZZ_CHECK(UntouchedFrom(&a, 1, sizeof a));
-        break;
+    case ZORV_ITEM_DELAY: FUZZ_CHECK(UntouchedFrom(&a, sizeof(SerialActionWord), sizeof a)); break;
+    default: FUZZ_CHECK(UntouchedFrom(&a, 1, sizeof a)); break;
     }
 }
 
@@ -108,7 +104,10 @@ struct usb_bus* usb_busses = nullptr;
 extern "C" {
 
 void usb_init(void) {}
-int usb_find_busses(void) { return 1; }
+int usb_find_busses(void)
+{
+    return 1;
+}
 int usb_find_devices(void)
 {
     std::memset(&g_device, 0, sizeof g_device);
@@ -120,7 +119,10 @@ int usb_find_devices(void)
     usb_busses = &g_bus;
     return 0;
 }
-struct usb_bus* usb_get_busses(void) { return usb_busses; }
+struct usb_bus* usb_get_busses(void)
+{
+    return usb_busses;
+}
 usb_dev_handle* usb_open(struct usb_device*)
 {
     g_open = true;
@@ -132,9 +134,18 @@ int usb_close(usb_dev_handle* h)
     g_open = false;
     return 0;
 }
-int usb_set_configuration(usb_dev_handle*, int) { return 0; }
-int usb_claim_interface(usb_dev_handle*, int) { return 0; }
-int usb_release_interface(usb_dev_handle*, int) { return 0; }
+int usb_set_configuration(usb_dev_handle*, int)
+{
+    return 0;
+}
+int usb_claim_interface(usb_dev_handle*, int)
+{
+    return 0;
+}
+int usb_release_interface(usb_dev_handle*, int)
+{
+    return 0;
+}
 
 // Outcome byte: below 0xC0 the whole packet is written, 0xC0-0xDF nothing
 // (0), above a failure (-19 or -110). An exhausted input writes.
@@ -142,7 +153,7 @@ int usb_bulk_write(usb_dev_handle* h, int ep, const char* bytes, int size, int)
 {
     FUZZ_CHECK(h == kHandle && g_open && ep == 0x02);
     FUZZ_CHECK(size >= 1 && size <= 64);
-    volatile char touch = bytes[size - 1];   // the whole packet must be readable
+    volatile char touch = bytes[size - 1];  // the whole packet must be readable
     (void)touch;
     uint8_t b = 0;
     if (!Take(&b) || b < 0xC0)
@@ -246,8 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FUZZ_CHECK(Untouched(p));
                 break;
             }
-            for (uint8_t flag : {p.driveEnable, p.dirReversed, p.stopAtNegLimit, p.stopAtPosLimit,
-                                 p.negLimitInverted, p.posLimitInverted, p.autoResetOnPower, p.autoRepeatTable})
+            for (uint8_t flag : {p.driveEnable, p.dirReversed, p.stopAtNegLimit, p.stopAtPosLimit, p.negLimitInverted,
+                                 p.posLimitInverted, p.autoResetOnPower, p.autoRepeatTable})
                 FUZZ_CHECK(flag <= 1);
             break;
         }
@@ -280,9 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(r <= 64);
             break;
         }
-        default:
-            FUZZ_CHECK(ZORV_USB_SendDummy() <= 1);
-            break;
+        default: FUZZ_CHECK(ZORV_USB_SendDummy() <= 1); break;
         }
     }
     FUZZ_CHECK(ZORV_USB_CloseDevice() == 1);

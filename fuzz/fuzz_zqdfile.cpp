@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const FileKind kind = (data[0] & 1) ? FileKind::Settings : FileKind::Parameter;
-    const QString path = scratch.Write(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    const QString path =
+        scratch.Write(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
 
     const Pages before;
     Pages p;

@@ -14,8 +14,7 @@
 
 #include "fuzzcheck.h"
 
-class FuzzScratchFile
-{
+class FuzzScratchFile {
 public:
     // name: the file's name in the folder, with the extension the reader
     // under test asks for.

@@ -19,7 +19,7 @@ Client::~Client()
     closeLocked();
 }
 
-void Client::setPath(const std::string &path)
+void Client::setPath(const std::string& path)
 {
     std::lock_guard<std::mutex> lk(mu_);
     if (path == path_)
@@ -98,8 +98,8 @@ bool Client::connectLocked()
     return true;
 }
 
-Client::Result Client::call(const proto::Request &rq, const void *payload, size_t n, proto::Reply &rp,
-                            std::vector<uint8_t> *out, bool reconnect, uint64_t needEpoch)
+Client::Result Client::call(const proto::Request& rq, const void* payload, size_t n, proto::Reply& rp,
+                            std::vector<uint8_t>* out, bool reconnect, uint64_t needEpoch)
 {
     std::lock_guard<std::mutex> lk(mu_);
     if (needEpoch != 0 && (fd_ < 0 || needEpoch != epoch_))
@@ -109,9 +109,9 @@ Client::Result Client::call(const proto::Request &rq, const void *payload, size_
     if (n > proto::kMaxPayload)
         n = proto::kMaxPayload;
     iovec iov[2];
-    iov[0].iov_base = const_cast<proto::Request *>(&rq);
+    iov[0].iov_base = const_cast<proto::Request*>(&rq);
     iov[0].iov_len = sizeof rq;
-    iov[1].iov_base = const_cast<void *>(payload);
+    iov[1].iov_base = const_cast<void*>(payload);
     iov[1].iov_len = payload ? n : 0;
     msghdr msg{};
     msg.msg_iov = iov;
@@ -144,4 +144,4 @@ Client::Result Client::call(const proto::Request &rq, const void *payload, size_
     return Done;
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

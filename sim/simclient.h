@@ -5,8 +5,7 @@
  * on request, made again; each new connection gets a new epoch, so that
  * handles opened over an earlier one can be told apart.
  */
-#ifndef ZORVSIM_SIMCLIENT_H
-#define ZORVSIM_SIMCLIENT_H
+#pragma once
 
 #include <cstdint>
 #include <mutex>
@@ -21,11 +20,11 @@ class Client {
 public:
     explicit Client(std::string path = std::string());
     ~Client();
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-    const std::string &path() const { return path_; }
-    void setPath(const std::string &path);
+    const std::string& path() const { return path_; }
+    void setPath(const std::string& path);
 
     /* Connects when not connected (and says hello). */
     bool connect();
@@ -44,7 +43,7 @@ public:
      * first. Failed when the daemon cannot be reached or the connection
      * broke (the connection is then closed); Stale when needEpoch is not 0
      * and the connection is not that epoch's (nothing is sent). */
-    Result call(const proto::Request &rq, const void *payload, size_t n, proto::Reply &rp, std::vector<uint8_t> *out,
+    Result call(const proto::Request& rq, const void* payload, size_t n, proto::Reply& rp, std::vector<uint8_t>* out,
                 bool reconnect, uint64_t needEpoch = 0);
 
 private:
@@ -58,6 +57,4 @@ private:
     std::vector<uint8_t> buf_;
 };
 
-} // namespace zorvsim
-
-#endif
+}  // namespace zorvsim

@@ -12,7 +12,7 @@
 
 namespace zorvsim {
 
-Motion unpackMotion(const uint8_t *p)
+Motion unpackMotion(const uint8_t* p)
 {
     Motion m;
     m.mode = p[0] & 0x3F;
@@ -26,7 +26,7 @@ Motion unpackMotion(const uint8_t *p)
     return m;
 }
 
-void Controller::ignore(const char *what, const uint8_t *data, size_t len)
+void Controller::ignore(const char* what, const uint8_t* data, size_t len)
 {
     ++ignored_;
     char head[64];
@@ -40,7 +40,7 @@ void Controller::ignore(const char *what, const uint8_t *data, size_t len)
     lastIgnored_ = s;
 }
 
-void Controller::reply(const uint8_t *req, size_t reqLen, const uint8_t *data, size_t len)
+void Controller::reply(const uint8_t* req, size_t reqLen, const uint8_t* data, size_t len)
 {
     // The controller answers a query with one block: the request as it
     // arrived, then the reply data. Hosts skip the leading part.
@@ -63,7 +63,7 @@ std::vector<uint8_t> Controller::takeReply()
 
 /* ------------------------------------------------------------- packets */
 
-void Controller::receive(const uint8_t *d, size_t n)
+void Controller::receive(const uint8_t* d, size_t n)
 {
     replyPending_ = false;
     reply_.clear();
@@ -115,13 +115,9 @@ void Controller::receive(const uint8_t *d, size_t n)
         if (lengthIs(15))
             cmdSelfMotion(d, n);
         break;
-    case 0x53:
-        cmdSynMotion(d, n);
-        break;
+    case 0x53: cmdSynMotion(d, n); break;
     case 0x54:
-    case 0x5A:
-        cmdTableWrite(d[0] == 0x5A, d, n);
-        break;
+    case 0x5A: cmdTableWrite(d[0] == 0x5A, d, n); break;
     case 0x55:
     case 0x5B:
         if (lengthIs(3))
@@ -196,7 +192,7 @@ void Controller::receive(const uint8_t *d, size_t n)
         if (!lengthIs(2))
             break;
         SerMotStatus s = serMotStatus();
-        const uint8_t *b = reinterpret_cast<const uint8_t *>(&s);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&s);
         if (d[1] == 0)
             reply(d, n, b, 62);
         else if (d[1] == 1)
@@ -225,23 +221,17 @@ void Controller::receive(const uint8_t *d, size_t n)
         }
         break;
     case 0x66:
-    case 0x68:
-        cmdTableRead(d[0] == 0x68, d, n);
-        break;
+    case 0x68: cmdTableRead(d[0] == 0x68, d, n); break;
     case 0x80:
         if (lengthIs(63))
             cmdFirmware(d, n);
         break;
-    case 0xFF:
-        lengthIs(1);
-        break;
-    default:
-        ignore("unknown command", d, n);
-        break;
+    case 0xFF: lengthIs(1); break;
+    default: ignore("unknown command", d, n); break;
     }
 }
 
-void Controller::cmdSelfMotion(const uint8_t *d, size_t n)
+void Controller::cmdSelfMotion(const uint8_t* d, size_t n)
 {
     Motion m = unpackMotion(d + 2);
     Plan plan;
@@ -257,7 +247,7 @@ void Controller::cmdSelfMotion(const uint8_t *d, size_t n)
     executePlan(plan);
 }
 
-void Controller::cmdSynMotion(const uint8_t *d, size_t n)
+void Controller::cmdSynMotion(const uint8_t* d, size_t n)
 {
     if (n == 64 && d[1] == 0) {
         std::memcpy(synPart0_.data(), d + 2, 62);
@@ -292,13 +282,13 @@ void Controller::applyPortOut(uint16_t word)
     case ZORV_PORTOP_XOR: outputs_ ^= ports; break;
     case ZORV_PORTOP_INVERT: outputs_ = static_cast<uint16_t>(~outputs_ & 0x3FF); break;
     case ZORV_PORTOP_CLEAR: outputs_ &= static_cast<uint16_t>(~ports); break;
-    default: break; // 0 and 7: no operation
+    default: break;  // 0 and 7: no operation
     }
 }
 
 /* -------------------------------------------------------------- tables */
 
-void Controller::cmdTableWrite(int t, const uint8_t *d, size_t n)
+void Controller::cmdTableWrite(int t, const uint8_t* d, size_t n)
 {
     if (n < 4) {
         ignore("malformed table item", d, n);
@@ -311,7 +301,7 @@ void Controller::cmdTableWrite(int t, const uint8_t *d, size_t n)
         ignore(t ? "kind not allowed in the reset table" : "unknown item kind", d, n);
         return;
     }
-    Table &tb = tables_[t];
+    Table& tb = tables_[t];
     switch (kind) {
     case ZORV_ITEM_SELF:
         if (n == 18)
@@ -355,11 +345,11 @@ void Controller::cmdTableWrite(int t, const uint8_t *d, size_t n)
     }
 }
 
-void Controller::storeItem(int t, uint16_t index, const uint8_t *packed, size_t len)
+void Controller::storeItem(int t, uint16_t index, const uint8_t* packed, size_t len)
 {
     // Writing index i makes the table i+1 items long: a download that starts
     // at 0 replaces the table, and a write past the end (a gap) is refused.
-    Table &tb = tables_[t];
+    Table& tb = tables_[t];
     if (index > tb.items.size() || index >= kTableCapacity) {
         uint8_t b[3] = {static_cast<uint8_t>(t), static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)};
         ignore("item index beyond the end of the table", b, 3);
@@ -373,14 +363,14 @@ void Controller::storeItem(int t, uint16_t index, const uint8_t *packed, size_t 
     ++flashRev_;
 }
 
-void Controller::cmdTableRead(int t, const uint8_t *d, size_t n)
+void Controller::cmdTableRead(int t, const uint8_t* d, size_t n)
 {
     if (n != 4) {
         ignore("wrong length", d, n);
         return;
     }
     const uint16_t index = rd16(d + 1);
-    const Table &tb = tables_[t];
+    const Table& tb = tables_[t];
     if (index >= tb.items.size()) {
         ignore("item not stored", d, n);
         return;
@@ -393,4 +383,4 @@ void Controller::cmdTableRead(int t, const uint8_t *d, size_t n)
         ignore("unknown part index", d, n);
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

@@ -13,15 +13,15 @@ namespace {
 constexpr int kEpOut = 0x02;
 constexpr int kEpIn = 0x82;
 constexpr size_t kLogCap = 65536;
-constexpr int kErrNoDev = -19;    // -ENODEV
-constexpr int kErrTimeout = -110; // -ETIMEDOUT
-constexpr int kErrInval = -22;    // -EINVAL
-constexpr int kErrBusy = -16;     // -EBUSY
-constexpr int kErrIo = -5;        // -EIO
+constexpr int kErrNoDev = -19;     // -ENODEV
+constexpr int kErrTimeout = -110;  // -ETIMEDOUT
+constexpr int kErrInval = -22;     // -EINVAL
+constexpr int kErrBusy = -16;      // -EBUSY
+constexpr int kErrIo = -5;         // -EIO
 
 bool debugOn()
 {
-    const char *e = std::getenv("ZORVSIM_DEBUG");
+    const char* e = std::getenv("ZORVSIM_DEBUG");
     return e && *e && std::strcmp(e, "0") != 0;
 }
 
@@ -31,13 +31,15 @@ int64_t steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-template <typename T> void putRecord(std::vector<uint8_t> &out, const T &v)
+template <typename T>
+void putRecord(std::vector<uint8_t>& out, const T& v)
 {
-    const auto *b = reinterpret_cast<const uint8_t *>(&v);
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
     out.assign(b, b + sizeof v);
 }
 
-template <typename T> bool getRecord(const uint8_t *payload, size_t n, T *v)
+template <typename T>
+bool getRecord(const uint8_t* payload, size_t n, T* v)
 {
     if (n != sizeof(T))
         return false;
@@ -45,13 +47,13 @@ template <typename T> bool getRecord(const uint8_t *payload, size_t n, T *v)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 unsigned defaultLatencyUs()
 {
-    const char *e = std::getenv("ZORVSIM_LATENCY_US");
+    const char* e = std::getenv("ZORVSIM_LATENCY_US");
     if (e && *e) {
-        char *end = nullptr;
+        char* end = nullptr;
         unsigned long v = std::strtoul(e, &end, 10);
         if (end && *end == '\0' && v <= 10000000ul)
             return static_cast<unsigned>(v);
@@ -59,16 +61,22 @@ unsigned defaultLatencyUs()
     return 1000;
 }
 
-Device::Device() : latencyUs_(defaultLatencyUs()), debug_(debugOn()) { wallOffsetMs_ = -steadyMs(); }
+Device::Device() : latencyUs_(defaultLatencyUs()), debug_(debugOn())
+{
+    wallOffsetMs_ = -steadyMs();
+}
 
-int64_t Device::nowMs() const { return manual_ ? manualMs_ : steadyMs() + wallOffsetMs_; }
+int64_t Device::nowMs() const
+{
+    return manual_ ? manualMs_ : steadyMs() + wallOffsetMs_;
+}
 
 int Device::check(int32_t id) const
 {
     auto it = handles_.find(id);
     if (it == handles_.end())
         return kErrInval;
-    const Handle &h = it->second;
+    const Handle& h = it->second;
     if (h.orphan || h.generation != model_.generation() || !model_.present())
         return kErrNoDev;
     return 0;
@@ -76,8 +84,8 @@ int Device::check(int32_t id) const
 
 int Device::claimHolderPid() const
 {
-    for (const auto &kv : handles_) {
-        const Handle &h = kv.second;
+    for (const auto& kv : handles_) {
+        const Handle& h = kv.second;
         if (h.claimed && !h.orphan && h.generation == model_.generation()) {
             auto c = clients_.find(h.client);
             return c != clients_.end() ? c->second : -1;
@@ -86,7 +94,7 @@ int Device::claimHolderPid() const
     return 0;
 }
 
-void Device::record(uint32_t client, int ep, const uint8_t *bytes, int size, int timeout, int result, int carried)
+void Device::record(uint32_t client, int ep, const uint8_t* bytes, int size, int timeout, int result, int carried)
 {
     if (!logOn_)
         return;
@@ -107,7 +115,7 @@ void Device::record(uint32_t client, int ep, const uint8_t *bytes, int size, int
     log_.push_back(t);
 }
 
-void Device::receive(const uint8_t *d, size_t n)
+void Device::receive(const uint8_t* d, size_t n)
 {
     uint64_t before = model_.ignoredCount();
     model_.receive(d, n);
@@ -145,7 +153,7 @@ std::vector<uint8_t> Device::flashImage()
     return model_.flashImage();
 }
 
-bool Device::loadFlash(const std::vector<uint8_t> &image, std::string *why)
+bool Device::loadFlash(const std::vector<uint8_t>& image, std::string* why)
 {
     std::lock_guard<std::mutex> lk(mu_);
     return model_.loadFlash(image.data(), image.size(), why);
@@ -164,13 +172,13 @@ void Device::setServerPid(int pid)
     serverPid_ = pid;
 }
 
-void Device::setStatePath(const std::string &path)
+void Device::setStatePath(const std::string& path)
 {
     std::lock_guard<std::mutex> lk(mu_);
     statePath_ = path;
 }
 
-void Device::setSaveError(const std::string &error)
+void Device::setSaveError(const std::string& error)
 {
     std::lock_guard<std::mutex> lk(mu_);
     saveError_ = error;
@@ -196,7 +204,7 @@ void Device::resetLocked()
     model_.advanceTo(t);
     manual_ = false;
     wallOffsetMs_ = t - steadyMs();
-    for (auto &kv : handles_)
+    for (auto& kv : handles_)
         kv.second.orphan = true;
     openCount_ = 0;
     clearFaults();
@@ -220,7 +228,7 @@ void Device::unplugIfDue()
     --unplugCountdown_;
 }
 
-int Device::bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *bytes, size_t n)
+int Device::bulkWrite(uint32_t client, const proto::Request& rq, const uint8_t* bytes, size_t n)
 {
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
@@ -249,7 +257,7 @@ int Device::bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *
     return result;
 }
 
-int Device::bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint8_t> &out, uint32_t *waitUs)
+int Device::bulkRead(uint32_t client, const proto::Request& rq, std::vector<uint8_t>& out, uint32_t* waitUs)
 {
     const int ep = rq.b, size = rq.c, timeout = rq.d;
     int result;
@@ -266,7 +274,7 @@ int Device::bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint
         out.assign(overrideBytes_.begin(), overrideBytes_.begin() + std::max(0, len));
         result = len;
     } else if (failReads_.take()) {
-        model_.takeReply(); // the answer is lost with the failed transfer
+        model_.takeReply();  // the answer is lost with the failed transfer
         result = failReads_.value;
     } else if (!model_.hasReply()) {
         // Nothing to send: the read waits out its time-out, as on the bus.
@@ -286,7 +294,7 @@ int Device::bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint
     return result;
 }
 
-void Device::fillInfo(std::vector<uint8_t> &out)
+void Device::fillInfo(std::vector<uint8_t>& out)
 {
     proto::DeviceInfo info{};
     info.plugged = model_.plugged();
@@ -310,7 +318,7 @@ void Device::fillInfo(std::vector<uint8_t> &out)
     info.ignored = model_.ignoredCount();
     info.fwCompleted = model_.fwUpdatesCompleted();
     int open = 0;
-    for (const auto &kv : handles_)
+    for (const auto& kv : handles_)
         open += kv.second.orphan ? 0 : 1;
     info.openHandles = open;
     putRecord(out, info);
@@ -321,8 +329,8 @@ void Device::fillInfo(std::vector<uint8_t> &out)
     }
 }
 
-void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n, proto::Reply &rp,
-                    std::vector<uint8_t> &out)
+void Device::handle(uint32_t client, const proto::Request& rq, const uint8_t* payload, size_t n, proto::Reply& rp,
+                    std::vector<uint8_t>& out)
 {
     using namespace proto;
     rp = Reply{};
@@ -330,12 +338,8 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
     std::lock_guard<std::mutex> lk(mu_);
     syncLocked();
     switch (rq.op) {
-    case Hello:
-        rp.result = kVersion;
-        break;
-    case FindDevices:
-        rp.result = model_.present() ? 1 : 0;
-        break;
+    case Hello: rp.result = kVersion; break;
+    case FindDevices: rp.result = model_.present() ? 1 : 0; break;
     case Open:
         unplugIfDue();
         if (!model_.present()) {
@@ -387,8 +391,8 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
             // One process at a time holds the interface, as usbfs allows one
             // file at a time; a process's own handles share it.
             bool busy = false;
-            for (const auto &kv : handles_) {
-                const Handle &o = kv.second;
+            for (const auto& kv : handles_) {
+                const Handle& o = kv.second;
                 if (o.claimed && !o.orphan && o.client != client && o.generation == model_.generation())
                     busy = true;
             }
@@ -421,70 +425,38 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         rp.sleepUs = latencyUs_ + wait;
         break;
     }
-    case CheckHandle:
-        rp.result = check(rq.a);
-        break;
+    case CheckHandle: rp.result = check(rq.a); break;
 
-    case Reset:
-        resetLocked();
-        break;
-    case SetPlugged:
-        model_.setPlugged(rq.a != 0);
-        break;
-    case IsPlugged:
-        rp.result = model_.plugged() ? 1 : 0;
-        break;
+    case Reset: resetLocked(); break;
+    case SetPlugged: model_.setPlugged(rq.a != 0); break;
+    case IsPlugged: rp.result = model_.plugged() ? 1 : 0; break;
     case FailOpen:
         failOpen_.n = rq.a;
         failOpen_.value = rq.b;
         break;
-    case FailConfig:
-        failConfig_.n = rq.a;
-        break;
-    case FailClaim:
-        failClaim_.n = rq.a;
-        break;
-    case FailClose:
-        failClose_.n = rq.a;
-        break;
-    case OpenCount:
-        rp.result = openCount_;
-        break;
+    case FailConfig: failConfig_.n = rq.a; break;
+    case FailClaim: failClaim_.n = rq.a; break;
+    case FailClose: failClose_.n = rq.a; break;
+    case OpenCount: rp.result = openCount_; break;
     case OpenHandles: {
         int open = 0;
-        for (const auto &kv : handles_)
+        for (const auto& kv : handles_)
             open += kv.second.orphan ? 0 : 1;
         rp.result = open;
         break;
     }
-    case SetLatency:
-        latencyUs_ = static_cast<unsigned>(rq.a);
-        break;
-    case FailWrites:
-        failWrites_ = Counter{rq.a, rq.b > 0 ? 0 : rq.b};
-        break;
-    case ShortWrites:
-        shortWrites_ = Counter{rq.a, rq.b};
-        break;
-    case FailReads:
-        failReads_ = Counter{rq.a, rq.b > 0 ? 0 : rq.b};
-        break;
-    case ShortReads:
-        shortReads_ = Counter{rq.a, rq.b};
-        break;
+    case SetLatency: latencyUs_ = static_cast<unsigned>(rq.a); break;
+    case FailWrites: failWrites_ = Counter{rq.a, rq.b > 0 ? 0 : rq.b}; break;
+    case ShortWrites: shortWrites_ = Counter{rq.a, rq.b}; break;
+    case FailReads: failReads_ = Counter{rq.a, rq.b > 0 ? 0 : rq.b}; break;
+    case ShortReads: shortReads_ = Counter{rq.a, rq.b}; break;
     case OverrideReply:
         overrideBytes_.assign(payload, payload + std::min<size_t>(n, ZORVSIM_MAX_PACKET));
         overrideReply_ = true;
         break;
-    case LogEnable:
-        logOn_ = rq.a != 0;
-        break;
-    case LogClear:
-        log_.clear();
-        break;
-    case LogCount:
-        rp.value = static_cast<int64_t>(log_.size());
-        break;
+    case LogEnable: logOn_ = rq.a != 0; break;
+    case LogClear: log_.clear(); break;
+    case LogCount: rp.value = static_cast<int64_t>(log_.size()); break;
     case LogGet:
         if (rq.e >= 0 && static_cast<uint64_t>(rq.e) < log_.size()) {
             putRecord(out, log_[static_cast<size_t>(rq.e)]);
@@ -492,15 +464,16 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         }
         break;
     case LogSince: {
-        const size_t most = std::min<size_t>(static_cast<size_t>(std::max(0, rq.a)), kMaxPayload / sizeof(ZorvSimTransfer));
+        const size_t most =
+            std::min<size_t>(static_cast<size_t>(std::max(0, rq.a)), kMaxPayload / sizeof(ZorvSimTransfer));
         const uint64_t from = static_cast<uint64_t>(rq.e);
         // Entries are kept in seq order: find the first one at or after from.
         auto it = std::lower_bound(log_.begin(), log_.end(), from,
-                                   [](const ZorvSimTransfer &t, uint64_t s) { return t.seq < s; });
+                                   [](const ZorvSimTransfer& t, uint64_t s) { return t.seq < s; });
         size_t count = 0;
         out.reserve(most * sizeof(ZorvSimTransfer));
         for (; it != log_.end() && count < most; ++it, ++count) {
-            const auto *b = reinterpret_cast<const uint8_t *>(&*it);
+            const auto* b = reinterpret_cast<const uint8_t*>(&*it);
             out.insert(out.end(), b, b + sizeof(ZorvSimTransfer));
         }
         rp.result = static_cast<int32_t>(count);
@@ -525,36 +498,20 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
             wallOffsetMs_ += static_cast<unsigned>(rq.a);
         syncLocked();
         break;
-    case NowMs:
-        rp.value = model_.now();
-        break;
-    case SetInputs:
-        model_.setInputs(static_cast<uint16_t>(rq.a));
-        break;
-    case GetInputs:
-        rp.result = model_.inputs();
-        break;
-    case GetOutputs:
-        rp.result = model_.outputs();
-        break;
-    case PulseInput:
-        rp.result = model_.pulseInput(rq.a, static_cast<unsigned>(std::max(1, rq.b))) ? 1 : 0;
-        break;
-    case GetDevStatus:
-        putRecord(out, model_.devStatus());
-        break;
+    case NowMs: rp.value = model_.now(); break;
+    case SetInputs: model_.setInputs(static_cast<uint16_t>(rq.a)); break;
+    case GetInputs: rp.result = model_.inputs(); break;
+    case GetOutputs: rp.result = model_.outputs(); break;
+    case PulseInput: rp.result = model_.pulseInput(rq.a, static_cast<unsigned>(std::max(1, rq.b))) ? 1 : 0; break;
+    case GetDevStatus: putRecord(out, model_.devStatus()); break;
     case SetVersions: {
         DevVersion v;
         if (getRecord(payload, n, &v))
             model_.setVersions(v);
         break;
     }
-    case GetVersions:
-        putRecord(out, model_.versions());
-        break;
-    case TableCount:
-        rp.result = static_cast<int32_t>(model_.tableCount(rq.a));
-        break;
+    case GetVersions: putRecord(out, model_.versions()); break;
+    case TableCount: rp.result = static_cast<int32_t>(model_.tableCount(rq.a)); break;
     case TableItem:
         if (rq.b >= 0) {
             out = model_.tableItem(rq.a, static_cast<size_t>(rq.b));
@@ -574,41 +531,23 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
             model_.setDriverParam(rq.a, p);
         break;
     }
-    case GetTrigNor:
-        putRecord(out, model_.trigNor());
-        break;
+    case GetTrigNor: putRecord(out, model_.trigNor()); break;
     case GetTrigAdv: {
         PortInTrigAdv t{};
         rp.result = model_.trigAdv(rq.a, &t) ? 1 : 0;
         putRecord(out, t);
         break;
     }
-    case GetSerMotStatus:
-        putRecord(out, model_.serMotStatus());
-        break;
-    case SequenceRunning:
-        rp.result = model_.sequenceRunning();
-        break;
-    case IgnoredCount:
-        rp.value = static_cast<int64_t>(model_.ignoredCount());
-        break;
-    case LastIgnored:
-        out.assign(model_.lastIgnored().begin(), model_.lastIgnored().end());
-        break;
-    case RejectFwStage:
-        model_.rejectFwStage(rq.a);
-        break;
-    case SetFwReenumerate:
-        model_.setReenumerateMs(static_cast<unsigned>(rq.a));
-        break;
-    case UnplugBeforeRequest:
-        unplugCountdown_ = rq.a < 0 ? -1 : rq.a;
-        break;
-    case RequestCount:
-        rp.value = static_cast<int64_t>(requests_);
-        break;
+    case GetSerMotStatus: putRecord(out, model_.serMotStatus()); break;
+    case SequenceRunning: rp.result = model_.sequenceRunning(); break;
+    case IgnoredCount: rp.value = static_cast<int64_t>(model_.ignoredCount()); break;
+    case LastIgnored: out.assign(model_.lastIgnored().begin(), model_.lastIgnored().end()); break;
+    case RejectFwStage: model_.rejectFwStage(rq.a); break;
+    case SetFwReenumerate: model_.setReenumerateMs(static_cast<unsigned>(rq.a)); break;
+    case UnplugBeforeRequest: unplugCountdown_ = rq.a < 0 ? -1 : rq.a; break;
+    case RequestCount: rp.value = static_cast<int64_t>(requests_); break;
     case FwImage: {
-        const std::vector<uint8_t> &img = model_.fwImage();
+        const std::vector<uint8_t>& img = model_.fwImage();
         rp.value = static_cast<int64_t>(img.size());
         if (rq.e >= 0 && static_cast<uint64_t>(rq.e) < img.size()) {
             const size_t off = static_cast<size_t>(rq.e);
@@ -617,28 +556,14 @@ void Device::handle(uint32_t client, const proto::Request &rq, const uint8_t *pa
         }
         break;
     }
-    case FwUpdatesCompleted:
-        rp.result = model_.fwUpdatesCompleted();
-        break;
-    case PowerCycle:
-        model_.powerCycle();
-        break;
-    case Erase:
-        model_.eraseFlash();
-        break;
-    case ClaimHolder:
-        rp.result = claimHolderPid();
-        break;
-    case Info:
-        fillInfo(out);
-        break;
-    case ClearFaults:
-        clearFaults();
-        break;
-    default:
-        rp.result = kErrInval;
-        break;
+    case FwUpdatesCompleted: rp.result = model_.fwUpdatesCompleted(); break;
+    case PowerCycle: model_.powerCycle(); break;
+    case Erase: model_.eraseFlash(); break;
+    case ClaimHolder: rp.result = claimHolderPid(); break;
+    case Info: fillInfo(out); break;
+    case ClearFaults: clearFaults(); break;
+    default: rp.result = kErrInval; break;
     }
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

@@ -5,8 +5,7 @@
  * it came over the daemon's socket or from the drop-in libusb in the same
  * process. Thread-safe: one mutex around each request.
  */
-#ifndef ZORVSIM_SIMDEVICE_H
-#define ZORVSIM_SIMDEVICE_H
+#pragma once
 
 #include <cstdint>
 #include <deque>
@@ -26,8 +25,8 @@ public:
     Device();
 
     /* Answers one request of client `client`. rp and out are overwritten. */
-    void handle(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n, proto::Reply &rp,
-                std::vector<uint8_t> &out);
+    void handle(uint32_t client, const proto::Request& rq, const uint8_t* payload, size_t n, proto::Reply& rp,
+                std::vector<uint8_t>& out);
 
     /* A process came or went. A client that goes closes its handles, and
      * with them its claim, as the kernel does for a process that ends. */
@@ -37,13 +36,13 @@ public:
     /* For the daemon: the flash and the clock. */
     uint64_t flashRevision();
     std::vector<uint8_t> flashImage();
-    bool loadFlash(const std::vector<uint8_t> &image, std::string *why);
+    bool loadFlash(const std::vector<uint8_t>& image, std::string* why);
     /* Brings the model to now; true when it still wants time to pass. */
     bool sync();
     void setServerPid(int pid);
-    void setStatePath(const std::string &path);
+    void setStatePath(const std::string& path);
     /* Why the flash could not be saved to the state file; empty once it was. */
-    void setSaveError(const std::string &error);
+    void setSaveError(const std::string& error);
 
 private:
     struct Handle {
@@ -69,15 +68,15 @@ private:
     void syncLocked() { model_.advanceTo(nowMs()); }
     int check(int32_t handle) const;
     int claimHolderPid() const;
-    void record(uint32_t client, int ep, const uint8_t *bytes, int size, int timeout, int result, int carried);
-    void receive(const uint8_t *d, size_t n);
+    void record(uint32_t client, int ep, const uint8_t* bytes, int size, int timeout, int result, int carried);
+    void receive(const uint8_t* d, size_t n);
     void resetLocked();
     void clearFaults();
-    void fillInfo(std::vector<uint8_t> &out);
+    void fillInfo(std::vector<uint8_t>& out);
 
     void unplugIfDue();
-    int bulkWrite(uint32_t client, const proto::Request &rq, const uint8_t *payload, size_t n);
-    int bulkRead(uint32_t client, const proto::Request &rq, std::vector<uint8_t> &out, uint32_t *waitUs);
+    int bulkWrite(uint32_t client, const proto::Request& rq, const uint8_t* payload, size_t n);
+    int bulkRead(uint32_t client, const proto::Request& rq, std::vector<uint8_t>& out, uint32_t* waitUs);
 
     std::mutex mu_;
     Controller model_;
@@ -86,15 +85,15 @@ private:
     int64_t wallOffsetMs_ = 0;
     std::map<int32_t, Handle> handles_;
     int32_t nextHandle_ = 1;
-    std::map<uint32_t, int> clients_; // client -> pid
+    std::map<uint32_t, int> clients_;  // client -> pid
     int serverPid_ = 0;
     std::string statePath_;
     std::string saveError_;
     int openCount_ = 0;
     Counter failOpen_, failConfig_, failClaim_, failClose_;
     Counter failWrites_, shortWrites_, failReads_, shortReads_;
-    int unplugCountdown_ = -1;   // requests before the device leaves the bus; -1 none
-    uint64_t requests_ = 0;      // requests counted by unplugIfDue since the last reset
+    int unplugCountdown_ = -1;  // requests before the device leaves the bus; -1 none
+    uint64_t requests_ = 0;     // requests counted by unplugIfDue since the last reset
     bool overrideReply_ = false;
     std::vector<uint8_t> overrideBytes_;
     unsigned latencyUs_;
@@ -107,6 +106,4 @@ private:
 /* ZORVSIM_LATENCY_US from the environment, else 1000. */
 unsigned defaultLatencyUs();
 
-} // namespace zorvsim
-
-#endif
+}  // namespace zorvsim

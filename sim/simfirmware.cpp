@@ -10,9 +10,9 @@ namespace zorvsim {
 
 /* ------------------------------------------------------------ firmware */
 
-void Controller::cmdFirmware(const uint8_t *d, size_t)
+void Controller::cmdFirmware(const uint8_t* d, size_t)
 {
-    const uint8_t *f = d + 1;
+    const uint8_t* f = d + 1;
     const uint8_t stage = f[0];
     const uint32_t value = rd32(f + 1);
     const uint8_t length = f[5];
@@ -65,8 +65,7 @@ void Controller::cmdFirmware(const uint8_t *d, size_t)
                 departs = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     const uint8_t out[3] = {0xC0, stage, status};
@@ -80,4 +79,4 @@ void Controller::cmdFirmware(const uint8_t *d, size_t)
     }
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

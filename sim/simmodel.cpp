@@ -31,9 +31,12 @@ std::array<uint8_t, Controller::kPackedParam> defaultParam()
     return p;
 }
 
-} // namespace
+}  // namespace
 
-Controller::Controller() { factoryReset(); }
+Controller::Controller()
+{
+    factoryReset();
+}
 
 void Controller::factoryReset()
 {
@@ -43,13 +46,13 @@ void Controller::factoryReset()
     fwReplyDeparts_ = false;
     reenumMs_ = 300;
     ++generation_;
-    for (auto &p : params_)
+    for (auto& p : params_)
         p = defaultParam();
     version_ = DevVersion{2015, 1000, 1000, 1000, 0};
     trigNor_ = PortInTrigNor{};
     trigAdv_ = {};
     trigAdvSet_ = {};
-    for (auto &t : tables_)
+    for (auto& t : tables_)
         t = Table{};
     inputs_ = 0;
     fw_ = Fw::Idle;
@@ -72,9 +75,12 @@ namespace {
 
 constexpr size_t kFlashFixed = 9 + Controller::kAxes * Controller::kPackedParam + 16 + 2 + Controller::kAdvTriggers * 8;
 
-bool validItemLength(size_t n) { return n == 1 || n == 3 || n == 15 || n == Controller::kPackedItem; }
+bool validItemLength(size_t n)
+{
+    return n == 1 || n == 3 || n == 15 || n == Controller::kPackedItem;
+}
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> Controller::flashImage() const
 {
@@ -84,11 +90,11 @@ std::vector<uint8_t> Controller::flashImage() const
     // packed length (byte) and bytes.
     std::vector<uint8_t> out;
     out.reserve(kFlashFixed + 4 + (tables_[0].items.size() + tables_[1].items.size()) * (1 + kPackedItem));
-    const auto *v = reinterpret_cast<const uint8_t *>(&version_);
+    const auto* v = reinterpret_cast<const uint8_t*>(&version_);
     out.insert(out.end(), v, v + sizeof version_);
-    for (const auto &p : params_)
+    for (const auto& p : params_)
         out.insert(out.end(), p.begin(), p.end());
-    const auto *tn = reinterpret_cast<const uint8_t *>(&trigNor_);
+    const auto* tn = reinterpret_cast<const uint8_t*>(&trigNor_);
     out.insert(out.end(), tn, tn + sizeof trigNor_);
     uint16_t advMask = 0;
     for (int i = 0; i < kAdvTriggers; ++i)
@@ -96,11 +102,11 @@ std::vector<uint8_t> Controller::flashImage() const
             advMask = static_cast<uint16_t>(advMask | (1u << i));
     out.push_back(static_cast<uint8_t>(advMask));
     out.push_back(static_cast<uint8_t>(advMask >> 8));
-    for (const PortInTrigAdv &t : trigAdv_) {
-        const auto *b = reinterpret_cast<const uint8_t *>(&t);
+    for (const PortInTrigAdv& t : trigAdv_) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&t);
         out.insert(out.end(), b, b + sizeof t);
     }
-    for (const Table &tb : tables_) {
+    for (const Table& tb : tables_) {
         const size_t n = tb.items.size();
         out.push_back(static_cast<uint8_t>(n));
         out.push_back(static_cast<uint8_t>(n >> 8));
@@ -112,9 +118,9 @@ std::vector<uint8_t> Controller::flashImage() const
     return out;
 }
 
-bool Controller::loadFlash(const uint8_t *d, size_t len, std::string *why)
+bool Controller::loadFlash(const uint8_t* d, size_t len, std::string* why)
 {
-    auto fail = [why](const char *text) {
+    auto fail = [why](const char* text) {
         if (why)
             *why = text;
         return false;
@@ -126,7 +132,7 @@ bool Controller::loadFlash(const uint8_t *d, size_t len, std::string *why)
     std::memcpy(&version, d, sizeof version);
     at += sizeof version;
     std::array<std::array<uint8_t, kPackedParam>, kAxes> params{};
-    for (auto &p : params) {
+    for (auto& p : params) {
         std::memcpy(p.data(), d + at, kPackedParam);
         at += kPackedParam;
     }
@@ -145,7 +151,7 @@ bool Controller::loadFlash(const uint8_t *d, size_t len, std::string *why)
         advSet[i] = (advMask >> i) & 1;
     }
     std::array<Table, 2> tables;
-    for (Table &tb : tables) {
+    for (Table& tb : tables) {
         if (len - at < 2)
             return fail("table count missing");
         const size_t n = rd16(d + at);
@@ -184,13 +190,13 @@ bool Controller::loadFlash(const uint8_t *d, size_t len, std::string *why)
 void Controller::eraseFlash()
 {
     terminateRun();
-    for (auto &p : params_)
+    for (auto& p : params_)
         p = defaultParam();
     version_ = DevVersion{2015, 1000, 1000, 1000, 0};
     trigNor_ = PortInTrigNor{};
     trigAdv_ = {};
     trigAdvSet_ = {};
-    for (auto &t : tables_)
+    for (auto& t : tables_)
         t = Table{};
     ++flashRev_;
 }
@@ -205,7 +211,7 @@ void Controller::powerCycle()
     depart();
 }
 
-void Controller::setVersions(const DevVersion &v)
+void Controller::setVersions(const DevVersion& v)
 {
     version_ = v;
     ++flashRev_;
@@ -218,7 +224,7 @@ void Controller::powerOnMotion()
     arc_ = Arc{};
     outputs_ = 0;
     synPartPending_ = false;
-    for (auto &t : tables_)
+    for (auto& t : tables_)
         t.partPending = false;
     replyPending_ = false;
     reply_.clear();
@@ -228,7 +234,7 @@ void Controller::powerOnMotion()
 
 bool Controller::busy() const
 {
-    for (const Axis &ax : axes_)
+    for (const Axis& ax : axes_)
         if (ax.kind != Kind::Idle)
             return true;
     return run_.active && !run_.paused;
@@ -254,8 +260,8 @@ bool Controller::pulseInput(int port, unsigned widthMs)
     const uint16_t bit = static_cast<uint16_t>(1u << port);
     setInputs(static_cast<uint16_t>(inputs_ ^ bit));
     Pulse p{now_ + std::max(1u, widthMs), bit};
-    auto at = std::upper_bound(pulses_.begin(), pulses_.end(), p.at,
-                               [](int64_t t, const Pulse &q) { return t < q.at; });
+    auto at =
+        std::upper_bound(pulses_.begin(), pulses_.end(), p.at, [](int64_t t, const Pulse& q) { return t < q.at; });
     pulses_.insert(at, p);
     return true;
 }
@@ -295,11 +301,14 @@ void Controller::advanceTo(int64_t ms)
     }
 }
 
-size_t Controller::tableCount(int resetTable) const { return tables_[resetTable ? 1 : 0].items.size(); }
+size_t Controller::tableCount(int resetTable) const
+{
+    return tables_[resetTable ? 1 : 0].items.size();
+}
 
 std::vector<uint8_t> Controller::tableItem(int resetTable, size_t i) const
 {
-    const Table &tb = tables_[resetTable ? 1 : 0];
+    const Table& tb = tables_[resetTable ? 1 : 0];
     if (i >= tb.items.size())
         return {};
     return std::vector<uint8_t>(tb.items[i].begin(), tb.items[i].begin() + tb.itemLen[i]);
@@ -326,7 +335,7 @@ DevStatus Controller::devStatus() const
 {
     DevStatus s{};
     for (int a = 0; a < kAxes; ++a) {
-        const Axis &ax = axes_[a];
+        const Axis& ax = axes_[a];
         double spm = stepsPerMm(a);
         s.axis[a].position = spm > 0.0 ? static_cast<float>(std::lround(ax.pos) / spm) : 0.0f;
         s.axis[a].stepPosition = stepPos(a);
@@ -350,7 +359,7 @@ void Controller::statusReply(uint8_t out[63]) const
 {
     DevStatus s = devStatus();
     for (int a = 0; a < kAxes; ++a) {
-        uint8_t *b = out + 10 * a;
+        uint8_t* b = out + 10 * a;
         uint16_t w = static_cast<uint16_t>((s.axis[a].motionState & 3) | ((s.axis[a].direction & 1) << 2) |
                                            ((s.axis[a].speed & 0x1FFF) << 3));
         wr16(b, w);
@@ -361,11 +370,11 @@ void Controller::statusReply(uint8_t out[63]) const
     out[62] = s.extraStatus;
 }
 
-void Controller::driverParam(int axis, DriverParam *out) const
+void Controller::driverParam(int axis, DriverParam* out) const
 {
     if (axis < 0 || axis >= kAxes)
         return;
-    const uint8_t *p = params_[axis].data();
+    const uint8_t* p = params_[axis].data();
     DriverParam r{};
     r.microstepMode = p[0];
     r.maxTravel = rdf(p + 1);
@@ -385,7 +394,7 @@ void Controller::driverParam(int axis, DriverParam *out) const
     *out = r;
 }
 
-void Controller::setParamBytes(int a, const uint8_t *p17)
+void Controller::setParamBytes(int a, const uint8_t* p17)
 {
     std::memcpy(params_[a].data(), p17, kPackedParam);
     ++flashRev_;
@@ -400,7 +409,7 @@ void Controller::holdDisabledAxes()
             hardStop(a);
 }
 
-void Controller::setDriverParam(int axis, const DriverParam &in)
+void Controller::setDriverParam(int axis, const DriverParam& in)
 {
     if (axis < 0 || axis >= kAxes)
         return;
@@ -417,4 +426,4 @@ void Controller::setDriverParam(int axis, const DriverParam &in)
                                  ((in.autoRepeatTable & 1) << 7));
     setParamBytes(axis, p);
 }
-} // namespace zorvsim
+}  // namespace zorvsim

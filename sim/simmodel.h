@@ -12,8 +12,7 @@
  * runner and the input triggers (simsequence.cpp), the firmware loader
  * (simfirmware.cpp).
  */
-#ifndef ZORVSIM_SIMMODEL_H
-#define ZORVSIM_SIMMODEL_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -37,7 +36,7 @@ struct Motion {
     uint16_t minSpeed = 0;
 };
 
-Motion unpackMotion(const uint8_t *p13);
+Motion unpackMotion(const uint8_t* p13);
 
 class Controller {
 public:
@@ -61,7 +60,7 @@ public:
     std::vector<uint8_t> flashImage() const;
     /* Replaces the flash contents from flashImage() bytes; on malformed
      * bytes changes nothing, says why and returns false. */
-    bool loadFlash(const uint8_t *data, size_t len, std::string *why);
+    bool loadFlash(const uint8_t* data, size_t len, std::string* why);
     /* Flash back to the power-on defaults; a running sequence ends. */
     void eraseFlash();
     /* Power off and on: the device leaves the bus for the re-enumeration
@@ -75,7 +74,7 @@ public:
 
     /* One OUT packet on endpoint 0x02. A query leaves a reply block
      * pending; any packet first discards an unread block. */
-    void receive(const uint8_t *data, size_t len);
+    void receive(const uint8_t* data, size_t len);
     bool hasReply() const { return replyPending_; }
     /* Takes the pending IN block (empty when nothing is pending). */
     std::vector<uint8_t> takeReply();
@@ -109,44 +108,44 @@ public:
     /* ---- state for the control API ---- */
     DevStatus devStatus() const;
     void statusReply(uint8_t out[63]) const;
-    void setVersions(const DevVersion &v);
+    void setVersions(const DevVersion& v);
     DevVersion versions() const { return version_; }
     size_t tableCount(int resetTable) const;
     /* Packed bytes of stored item i (88, zero-padded), or empty. */
     std::vector<uint8_t> tableItem(int resetTable, size_t i) const;
-    void driverParam(int axis, DriverParam *out) const;
-    void setDriverParam(int axis, const DriverParam &in);
+    void driverParam(int axis, DriverParam* out) const;
+    void setDriverParam(int axis, const DriverParam& in);
     PortInTrigNor trigNor() const { return trigNor_; }
-    bool trigAdv(int index, PortInTrigAdv *out) const;
+    bool trigAdv(int index, PortInTrigAdv* out) const;
     SerMotStatus serMotStatus() const;
     int sequenceRunning() const;
     bool sequencePaused() const { return run_.active && run_.paused; }
     bool driveEnabled(int axis) const { return axis >= 0 && axis < kAxes && (params_[axis][16] & 1) != 0; }
     void rejectFwStage(int stage) { fwReject_ = stage; }
-    const std::vector<uint8_t> &fwImage() const { return fwLastImage_; }
+    const std::vector<uint8_t>& fwImage() const { return fwLastImage_; }
     int fwUpdatesCompleted() const { return fwCompleted_; }
 
     /* Commands ignored as unknown or malformed, with the last reason. */
     uint64_t ignoredCount() const { return ignored_; }
-    const std::string &lastIgnored() const { return lastIgnored_; }
+    const std::string& lastIgnored() const { return lastIgnored_; }
 
 private:
     enum class Kind { Idle, Continuous, Target };
 
     struct Axis {
-        double pos = 0.0;    // steps
-        double v = 0.0;      // speed units
-        int dir = 1;         // +1 / -1
+        double pos = 0.0;  // steps
+        double v = 0.0;    // speed units
+        int dir = 1;       // +1 / -1
         Kind kind = Kind::Idle;
         bool stopping = false;
-        double target = 0.0; // steps
+        double target = 0.0;  // steps
         double acc = 0.0, dec = 0.0, vmax = 0.0, vmin = 0.0;
         // Linear interpolation: a follower's position is slaved to its
         // lead's progress, so the group arrives together.
         int lead = -1;
         double startPos = 0.0, endPos = 0.0, ratio = 0.0;
         double leadStart = 0.0, leadDist = 0.0;
-        bool onArc = false; // position set by the arc below
+        bool onArc = false;  // position set by the arc below
         uint8_t state = 0;
     };
 
@@ -161,7 +160,7 @@ private:
         double th0 = 0.0, sweep = 0.0;
         double len = 0.0, s = 0.0;
         double v = 0.0, acc = 0.0, dec = 0.0, vmax = 0.0, vmin = 0.0;
-        double k = 0.0; // path units per second per speed unit
+        double k = 0.0;  // path units per second per speed unit
         double scaleX = 1.0, scaleY = 1.0;
         double endX = 0.0, endY = 0.0;
         bool stopping = false;
@@ -180,7 +179,7 @@ private:
         std::array<bool, kAxes> arc{};
         bool arcValid = false;
         int arcX = -1, arcY = -1;
-        double cx = 0.0, cy = 0.0; // absolute, in the arc axes' units
+        double cx = 0.0, cy = 0.0;  // absolute, in the arc axes' units
         bool ccw = true;
     };
 
@@ -194,7 +193,7 @@ private:
 
     struct Run {
         bool active = false;
-        int table = 0;          // 0 action table, 1 reset table
+        int table = 0;  // 0 action table, 1 reset table
         size_t index = 0;
         bool paused = false;
         bool pausedAtItem = false;
@@ -209,8 +208,8 @@ private:
         std::array<int32_t, kAxes> startStep{};
     };
 
-    void ignore(const char *what, const uint8_t *data, size_t len);
-    void reply(const uint8_t *req, size_t reqLen, const uint8_t *data, size_t len);
+    void ignore(const char* what, const uint8_t* data, size_t len);
+    void reply(const uint8_t* req, size_t reqLen, const uint8_t* data, size_t len);
 
     void powerOnMotion();
     void tick();
@@ -227,26 +226,26 @@ private:
     void softStop(int a);
     void hardStop(int a);
     void holdDisabledAxes();
-    void setParamBytes(int a, const uint8_t *p17);
+    void setParamBytes(int a, const uint8_t* p17);
     void tickAxis(int a, double dt);
     void tickFollower(int a);
-    bool buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn);
-    uint8_t executePlan(const Plan &plan);
-    Plan buildSynPlan(const uint8_t *packed87);
-    double unitScale(int a, const Motion &m) const;
-    void startArc(const Plan &plan);
+    bool buildPlanAxis(Plan& plan, int a, const Motion& m, bool syn);
+    uint8_t executePlan(const Plan& plan);
+    Plan buildSynPlan(const uint8_t* packed87);
+    double unitScale(int a, const Motion& m) const;
+    void startArc(const Plan& plan);
     void endArc();
     void tickArc(double dt);
     void stopCommand(uint8_t axis, bool soft);
 
     // commands
-    void cmdSelfMotion(const uint8_t *d, size_t n);
-    void cmdSynMotion(const uint8_t *d, size_t n);
+    void cmdSelfMotion(const uint8_t* d, size_t n);
+    void cmdSynMotion(const uint8_t* d, size_t n);
     void startSyn(const uint8_t packed[87]);
-    void cmdTableWrite(int t, const uint8_t *d, size_t n);
-    void storeItem(int t, uint16_t index, const uint8_t *packed, size_t len);
-    void cmdTableRead(int t, const uint8_t *d, size_t n);
-    void cmdFirmware(const uint8_t *d, size_t n);
+    void cmdTableWrite(int t, const uint8_t* d, size_t n);
+    void storeItem(int t, uint16_t index, const uint8_t* packed, size_t len);
+    void cmdTableRead(int t, const uint8_t* d, size_t n);
+    void cmdFirmware(const uint8_t* d, size_t n);
     void applyPortOut(uint16_t word);
 
     // sequences
@@ -307,9 +306,7 @@ private:
         int64_t at;
         uint16_t bit;
     };
-    std::vector<Pulse> pulses_; // pending second edges, by time
+    std::vector<Pulse> pulses_;  // pending second edges, by time
 };
 
-} // namespace zorvsim
-
-#endif
+}  // namespace zorvsim

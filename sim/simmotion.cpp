@@ -15,13 +15,16 @@ namespace zorvsim {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTick = 0.001;            // seconds per model tick
-constexpr double kPosLimit = 2000000000.0; // steps; keeps int32 reporting safe
+constexpr double kTick = 0.001;             // seconds per model tick
+constexpr double kPosLimit = 2000000000.0;  // steps; keeps int32 reporting safe
 const uint32_t kPulsesPerRev[ZORV_MICROSTEP_MODES] = ZORV_MICROSTEP_PULSES_INIT;
 
-int signOf(double v) { return v < 0 ? -1 : 1; }
+int signOf(double v)
+{
+    return v < 0 ? -1 : 1;
+}
 
-} // namespace
+}  // namespace
 
 void Controller::tick()
 {
@@ -65,14 +68,14 @@ int32_t Controller::stepPos(int a) const
 
 void Controller::detach(int a)
 {
-    Axis &ax = axes_[a];
+    Axis& ax = axes_[a];
     if (ax.onArc)
         endArc();
     ax.lead = -1;
     for (int f = 0; f < kAxes; ++f) {
         if (axes_[f].lead == a) {
             // A follower whose lead takes a new command brakes on its own.
-            Axis &fx = axes_[f];
+            Axis& fx = axes_[f];
             fx.lead = -1;
             fx.stopping = true;
             if (fx.dec <= 0.0)
@@ -83,7 +86,7 @@ void Controller::detach(int a)
 
 void Controller::softStop(int a)
 {
-    Axis &ax = axes_[a];
+    Axis& ax = axes_[a];
     if (ax.kind == Kind::Idle)
         return;
     if (ax.onArc) {
@@ -105,7 +108,7 @@ void Controller::softStop(int a)
 
 void Controller::hardStop(int a)
 {
-    Axis &ax = axes_[a];
+    Axis& ax = axes_[a];
     if (ax.onArc)
         endArc();
     for (int f = 0; f < kAxes; ++f)
@@ -125,7 +128,7 @@ void Controller::hardStop(int a)
 
 void Controller::tickAxis(int a, double dt)
 {
-    Axis &ax = axes_[a];
+    Axis& ax = axes_[a];
     if (ax.kind == Kind::Idle) {
         ax.v = 0.0;
         ax.state = 0;
@@ -200,8 +203,8 @@ void Controller::tickAxis(int a, double dt)
 
 void Controller::tickFollower(int a)
 {
-    Axis &ax = axes_[a];
-    const Axis &ld = axes_[ax.lead];
+    Axis& ax = axes_[a];
+    const Axis& ld = axes_[ax.lead];
     double frac = ld.leadDist > 0.0 ? std::fabs(ld.pos - ld.leadStart) / ld.leadDist : 1.0;
     frac = std::min(1.0, frac);
     ax.pos = ax.startPos + frac * (ax.endPos - ax.startPos);
@@ -217,7 +220,7 @@ void Controller::tickFollower(int a)
     }
 }
 
-bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
+bool Controller::buildPlanAxis(Plan& plan, int a, const Motion& m, bool syn)
 {
     // Both codings reduced to: continuous move, relative, absolute, reset;
     // linear (and, approximated as straight lines, arc) interpolation.
@@ -238,8 +241,16 @@ bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
         case ZORV_SYN_MOVE_BY: op = By; break;
         case ZORV_SYN_MOVE_TO: op = To; break;
         case ZORV_SYN_RESET: op = Reset; break;
-        case ZORV_SYN_LINE_BY: case ZORV_SYN_ARC_BY: op = By; linear = true; break;
-        case ZORV_SYN_LINE_TO: case ZORV_SYN_ARC_TO: op = To; linear = true; break;
+        case ZORV_SYN_LINE_BY:
+        case ZORV_SYN_ARC_BY:
+            op = By;
+            linear = true;
+            break;
+        case ZORV_SYN_LINE_TO:
+        case ZORV_SYN_ARC_TO:
+            op = To;
+            linear = true;
+            break;
         default: op = Bad; break;
         }
     }
@@ -284,7 +295,7 @@ bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
     }
     plan.mask |= static_cast<uint8_t>(1u << a);
     plan.continuous[a] = op == Cont;
-    plan.linear[a] = linear; // arcs fall back to lines unless buildSynPlan finds a circle
+    plan.linear[a] = linear;  // arcs fall back to lines unless buildSynPlan finds a circle
     plan.arc[a] = syn && (m.mode == ZORV_SYN_ARC_BY || m.mode == ZORV_SYN_ARC_TO);
     plan.target[a] = target;
     plan.dirSign[a] = m.direction ? 1 : -1;
@@ -294,13 +305,13 @@ bool Controller::buildPlanAxis(Plan &plan, int a, const Motion &m, bool syn)
     return true;
 }
 
-uint8_t Controller::executePlan(const Plan &plan)
+uint8_t Controller::executePlan(const Plan& plan)
 {
     for (int a = 0; a < kAxes; ++a)
         if (plan.mask & (1u << a))
             detach(a);
 
-    auto setParams = [](Axis &ax, const Motion &m) {
+    auto setParams = [](Axis& ax, const Motion& m) {
         ax.acc = m.acc;
         ax.dec = m.dec > 0 ? m.dec : m.acc;
         ax.vmax = m.speed;
@@ -308,11 +319,11 @@ uint8_t Controller::executePlan(const Plan &plan)
         ax.stopping = false;
         ax.lead = -1;
     };
-    auto startSpeed = [](Axis &ax, int dir) {
+    auto startSpeed = [](Axis& ax, int dir) {
         // Keep the current speed when already running the same way (also
         // while braking); a reversal starts again from the start speed.
         if (ax.kind != Kind::Idle && ax.dir == dir)
-            return; // faster than the new speed: the profile brakes down to it
+            return;  // faster than the new speed: the profile brakes down to it
         else
             ax.v = ax.vmin;
     };
@@ -324,7 +335,7 @@ uint8_t Controller::executePlan(const Plan &plan)
             continue;
         if (plan.arcValid && (a == plan.arcX || a == plan.arcY))
             continue;
-        Axis &ax = axes_[a];
+        Axis& ax = axes_[a];
         if (plan.continuous[a]) {
             setParams(ax, plan.motion[a]);
             startSpeed(ax, plan.dirSign[a]);
@@ -353,13 +364,13 @@ uint8_t Controller::executePlan(const Plan &plan)
         }
     }
     if (lead >= 0) {
-        Axis &ld = axes_[lead];
+        Axis& ld = axes_[lead];
         ld.leadStart = ld.pos;
         ld.leadDist = std::fabs(ld.target - ld.pos);
         for (int a = 0; a < kAxes; ++a) {
             if (a == lead || !(plan.mask & (1u << a)) || !plan.linear[a] || axes_[a].kind != Kind::Target)
                 continue;
-            Axis &ax = axes_[a];
+            Axis& ax = axes_[a];
             ax.lead = lead;
             ax.startPos = ax.pos;
             ax.endPos = ax.target;
@@ -387,12 +398,12 @@ void Controller::stopCommand(uint8_t axis, bool soft)
 
 /* ----------------------------------------------------------------- arcs */
 
-double Controller::unitScale(int a, const Motion &m) const
+double Controller::unitScale(int a, const Motion& m) const
 {
     return m.valueType ? 1.0 : stepsPerMm(a);
 }
 
-Controller::Plan Controller::buildSynPlan(const uint8_t *p)
+Controller::Plan Controller::buildSynPlan(const uint8_t* p)
 {
     Plan plan;
     for (int a = 0; a < kAxes; ++a)
@@ -411,8 +422,8 @@ Controller::Plan Controller::buildSynPlan(const uint8_t *p)
     }
     if (ax < 0 || ay < 0)
         return plan;
-    const Motion &mx = plan.motion[ax];
-    const Motion &my = plan.motion[ay];
+    const Motion& mx = plan.motion[ax];
+    const Motion& my = plan.motion[ay];
     const double sx = unitScale(ax, mx), sy = unitScale(ay, my);
     const float px = rdf(p + 78), py = rdf(p + 82);
     if (sx <= 0.0 || sy <= 0.0 || !std::isfinite(px) || !std::isfinite(py))
@@ -430,13 +441,14 @@ Controller::Plan Controller::buildSynPlan(const uint8_t *p)
     if (p[86] == 0) {
         cx = tx;
         cy = ty;
-        ccw = mx.direction != 0; // forward: counter-clockwise
+        ccw = mx.direction != 0;  // forward: counter-clockwise
     } else {
         // Circle through start, third point and end.
         const double d = 2.0 * (x0 * (ty - y1) + tx * (y1 - y0) + x1 * (y0 - ty));
-        const double span = std::max({std::fabs(tx - x0), std::fabs(ty - y0), std::fabs(x1 - x0), std::fabs(y1 - y0), 1e-9});
+        const double span =
+            std::max({std::fabs(tx - x0), std::fabs(ty - y0), std::fabs(x1 - x0), std::fabs(y1 - y0), 1e-9});
         if (std::fabs(d) < 1e-9 * span * span)
-            return plan; // collinear: a line
+            return plan;  // collinear: a line
         const double a2 = x0 * x0 + y0 * y0, b2 = tx * tx + ty * ty, c2 = x1 * x1 + y1 * y1;
         cx = (a2 * (ty - y1) + b2 * (y1 - y0) + c2 * (y0 - ty)) / d;
         cy = (a2 * (x1 - tx) + b2 * (x0 - x1) + c2 * (tx - x0)) / d;
@@ -461,10 +473,10 @@ Controller::Plan Controller::buildSynPlan(const uint8_t *p)
     return plan;
 }
 
-void Controller::startArc(const Plan &plan)
+void Controller::startArc(const Plan& plan)
 {
     const int ax = plan.arcX, ay = plan.arcY;
-    const Motion &mx = plan.motion[ax];
+    const Motion& mx = plan.motion[ax];
     Arc a;
     a.ax = ax;
     a.ay = ay;
@@ -488,7 +500,7 @@ void Controller::startArc(const Plan &plan)
         sweep -= kTwoPi;
     }
     if (std::fabs(sweep) < 1e-9 && std::hypot(x1 - x0, y1 - y0) < 1e-9)
-        sweep = plan.ccw ? kTwoPi : -kTwoPi; // back to the start: a full circle
+        sweep = plan.ccw ? kTwoPi : -kTwoPi;  // back to the start: a full circle
     a.sweep = sweep;
     a.len = std::fabs(sweep) * (a.r0 + a.r1) / 2.0;
     a.acc = mx.acc;
@@ -505,7 +517,7 @@ void Controller::startArc(const Plan &plan)
     a.active = true;
     arc_ = a;
     for (int i : {ax, ay}) {
-        Axis &x = axes_[i];
+        Axis& x = axes_[i];
         x.lead = -1;
         x.onArc = true;
         x.kind = Kind::Target;
@@ -521,7 +533,7 @@ void Controller::endArc()
     for (int i : {arc_.ax, arc_.ay}) {
         if (i < 0)
             continue;
-        Axis &x = axes_[i];
+        Axis& x = axes_[i];
         x.onArc = false;
         x.kind = Kind::Idle;
         x.v = 0.0;
@@ -533,7 +545,7 @@ void Controller::endArc()
 
 void Controller::tickArc(double dt)
 {
-    Arc &a = arc_;
+    Arc& a = arc_;
     if (!a.active)
         return;
     const double vPrev = a.v;
@@ -568,7 +580,7 @@ void Controller::tickArc(double dt)
     const double ny = arrived ? a.endY : (a.cy + r * std::sin(th)) * a.scaleY;
     const uint8_t state = a.v > vPrev + 1e-9 ? 1 : a.v < vPrev - 1e-9 ? 2 : 3;
     for (int i : {a.ax, a.ay}) {
-        Axis &x = axes_[i];
+        Axis& x = axes_[i];
         const double np = i == a.ax ? nx : ny;
         const double d = np - x.pos;
         if (std::fabs(d) > 1e-12)
@@ -582,4 +594,4 @@ void Controller::tickArc(double dt)
         endArc();
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

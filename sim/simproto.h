@@ -8,8 +8,7 @@
  * Reply:   header (16 bytes) followed by the payload.
  * Integers are host order: both ends are the same machine.
  */
-#ifndef ZORVSIM_SIMPROTO_H
-#define ZORVSIM_SIMPROTO_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -24,67 +23,67 @@ constexpr size_t kMaxPayload = 60000;
 
 enum Op : uint16_t {
     // the bus, as the libusb calls see it
-    Hello = 1,          // a = protocol version -> result = protocol version
-    FindDevices,        // -> result 1 when the device is on the bus
-    Open,               // -> result = handle id (> 0), or 0
-    Close,              // a = handle
-    SetConfiguration,   // a = handle, b = configuration
-    Claim,              // a = handle, b = interface
-    Release,            // a = handle, b = interface
-    BulkWrite,          // a = handle, b = endpoint, c = size, d = time-out; payload = bytes
-    BulkRead,           // a = handle, b = endpoint, c = size, d = time-out -> payload = bytes
-    CheckHandle,        // a = handle -> 0 or the error a transfer would get
+    Hello = 1,         // a = protocol version -> result = protocol version
+    FindDevices,       // -> result 1 when the device is on the bus
+    Open,              // -> result = handle id (> 0), or 0
+    Close,             // a = handle
+    SetConfiguration,  // a = handle, b = configuration
+    Claim,             // a = handle, b = interface
+    Release,           // a = handle, b = interface
+    BulkWrite,         // a = handle, b = endpoint, c = size, d = time-out; payload = bytes
+    BulkRead,          // a = handle, b = endpoint, c = size, d = time-out -> payload = bytes
+    CheckHandle,       // a = handle -> 0 or the error a transfer would get
 
     // the control interface of zorvsim.h
     Reset = 32,
-    SetPlugged,         // a
+    SetPlugged,  // a
     IsPlugged,
-    FailOpen,           // a = n
+    FailOpen,  // a = n
     FailConfig,
     FailClaim,
     FailClose,
     OpenCount,
     OpenHandles,
-    SetLatency,         // a = microseconds
-    FailWrites,         // a = n, b = result
-    ShortWrites,        // a = n, b = bytes
-    FailReads,          // a = n, b = result
-    ShortReads,         // a = n, b = drop
-    OverrideReply,      // payload = bytes
-    LogEnable,          // a
+    SetLatency,     // a = microseconds
+    FailWrites,     // a = n, b = result
+    ShortWrites,    // a = n, b = bytes
+    FailReads,      // a = n, b = result
+    ShortReads,     // a = n, b = drop
+    OverrideReply,  // payload = bytes
+    LogEnable,      // a
     LogClear,
-    LogCount,           // -> value
-    LogGet,             // e = index -> payload = one ZorvSimTransfer
-    LogSince,           // e = first seq, a = most entries -> payload = entries
-    ManualClock,        // a
-    AdvanceMs,          // a
-    NowMs,              // -> value
-    SetInputs,          // a
-    GetInputs,          // -> result
-    GetOutputs,         // -> result
-    PulseInput,         // a = port 0-9, b = width in ms
-    GetDevStatus,       // -> payload = DevStatus
-    SetVersions,        // payload = DevVersion
-    GetVersions,        // -> payload = DevVersion
-    TableCount,         // a = reset table -> result
-    TableItem,          // a = reset table, b = index -> payload = packed item
-    GetDriverParam,     // a = axis -> payload = DriverParam
-    SetDriverParam,     // a = axis, payload = DriverParam
-    GetTrigNor,         // -> payload = PortInTrigNor
-    GetTrigAdv,         // a = index -> result 1 and payload = PortInTrigAdv
-    GetSerMotStatus,    // -> payload = SerMotStatus
-    SequenceRunning,    // -> result
-    IgnoredCount,       // -> value
-    LastIgnored,        // -> payload = text
-    RejectFwStage,      // a
-    SetFwReenumerate,   // a = ms
-    FwImage,            // e = offset, a = most bytes -> value = size, payload = bytes
-    FwUpdatesCompleted, // -> result
+    LogCount,            // -> value
+    LogGet,              // e = index -> payload = one ZorvSimTransfer
+    LogSince,            // e = first seq, a = most entries -> payload = entries
+    ManualClock,         // a
+    AdvanceMs,           // a
+    NowMs,               // -> value
+    SetInputs,           // a
+    GetInputs,           // -> result
+    GetOutputs,          // -> result
+    PulseInput,          // a = port 0-9, b = width in ms
+    GetDevStatus,        // -> payload = DevStatus
+    SetVersions,         // payload = DevVersion
+    GetVersions,         // -> payload = DevVersion
+    TableCount,          // a = reset table -> result
+    TableItem,           // a = reset table, b = index -> payload = packed item
+    GetDriverParam,      // a = axis -> payload = DriverParam
+    SetDriverParam,      // a = axis, payload = DriverParam
+    GetTrigNor,          // -> payload = PortInTrigNor
+    GetTrigAdv,          // a = index -> result 1 and payload = PortInTrigAdv
+    GetSerMotStatus,     // -> payload = SerMotStatus
+    SequenceRunning,     // -> result
+    IgnoredCount,        // -> value
+    LastIgnored,         // -> payload = text
+    RejectFwStage,       // a
+    SetFwReenumerate,    // a = ms
+    FwImage,             // e = offset, a = most bytes -> value = size, payload = bytes
+    FwUpdatesCompleted,  // -> result
     PowerCycle,
     Erase,
-    ClaimHolder,        // -> result = pid of the process holding the interface, 0 none
-    Info,               // -> payload = DeviceInfo, then the state file path, and when the
-                        //    flash could not be saved there, a NUL and why
+    ClaimHolder,  // -> result = pid of the process holding the interface, 0 none
+    Info,         // -> payload = DeviceInfo, then the state file path, and when the
+                  //    flash could not be saved there, a NUL and why
     ClearFaults,
     UnplugBeforeRequest,  // a = requests to let through first, negative = disarm
     RequestCount,         // -> value = requests seen since the last reset
@@ -110,19 +109,19 @@ struct Reply {
 struct DeviceInfo {
     uint8_t plugged;
     uint8_t present;
-    uint8_t loader;       // the firmware loader runs
-    uint8_t restarting;   // away from the bus until the re-enumeration ends
+    uint8_t loader;      // the firmware loader runs
+    uint8_t restarting;  // away from the bus until the re-enumeration ends
     uint8_t manualClock;
-    uint8_t runTable;     // 0 idle, 1 action table, 2 reset table
+    uint8_t runTable;  // 0 idle, 1 action table, 2 reset table
     uint8_t runPaused;
     uint8_t reserved;
     uint16_t runItem;
     uint16_t inputs;
     uint16_t outputs;
-    uint8_t driveOn;      // bit a: axis a's drive is on
+    uint8_t driveOn;  // bit a: axis a's drive is on
     uint8_t reserved2;
-    int32_t claimPid;     // 0: nobody holds the interface
-    int32_t serverPid;    // 0: in-process
+    int32_t claimPid;   // 0: nobody holds the interface
+    int32_t serverPid;  // 0: in-process
     uint32_t clients;
     uint32_t latencyUs;
     int64_t nowMs;
@@ -135,7 +134,5 @@ struct DeviceInfo {
 constexpr size_t kMaxRequest = sizeof(Request) + kMaxPayload;
 constexpr size_t kMaxReply = sizeof(Reply) + kMaxPayload;
 
-} // namespace proto
-} // namespace zorvsim
-
-#endif
+}  // namespace proto
+}  // namespace zorvsim

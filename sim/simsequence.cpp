@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kInstantItemsPerTick = 64;
 
-} // namespace
+}  // namespace
 
 /* ----------------------------------------------------------- sequences */
 
@@ -105,7 +105,7 @@ void Controller::jumpRun(long index)
 bool Controller::startItem()
 {
     for (int hop = 0; hop < 4; ++hop) {
-        Table &tb = tables_[run_.table];
+        Table& tb = tables_[run_.table];
         if (run_.index < tb.items.size())
             break;
         if (run_.table == 1 && run_.returnToAction) {
@@ -127,7 +127,7 @@ bool Controller::startItem()
         return false;
     }
 
-    const uint8_t *p = tables_[run_.table].items[run_.index].data();
+    const uint8_t* p = tables_[run_.table].items[run_.index].data();
     run_.currentItem = static_cast<uint16_t>(run_.index);
     for (int a = 0; a < kAxes; ++a)
         run_.startStep[a] = stepPos(a);
@@ -158,12 +158,8 @@ bool Controller::startItem()
         run_.waitMask = executePlan(plan);
         break;
     }
-    case ZORV_ITEM_PORTOUT:
-        applyPortOut(rd16(p + 1));
-        break;
-    case ZORV_ITEM_DELAY:
-        run_.delayLeft = rd16(p + 1);
-        break;
+    case ZORV_ITEM_PORTOUT: applyPortOut(rd16(p + 1)); break;
+    case ZORV_ITEM_DELAY: run_.delayLeft = rd16(p + 1); break;
     case ZORV_ITEM_RESET:
         // Run the reset table, then go on after this item.
         run_.returnToAction = true;
@@ -176,8 +172,7 @@ bool Controller::startItem()
         run_.paused = true;
         run_.pausedAtItem = true;
         return false;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -205,7 +200,7 @@ void Controller::stepRun()
         if (!startItem())
             return;
         if (!run_.itemStarted)
-            continue; // a call of the reset table: start its first item
+            continue;  // a call of the reset table: start its first item
         if (run_.delayLeft > 0 || (run_.waitMask & axesBusy()))
             return;
         run_.itemStarted = false;
@@ -274,27 +269,22 @@ void Controller::setInputs(uint16_t in)
             startRun(1, 0);
     }
     for (int i = 0; i < kAdvTriggers; ++i) {
-        const PortInTrigAdv &t = trigAdv_[i];
+        const PortInTrigAdv& t = trigAdv_[i];
         if (!trigAdvSet_[i] || !ruleFires(t.mask, t.level, before, in))
             continue;
         switch (ZORV_TRIGADV_TYPE(t.control)) {
-        case ZORV_TRIGADV_PORTOUT:
-            applyPortOut(t.actionValue);
-            break;
+        case ZORV_TRIGADV_PORTOUT: applyPortOut(t.actionValue); break;
         case ZORV_TRIGADV_OFFSET:
             if (run_.active && run_.table == 0)
                 jumpRun(static_cast<long>(run_.index) + static_cast<int16_t>(t.actionValue));
             break;
-        case ZORV_TRIGADV_JUMP:
-            jumpRun(t.actionValue);
-            break;
-        default:
-            break;
+        case ZORV_TRIGADV_JUMP: jumpRun(t.actionValue); break;
+        default: break;
         }
     }
 }
 
-bool Controller::trigAdv(int index, PortInTrigAdv *out) const
+bool Controller::trigAdv(int index, PortInTrigAdv* out) const
 {
     if (index < 0 || index >= kAdvTriggers || !trigAdvSet_[index])
         return false;
@@ -302,4 +292,4 @@ bool Controller::trigAdv(int index, PortInTrigAdv *out) const
     return true;
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

@@ -24,7 +24,10 @@ namespace {
 
 volatile sig_atomic_t g_stop = 0;
 
-void onStop(int) { g_stop = 1; }
+void onStop(int)
+{
+    g_stop = 1;
+}
 
 int64_t monoMs()
 {
@@ -46,7 +49,7 @@ struct Conn {
 
 class Server {
 public:
-    explicit Server(const ServeOptions &o) : opt_(o) {}
+    explicit Server(const ServeOptions& o) : opt_(o) {}
     int run();
 
 private:
@@ -54,7 +57,7 @@ private:
     bool loadState();
     void save();
     void accept();
-    bool serveOne(Conn &c);
+    bool serveOne(Conn& c);
     void drop(size_t i);
 
     ServeOptions opt_;
@@ -72,7 +75,7 @@ private:
 
 bool Server::openSocket()
 {
-    const std::string &path = opt_.socketPath;
+    const std::string& path = opt_.socketPath;
     if (opt_.defaultSocket && path.rfind(fallbackRuntimeDir() + "/", 0) == 0) {
         const std::string dir = fallbackRuntimeDir();
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -99,10 +102,10 @@ bool Server::openSocket()
             std::fprintf(stderr, "zorvsim: %s exists and is not a socket\n", path.c_str());
             return false;
         }
-        ::unlink(path.c_str()); // left behind by a daemon that is gone
+        ::unlink(path.c_str());  // left behind by a daemon that is gone
     }
     listen_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listen_, 16) != 0) {
         std::fprintf(stderr, "zorvsim: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
@@ -125,8 +128,7 @@ bool Server::loadState()
     std::vector<uint8_t> payload;
     std::string message;
     switch (loadStateFile(opt_.statePath, &payload, &message)) {
-    case StateLoad::Missing:
-        break;
+    case StateLoad::Missing: break;
     case StateLoad::Loaded: {
         std::string why;
         if (!device_.loadFlash(payload, &why)) {
@@ -138,12 +140,8 @@ bool Server::loadState()
         }
         break;
     }
-    case StateLoad::Damaged:
-        std::fprintf(stderr, "zorvsim: %s\n", message.c_str());
-        break;
-    case StateLoad::Failed:
-        std::fprintf(stderr, "zorvsim: %s\n", message.c_str());
-        return false;
+    case StateLoad::Damaged: std::fprintf(stderr, "zorvsim: %s\n", message.c_str()); break;
+    case StateLoad::Failed: std::fprintf(stderr, "zorvsim: %s\n", message.c_str()); return false;
     }
     savedRev_ = device_.flashRevision();
     return true;
@@ -188,14 +186,14 @@ void Server::accept()
     }
 }
 
-bool Server::serveOne(Conn &c)
+bool Server::serveOne(Conn& c)
 {
     in_.resize(proto::kMaxRequest);
     const ssize_t got = ::recv(c.fd, in_.data(), in_.size(), MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
     if (got < static_cast<ssize_t>(sizeof(proto::Request)))
-        return false; // closed, failed, or not our kind of message
+        return false;  // closed, failed, or not our kind of message
     proto::Request rq;
     std::memcpy(&rq, in_.data(), sizeof rq);
     proto::Reply rp;
@@ -251,7 +249,7 @@ int Server::run()
     while (!g_stop) {
         fds.clear();
         fds.push_back(pollfd{listen_, POLLIN, 0});
-        for (const Conn &c : conns_)
+        for (const Conn& c : conns_)
             fds.push_back(pollfd{c.fd, POLLIN, 0});
         int64_t waitMs = -1;
         if (device_.sync())
@@ -302,12 +300,12 @@ int Server::run()
     return kServeDone;
 }
 
-} // namespace
+}  // namespace
 
-int serve(const ServeOptions &options)
+int serve(const ServeOptions& options)
 {
     Server server(options);
     return server.run();
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

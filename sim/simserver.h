@@ -2,8 +2,7 @@
  * `zorvsim serve`: one simulated controller as a process of its own, on a
  * Unix socket, for every process that loads the drop-in libusb.
  */
-#ifndef ZORVSIM_SIMSERVER_H
-#define ZORVSIM_SIMSERVER_H
+#pragma once
 
 #include <string>
 
@@ -14,7 +13,7 @@ struct ServeOptions {
     /* The default socket's folder under /tmp is made (private) when needed;
      * a socket named by the user must have its folder already. */
     bool defaultSocket = true;
-    std::string statePath; // empty: the flash is not kept
+    std::string statePath;  // empty: the flash is not kept
 };
 
 /* Exit codes of `zorvsim serve` (and of the other commands, see the tool). */
@@ -27,8 +26,6 @@ enum ServeExit {
 
 /* Runs until SIGTERM, SIGINT or SIGHUP; the flash is saved before it ends.
  * Returns kServeState when the last flash could not be saved. */
-int serve(const ServeOptions &options);
+int serve(const ServeOptions& options);
 
-} // namespace zorvsim
-
-#endif
+}  // namespace zorvsim

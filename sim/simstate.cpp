@@ -18,19 +18,19 @@ namespace {
 constexpr char kMagic[8] = {'Z', 'S', 'F', 'L', 'A', 'S', 'H', '1'};
 constexpr size_t kMaxPayload = 16u * 1024u * 1024u;
 
-void put32(std::vector<uint8_t> &out, uint32_t v)
+void put32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-uint32_t get32(const uint8_t *p)
+uint32_t get32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-std::string folderOf(const std::string &path)
+std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -40,7 +40,7 @@ std::string folderOf(const std::string &path)
 
 // The whole file, at most a largest payload with its frame: a larger file is
 // no state file (EFBIG), whatever it is.
-bool readFile(const std::string &path, std::vector<uint8_t> *out, int *err)
+bool readFile(const std::string& path, std::vector<uint8_t>* out, int* err)
 {
     const plat::BoundedRead r = plat::ReadFileBounded(path, kMaxPayload + 16, *out);
     if (r.ok())
@@ -49,9 +49,9 @@ bool readFile(const std::string &path, std::vector<uint8_t> *out, int *err)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t crc32(const uint8_t *data, size_t len)
+uint32_t crc32(const uint8_t* data, size_t len)
 {
     static uint32_t table[256];
     static bool ready = [] {
@@ -70,7 +70,7 @@ uint32_t crc32(const uint8_t *data, size_t len)
     return c ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> encodeState(const std::vector<uint8_t> &payload)
+std::vector<uint8_t> encodeState(const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
     put32(out, static_cast<uint32_t>(payload.size()));
@@ -79,7 +79,7 @@ std::vector<uint8_t> encodeState(const std::vector<uint8_t> &payload)
     return out;
 }
 
-bool decodeState(const std::vector<uint8_t> &file, std::vector<uint8_t> *payload, std::string *why)
+bool decodeState(const std::vector<uint8_t>& file, std::vector<uint8_t>* payload, std::string* why)
 {
     if (file.size() < sizeof kMagic + 8 || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
         *why = "not a zorvsim state file";
@@ -90,7 +90,7 @@ bool decodeState(const std::vector<uint8_t> &file, std::vector<uint8_t> *payload
         *why = "cut short or too long";
         return false;
     }
-    const uint8_t *p = file.data() + sizeof kMagic + 4;
+    const uint8_t* p = file.data() + sizeof kMagic + 4;
     if (get32(p + len) != crc32(p, len)) {
         *why = "checksum does not match";
         return false;
@@ -99,7 +99,7 @@ bool decodeState(const std::vector<uint8_t> &file, std::vector<uint8_t> *payload
     return true;
 }
 
-StateLoad loadStateFile(const std::string &path, std::vector<uint8_t> *payload, std::string *message)
+StateLoad loadStateFile(const std::string& path, std::vector<uint8_t>* payload, std::string* message)
 {
     std::vector<uint8_t> file;
     int err = 0;
@@ -118,7 +118,7 @@ StateLoad loadStateFile(const std::string &path, std::vector<uint8_t> *payload, 
     return setStateAside(path, why, message) ? StateLoad::Damaged : StateLoad::Failed;
 }
 
-bool setStateAside(const std::string &path, const std::string &why, std::string *message)
+bool setStateAside(const std::string& path, const std::string& why, std::string* message)
 {
     int err = 0;
     const std::string aside = plat::SetFileAside(path, &err);
@@ -131,7 +131,7 @@ bool setStateAside(const std::string &path, const std::string &why, std::string 
     return true;
 }
 
-bool makeParentDirs(const std::string &path, std::string *error)
+bool makeParentDirs(const std::string& path, std::string* error)
 {
     const std::string dir = folderOf(path);
     std::string part;
@@ -149,7 +149,7 @@ bool makeParentDirs(const std::string &path, std::string *error)
     return true;
 }
 
-bool saveStateFile(const std::string &path, const std::vector<uint8_t> &payload, std::string *error)
+bool saveStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string* error)
 {
     // The same writer as every file of the program (temporary file beside
     // the target, fsync, rename, fsync of the folder; symbolic links
@@ -158,11 +158,11 @@ bool saveStateFile(const std::string &path, const std::vector<uint8_t> &payload,
     const plat::SafeWriteResult w = plat::SafeWriteFile(path, file.data(), file.size(), 0600);
     if (!w.ok()) {
         *error = std::string(w.failedStep <= plat::SafeWriteStep::CreateTemp ? "cannot create a file beside "
-                                                                              : "cannot write ") +
+                                                                             : "cannot write ") +
                  path + ": " + std::strerror(w.error);
         return false;
     }
     return true;
 }
 
-} // namespace zorvsim
+}  // namespace zorvsim

@@ -8,8 +8,7 @@
  * and renamed over it, so a reader sees the old file or the new one, never
  * a part.
  */
-#ifndef ZORVSIM_SIMSTATE_H
-#define ZORVSIM_SIMSTATE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +17,12 @@
 
 namespace zorvsim {
 
-uint32_t crc32(const uint8_t *data, size_t len);
+uint32_t crc32(const uint8_t* data, size_t len);
 
 /* The whole file for a payload. */
-std::vector<uint8_t> encodeState(const std::vector<uint8_t> &payload);
+std::vector<uint8_t> encodeState(const std::vector<uint8_t>& payload);
 /* The payload of a file's bytes; false (and why) when they are damaged. */
-bool decodeState(const std::vector<uint8_t> &file, std::vector<uint8_t> *payload, std::string *why);
+bool decodeState(const std::vector<uint8_t>& file, std::vector<uint8_t>* payload, std::string* why);
 
 enum class StateLoad {
     Missing,  // no file yet: power-on defaults
@@ -34,19 +33,17 @@ enum class StateLoad {
 
 /* Reads path. A damaged file is renamed to path + ".damaged-YYYYMMDD-HHMMSS"
  * (a number appended when that exists); message then says what happened. */
-StateLoad loadStateFile(const std::string &path, std::vector<uint8_t> *payload, std::string *message);
+StateLoad loadStateFile(const std::string& path, std::vector<uint8_t>* payload, std::string* message);
 
 /* Renames a damaged path aside as loadStateFile does; message says so. */
-bool setStateAside(const std::string &path, const std::string &why, std::string *message);
+bool setStateAside(const std::string& path, const std::string& why, std::string* message);
 
 /* Writes path atomically with the program's safe writer (temporary file,
  * fsync, rename, fsync of the folder; a symbolic link is followed). False
  * with the reason in *error. */
-bool saveStateFile(const std::string &path, const std::vector<uint8_t> &payload, std::string *error);
+bool saveStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string* error);
 
 /* Creates the folder of path (and its parents, mode 0700) when missing. */
-bool makeParentDirs(const std::string &path, std::string *error);
+bool makeParentDirs(const std::string& path, std::string* error);
 
-} // namespace zorvsim
-
-#endif
+}  // namespace zorvsim

@@ -38,7 +38,7 @@
 #include "simpath.h"
 #include "simproto.h"
 
-struct usb_bus *usb_busses = nullptr;
+struct usb_bus* usb_busses = nullptr;
 
 /* What usb_open hands out. The caller only ever holds the pointer. */
 struct usb_dev_handle {
@@ -58,17 +58,17 @@ constexpr uint16_t kVendor = 0x4152;
 constexpr uint16_t kProduct = 0x0120;
 constexpr int kEpOut = 0x02;
 constexpr int kEpIn = 0x82;
-constexpr int kErrNoDev = -19;     // -ENODEV
-constexpr int kErrInval = -22;     // -EINVAL
-constexpr int kErrNoSys = -38;     // -ENOSYS
-constexpr int kErrNoData = -61;    // -ENODATA
+constexpr int kErrNoDev = -19;   // -ENODEV
+constexpr int kErrInval = -22;   // -EINVAL
+constexpr int kErrNoSys = -38;   // -ENOSYS
+constexpr int kErrNoData = -61;  // -ENODATA
 
 struct Descriptors {
     usb_endpoint_descriptor endpoints[2]{};
     usb_interface_descriptor altsetting{};
-    usb_interface interface{};
+    usb_interface interface {};
     usb_config_descriptor config{};
-    struct usb_device device{};
+    struct usb_device device {};
     usb_bus bus{};
 
     Descriptors()
@@ -116,45 +116,53 @@ struct Descriptors {
     }
 };
 
-
 enum class Mode { Undecided, Local, Remote };
 
 struct Lib {
     std::mutex mu;
     Mode mode = Mode::Undecided;
-    uint64_t backend = 1; // changes with every switch of the controller
-    Device *local = nullptr;
+    uint64_t backend = 1;  // changes with every switch of the controller
+    Device* local = nullptr;
     Client client;
     Descriptors desc;
     bool listed = false;
-    std::set<usb_dev_handle *> handles;
+    std::set<usb_dev_handle*> handles;
 };
 
 void forkPrepare();
 void forkParent();
 void forkChild();
 
-Lib &lib()
+Lib& lib()
 {
-    static Lib *l = [] {
-        Lib *x = new Lib; // never destroyed: callers may run during exit
+    static Lib* l = [] {
+        Lib* x = new Lib;  // never destroyed: callers may run during exit
         pthread_atfork(forkPrepare, forkParent, forkChild);
         return x;
     }();
     return *l;
 }
 
-void forkPrepare() { lib().client.forkPrepare(); }
-void forkParent() { lib().client.forkParent(); }
-void forkChild() { lib().client.forkChild(); }
+void forkPrepare()
+{
+    lib().client.forkPrepare();
+}
+void forkParent()
+{
+    lib().client.forkParent();
+}
+void forkChild()
+{
+    lib().client.forkChild();
+}
 
 bool debugOn()
 {
-    const char *e = std::getenv("ZORVSIM_DEBUG");
+    const char* e = std::getenv("ZORVSIM_DEBUG");
     return e && *e && std::strcmp(e, "0") != 0;
 }
 
-Device &localDevice(Lib &l)
+Device& localDevice(Lib& l)
 {
     if (!l.local) {
         l.local = new Device;
@@ -164,7 +172,7 @@ Device &localDevice(Lib &l)
 }
 
 /* Decides where the controller lives, once. Call with l.mu held. */
-Mode modeLocked(Lib &l)
+Mode modeLocked(Lib& l)
 {
     if (l.mode != Mode::Undecided)
         return l.mode;
@@ -187,7 +195,7 @@ Mode modeLocked(Lib &l)
 
 Mode mode()
 {
-    Lib &l = lib();
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     return modeLocked(l);
 }
@@ -196,13 +204,13 @@ thread_local std::vector<uint8_t> t_scratch;
 
 /* One request to the controller. False when the daemon cannot be reached
  * (or, with needEpoch, the handle belongs to an earlier connection). */
-bool call(const proto::Request &rq, const void *payload, size_t n, proto::Reply &rp, std::vector<uint8_t> *out,
+bool call(const proto::Request& rq, const void* payload, size_t n, proto::Reply& rp, std::vector<uint8_t>* out,
           uint64_t needEpoch = 0)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     if (mode() == Mode::Local) {
-        std::vector<uint8_t> &o = out ? *out : t_scratch;
-        l.local->handle(0, rq, static_cast<const uint8_t *>(payload), payload ? n : 0, rp, o);
+        std::vector<uint8_t>& o = out ? *out : t_scratch;
+        l.local->handle(0, rq, static_cast<const uint8_t*>(payload), payload ? n : 0, rp, o);
         return true;
     }
     rp = proto::Reply{};
@@ -237,7 +245,8 @@ int64_t ctlValue(uint16_t op, int64_t e = 0)
 }
 
 /* A control call that answers with a record: copied to out when whole. */
-template <typename T> bool ctlRecord(uint16_t op, T *out, int32_t a = 0)
+template <typename T>
+bool ctlRecord(uint16_t op, T* out, int32_t a = 0)
 {
     proto::Reply rp{};
     std::vector<uint8_t> bytes;
@@ -254,9 +263,9 @@ void sleepUs(uint32_t us)
 }
 
 /* A handle's coordinates, when it is one of ours. */
-bool lookup(usb_dev_handle *h, usb_dev_handle *copy)
+bool lookup(usb_dev_handle* h, usb_dev_handle* copy)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     if (!h || l.handles.count(h) == 0)
         return false;
@@ -265,17 +274,17 @@ bool lookup(usb_dev_handle *h, usb_dev_handle *copy)
 }
 
 /* Error for a handle that no longer reaches its controller, or 0. */
-int staleHandle(const usb_dev_handle &h)
+int staleHandle(const usb_dev_handle& h)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     return h.backend != l.backend ? kErrNoDev : 0;
 }
 
 /* A request on a handle: the daemon's answer, or -19 when the handle's
  * connection is gone (the device left the bus as far as it can tell). */
-int handleCall(usb_dev_handle *h, proto::Request rq, const void *payload, size_t n, std::vector<uint8_t> *out,
-               uint32_t *sleep)
+int handleCall(usb_dev_handle* h, proto::Request rq, const void* payload, size_t n, std::vector<uint8_t>* out,
+               uint32_t* sleep)
 {
     usb_dev_handle c;
     if (!lookup(h, &c))
@@ -293,21 +302,27 @@ int handleCall(usb_dev_handle *h, proto::Request rq, const void *payload, size_t
 
 thread_local char g_error[128] = "no error";
 
-} // namespace
+}  // namespace
 
 /* ================================================================ libusb */
 
 extern "C" {
 
-void usb_init(void) { mode(); }
+void usb_init(void)
+{
+    mode();
+}
 
 void usb_set_debug(int) {}
 
-char *usb_strerror(void) { return g_error; }
+char* usb_strerror(void)
+{
+    return g_error;
+}
 
 int usb_find_busses(void)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     modeLocked(l);
     // Written only when it changes, so concurrent scans that merely read the
@@ -324,7 +339,7 @@ int usb_find_devices(void)
     proto::Reply rp{};
     // A daemon that went away is looked for again: it may be back.
     const bool want = call(req(proto::FindDevices), nullptr, 0, rp, nullptr) && rp.result == 1;
-    Lib &l = lib();
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     if (want == l.listed)
         return 0;
@@ -333,15 +348,15 @@ int usb_find_devices(void)
     return 1;
 }
 
-struct usb_bus *usb_get_busses(void)
+struct usb_bus* usb_get_busses(void)
 {
     std::lock_guard<std::mutex> lk(lib().mu);
     return usb_busses;
 }
 
-usb_dev_handle *usb_open(struct usb_device *dev)
+usb_dev_handle* usb_open(struct usb_device* dev)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     if (dev != &l.desc.device) {
         std::snprintf(g_error, sizeof g_error, "device not present");
         return nullptr;
@@ -363,7 +378,7 @@ usb_dev_handle *usb_open(struct usb_device *dev)
     }
     if (remote)
         epoch = l.client.epoch();
-    auto *h = new usb_dev_handle;
+    auto* h = new usb_dev_handle;
     h->id = rp.result;
     h->backend = backend;
     h->epoch = epoch;
@@ -373,9 +388,9 @@ usb_dev_handle *usb_open(struct usb_device *dev)
     return h;
 }
 
-int usb_close(usb_dev_handle *h)
+int usb_close(usb_dev_handle* h)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     usb_dev_handle c;
     if (!lookup(h, &c))
         return kErrInval;
@@ -395,22 +410,22 @@ int usb_close(usb_dev_handle *h)
     return result;
 }
 
-int usb_set_configuration(usb_dev_handle *h, int configuration)
+int usb_set_configuration(usb_dev_handle* h, int configuration)
 {
     return handleCall(h, req(proto::SetConfiguration, 0, configuration), nullptr, 0, nullptr, nullptr);
 }
 
-int usb_claim_interface(usb_dev_handle *h, int interface)
+int usb_claim_interface(usb_dev_handle* h, int interface)
 {
     return handleCall(h, req(proto::Claim, 0, interface), nullptr, 0, nullptr, nullptr);
 }
 
-int usb_release_interface(usb_dev_handle *h, int interface)
+int usb_release_interface(usb_dev_handle* h, int interface)
 {
     return handleCall(h, req(proto::Release, 0, interface), nullptr, 0, nullptr, nullptr);
 }
 
-int usb_bulk_write(usb_dev_handle *h, int ep, const char *bytes, int size, int timeout)
+int usb_bulk_write(usb_dev_handle* h, int ep, const char* bytes, int size, int timeout)
 {
     if (size < 0 || (!bytes && size > 0) || static_cast<size_t>(size) > proto::kMaxPayload)
         return kErrInval;
@@ -421,12 +436,12 @@ int usb_bulk_write(usb_dev_handle *h, int ep, const char *bytes, int size, int t
     return result;
 }
 
-int usb_bulk_read(usb_dev_handle *h, int ep, char *bytes, int size, int timeout)
+int usb_bulk_read(usb_dev_handle* h, int ep, char* bytes, int size, int timeout)
 {
     if (size < 0 || (!bytes && size > 0))
         return kErrInval;
     uint32_t sleep = 0;
-    std::vector<uint8_t> &data = t_scratch;
+    std::vector<uint8_t>& data = t_scratch;
     const int result = handleCall(h, req(proto::BulkRead, 0, ep, size, timeout), nullptr, 0, &data, &sleep);
     if (result > 0)
         std::memcpy(bytes, data.data(), std::min(data.size(), static_cast<size_t>(result)));
@@ -434,15 +449,27 @@ int usb_bulk_read(usb_dev_handle *h, int ep, char *bytes, int size, int timeout)
     return result;
 }
 
-int usb_interrupt_write(usb_dev_handle *, int, const char *, int, int) { return kErrNoSys; }
-int usb_interrupt_read(usb_dev_handle *, int, char *, int, int) { return kErrNoSys; }
-int usb_control_msg(usb_dev_handle *, int, int, int, int, char *, int, int) { return kErrNoSys; }
-
-int usb_get_string(usb_dev_handle *, int, int, char *, size_t) { return kErrNoSys; }
-
-int usb_get_string_simple(usb_dev_handle *h, int index, char *buf, size_t buflen)
+int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int)
 {
-    const char *text = index == 1 ? "Velmora" : index == 2 ? "Six-axis controller (simulated)" : nullptr;
+    return kErrNoSys;
+}
+int usb_interrupt_read(usb_dev_handle*, int, char*, int, int)
+{
+    return kErrNoSys;
+}
+int usb_control_msg(usb_dev_handle*, int, int, int, int, char*, int, int)
+{
+    return kErrNoSys;
+}
+
+int usb_get_string(usb_dev_handle*, int, int, char*, size_t)
+{
+    return kErrNoSys;
+}
+
+int usb_get_string_simple(usb_dev_handle* h, int index, char* buf, size_t buflen)
+{
+    const char* text = index == 1 ? "Velmora" : index == 2 ? "Six-axis controller (simulated)" : nullptr;
     if (int e = handleCall(h, req(proto::CheckHandle), nullptr, 0, nullptr, nullptr))
         return e;
     if (!text || !buf || buflen == 0)
@@ -451,27 +478,51 @@ int usb_get_string_simple(usb_dev_handle *h, int index, char *buf, size_t buflen
     return static_cast<int>(std::strlen(buf));
 }
 
-int usb_get_descriptor_by_endpoint(usb_dev_handle *, int, unsigned char, unsigned char, void *, int) { return kErrNoSys; }
-int usb_get_descriptor(usb_dev_handle *, unsigned char, unsigned char, void *, int) { return kErrNoSys; }
-int usb_set_altinterface(usb_dev_handle *, int alternate) { return alternate == 0 ? 0 : kErrInval; }
-int usb_resetep(usb_dev_handle *, unsigned int) { return 0; }
-int usb_clear_halt(usb_dev_handle *, unsigned int) { return 0; }
-int usb_reset(usb_dev_handle *) { return 0; }
-int usb_get_driver_np(usb_dev_handle *, int, char *, unsigned int) { return kErrNoData; }
-int usb_detach_kernel_driver_np(usb_dev_handle *, int) { return kErrNoData; }
-
-struct usb_device *usb_device(usb_dev_handle *h)
+int usb_get_descriptor_by_endpoint(usb_dev_handle*, int, unsigned char, unsigned char, void*, int)
 {
-    Lib &l = lib();
+    return kErrNoSys;
+}
+int usb_get_descriptor(usb_dev_handle*, unsigned char, unsigned char, void*, int)
+{
+    return kErrNoSys;
+}
+int usb_set_altinterface(usb_dev_handle*, int alternate)
+{
+    return alternate == 0 ? 0 : kErrInval;
+}
+int usb_resetep(usb_dev_handle*, unsigned int)
+{
+    return 0;
+}
+int usb_clear_halt(usb_dev_handle*, unsigned int)
+{
+    return 0;
+}
+int usb_reset(usb_dev_handle*)
+{
+    return 0;
+}
+int usb_get_driver_np(usb_dev_handle*, int, char*, unsigned int)
+{
+    return kErrNoData;
+}
+int usb_detach_kernel_driver_np(usb_dev_handle*, int)
+{
+    return kErrNoData;
+}
+
+struct usb_device* usb_device(usb_dev_handle* h)
+{
+    Lib& l = lib();
     std::lock_guard<std::mutex> lk(l.mu);
     return h && l.handles.count(h) ? &l.desc.device : nullptr;
 }
 
 /* =========================================================== control API */
 
-int zorvsim_use_daemon(const char *socketPath)
+int zorvsim_use_daemon(const char* socketPath)
 {
-    Lib &l = lib();
+    Lib& l = lib();
     {
         std::lock_guard<std::mutex> lk(l.mu);
         ++l.backend;
@@ -487,34 +538,97 @@ int zorvsim_use_daemon(const char *socketPath)
     return ctl(proto::Hello, proto::kVersion) == proto::kVersion ? 1 : 0;
 }
 
-int zorvsim_daemon_mode(void) { return mode() == Mode::Remote ? 1 : 0; }
+int zorvsim_daemon_mode(void)
+{
+    return mode() == Mode::Remote ? 1 : 0;
+}
 
-void zorvsim_reset(void) { ctl(proto::Reset); }
+void zorvsim_reset(void)
+{
+    ctl(proto::Reset);
+}
 
-void zorvsim_set_plugged(int plugged) { ctl(proto::SetPlugged, plugged != 0); }
+void zorvsim_set_plugged(int plugged)
+{
+    ctl(proto::SetPlugged, plugged != 0);
+}
 
-int zorvsim_is_plugged(void) { return ctl(proto::IsPlugged); }
+int zorvsim_is_plugged(void)
+{
+    return ctl(proto::IsPlugged);
+}
 
-void zorvsim_fail_open(int n) { ctl(proto::FailOpen, n, 0); }
-void zorvsim_fail_open_errno(int n, int err) { ctl(proto::FailOpen, n, err); }
-void zorvsim_fail_set_configuration(int n) { ctl(proto::FailConfig, n); }
-void zorvsim_fail_claim(int n) { ctl(proto::FailClaim, n); }
-void zorvsim_fail_close(int n) { ctl(proto::FailClose, n); }
-int zorvsim_open_count(void) { return ctl(proto::OpenCount); }
-int zorvsim_open_handles(void) { return ctl(proto::OpenHandles); }
-int zorvsim_claim_holder(void) { return ctl(proto::ClaimHolder); }
-void zorvsim_power_cycle(void) { ctl(proto::PowerCycle); }
-void zorvsim_erase_flash(void) { ctl(proto::Erase); }
+void zorvsim_fail_open(int n)
+{
+    ctl(proto::FailOpen, n, 0);
+}
+void zorvsim_fail_open_errno(int n, int err)
+{
+    ctl(proto::FailOpen, n, err);
+}
+void zorvsim_fail_set_configuration(int n)
+{
+    ctl(proto::FailConfig, n);
+}
+void zorvsim_fail_claim(int n)
+{
+    ctl(proto::FailClaim, n);
+}
+void zorvsim_fail_close(int n)
+{
+    ctl(proto::FailClose, n);
+}
+int zorvsim_open_count(void)
+{
+    return ctl(proto::OpenCount);
+}
+int zorvsim_open_handles(void)
+{
+    return ctl(proto::OpenHandles);
+}
+int zorvsim_claim_holder(void)
+{
+    return ctl(proto::ClaimHolder);
+}
+void zorvsim_power_cycle(void)
+{
+    ctl(proto::PowerCycle);
+}
+void zorvsim_erase_flash(void)
+{
+    ctl(proto::Erase);
+}
 
-void zorvsim_set_latency_us(unsigned us) { ctl(proto::SetLatency, static_cast<int32_t>(std::min(us, 10000000u))); }
-void zorvsim_fail_writes(int n, int result) { ctl(proto::FailWrites, n, result); }
-void zorvsim_unplug_before_request(int k) { ctl(proto::UnplugBeforeRequest, k); }
-unsigned long zorvsim_request_count(void) { return static_cast<unsigned long>(ctlValue(proto::RequestCount)); }
-void zorvsim_short_writes(int n, int bytes) { ctl(proto::ShortWrites, n, bytes); }
-void zorvsim_fail_reads(int n, int result) { ctl(proto::FailReads, n, result); }
-void zorvsim_short_reads(int n, int drop) { ctl(proto::ShortReads, n, drop); }
+void zorvsim_set_latency_us(unsigned us)
+{
+    ctl(proto::SetLatency, static_cast<int32_t>(std::min(us, 10000000u)));
+}
+void zorvsim_fail_writes(int n, int result)
+{
+    ctl(proto::FailWrites, n, result);
+}
+void zorvsim_unplug_before_request(int k)
+{
+    ctl(proto::UnplugBeforeRequest, k);
+}
+unsigned long zorvsim_request_count(void)
+{
+    return static_cast<unsigned long>(ctlValue(proto::RequestCount));
+}
+void zorvsim_short_writes(int n, int bytes)
+{
+    ctl(proto::ShortWrites, n, bytes);
+}
+void zorvsim_fail_reads(int n, int result)
+{
+    ctl(proto::FailReads, n, result);
+}
+void zorvsim_short_reads(int n, int drop)
+{
+    ctl(proto::ShortReads, n, drop);
+}
 
-void zorvsim_override_next_reply(const uint8_t *bytes, size_t len)
+void zorvsim_override_next_reply(const uint8_t* bytes, size_t len)
 {
     proto::Reply rp{};
     len = bytes ? std::min<size_t>(len, ZORVSIM_MAX_PACKET) : 0;
@@ -522,11 +636,20 @@ void zorvsim_override_next_reply(const uint8_t *bytes, size_t len)
     call(req(proto::OverrideReply), bytes ? bytes : &none, len, rp, nullptr);
 }
 
-void zorvsim_log_enable(int on) { ctl(proto::LogEnable, on != 0); }
-void zorvsim_log_clear(void) { ctl(proto::LogClear); }
-size_t zorvsim_log_count(void) { return static_cast<size_t>(ctlValue(proto::LogCount)); }
+void zorvsim_log_enable(int on)
+{
+    ctl(proto::LogEnable, on != 0);
+}
+void zorvsim_log_clear(void)
+{
+    ctl(proto::LogClear);
+}
+size_t zorvsim_log_count(void)
+{
+    return static_cast<size_t>(ctlValue(proto::LogCount));
+}
 
-int zorvsim_log_get(size_t i, ZorvSimTransfer *out)
+int zorvsim_log_get(size_t i, ZorvSimTransfer* out)
 {
     proto::Reply rp{};
     std::vector<uint8_t> bytes;
@@ -537,7 +660,7 @@ int zorvsim_log_get(size_t i, ZorvSimTransfer *out)
     return 1;
 }
 
-size_t zorvsim_log_since(uint64_t seq, ZorvSimTransfer *out, size_t max)
+size_t zorvsim_log_since(uint64_t seq, ZorvSimTransfer* out, size_t max)
 {
     size_t got = 0;
     std::vector<uint8_t> bytes;
@@ -557,13 +680,31 @@ size_t zorvsim_log_since(uint64_t seq, ZorvSimTransfer *out, size_t max)
     return got;
 }
 
-void zorvsim_use_manual_clock(int manual) { ctl(proto::ManualClock, manual != 0); }
-void zorvsim_advance_ms(unsigned ms) { ctl(proto::AdvanceMs, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu))); }
-int64_t zorvsim_now_ms(void) { return ctlValue(proto::NowMs); }
+void zorvsim_use_manual_clock(int manual)
+{
+    ctl(proto::ManualClock, manual != 0);
+}
+void zorvsim_advance_ms(unsigned ms)
+{
+    ctl(proto::AdvanceMs, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu)));
+}
+int64_t zorvsim_now_ms(void)
+{
+    return ctlValue(proto::NowMs);
+}
 
-void zorvsim_set_inputs(uint16_t inputs) { ctl(proto::SetInputs, inputs); }
-uint16_t zorvsim_get_inputs(void) { return static_cast<uint16_t>(ctl(proto::GetInputs)); }
-uint16_t zorvsim_get_outputs(void) { return static_cast<uint16_t>(ctl(proto::GetOutputs)); }
+void zorvsim_set_inputs(uint16_t inputs)
+{
+    ctl(proto::SetInputs, inputs);
+}
+uint16_t zorvsim_get_inputs(void)
+{
+    return static_cast<uint16_t>(ctl(proto::GetInputs));
+}
+uint16_t zorvsim_get_outputs(void)
+{
+    return static_cast<uint16_t>(ctl(proto::GetOutputs));
+}
 
 int zorvsim_pulse_input(int port, unsigned widthMs)
 {
@@ -572,9 +713,12 @@ int zorvsim_pulse_input(int port, unsigned widthMs)
     return ctl(proto::PulseInput, port - 1, static_cast<int32_t>(std::min(widthMs, 3600000u)));
 }
 
-void zorvsim_get_dev_status(DevStatus *out) { ctlRecord(proto::GetDevStatus, out); }
+void zorvsim_get_dev_status(DevStatus* out)
+{
+    ctlRecord(proto::GetDevStatus, out);
+}
 
-void zorvsim_set_versions(const DevVersion *v)
+void zorvsim_set_versions(const DevVersion* v)
 {
     if (!v)
         return;
@@ -582,11 +726,17 @@ void zorvsim_set_versions(const DevVersion *v)
     call(req(proto::SetVersions), v, sizeof *v, rp, nullptr);
 }
 
-void zorvsim_get_versions(DevVersion *out) { ctlRecord(proto::GetVersions, out); }
+void zorvsim_get_versions(DevVersion* out)
+{
+    ctlRecord(proto::GetVersions, out);
+}
 
-int zorvsim_table_count(int resetTable) { return ctl(proto::TableCount, resetTable != 0); }
+int zorvsim_table_count(int resetTable)
+{
+    return ctl(proto::TableCount, resetTable != 0);
+}
 
-int zorvsim_table_item(int resetTable, int i, uint8_t *packed, int cap)
+int zorvsim_table_item(int resetTable, int i, uint8_t* packed, int cap)
 {
     if (i < 0)
         return 0;
@@ -599,7 +749,7 @@ int zorvsim_table_item(int resetTable, int i, uint8_t *packed, int cap)
     return static_cast<int>(bytes.size());
 }
 
-void zorvsim_get_driver_param(int axis, DriverParam *out)
+void zorvsim_get_driver_param(int axis, DriverParam* out)
 {
     DriverParam p;
     proto::Reply rp{};
@@ -609,7 +759,7 @@ void zorvsim_get_driver_param(int axis, DriverParam *out)
         std::memcpy(out, bytes.data(), sizeof p);
 }
 
-void zorvsim_set_driver_param(int axis, const DriverParam *in)
+void zorvsim_set_driver_param(int axis, const DriverParam* in)
 {
     if (!in)
         return;
@@ -617,9 +767,12 @@ void zorvsim_set_driver_param(int axis, const DriverParam *in)
     call(req(proto::SetDriverParam, axis), in, sizeof *in, rp, nullptr);
 }
 
-void zorvsim_get_trig_nor(PortInTrigNor *out) { ctlRecord(proto::GetTrigNor, out); }
+void zorvsim_get_trig_nor(PortInTrigNor* out)
+{
+    ctlRecord(proto::GetTrigNor, out);
+}
 
-int zorvsim_get_trig_adv(int index, PortInTrigAdv *out)
+int zorvsim_get_trig_adv(int index, PortInTrigAdv* out)
 {
     proto::Reply rp{};
     std::vector<uint8_t> bytes;
@@ -630,11 +783,20 @@ int zorvsim_get_trig_adv(int index, PortInTrigAdv *out)
     return 1;
 }
 
-void zorvsim_get_sermot_status(SerMotStatus *out) { ctlRecord(proto::GetSerMotStatus, out); }
-int zorvsim_sequence_running(void) { return ctl(proto::SequenceRunning); }
-uint64_t zorvsim_ignored_count(void) { return static_cast<uint64_t>(ctlValue(proto::IgnoredCount)); }
+void zorvsim_get_sermot_status(SerMotStatus* out)
+{
+    ctlRecord(proto::GetSerMotStatus, out);
+}
+int zorvsim_sequence_running(void)
+{
+    return ctl(proto::SequenceRunning);
+}
+uint64_t zorvsim_ignored_count(void)
+{
+    return static_cast<uint64_t>(ctlValue(proto::IgnoredCount));
+}
 
-size_t zorvsim_last_ignored(char *buf, size_t cap)
+size_t zorvsim_last_ignored(char* buf, size_t cap)
 {
     proto::Reply rp{};
     std::vector<uint8_t> bytes;
@@ -645,10 +807,16 @@ size_t zorvsim_last_ignored(char *buf, size_t cap)
     return t.size();
 }
 
-void zorvsim_reject_fw_stage(int stage) { ctl(proto::RejectFwStage, stage); }
-void zorvsim_set_fw_reenumerate_ms(unsigned ms) { ctl(proto::SetFwReenumerate, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu))); }
+void zorvsim_reject_fw_stage(int stage)
+{
+    ctl(proto::RejectFwStage, stage);
+}
+void zorvsim_set_fw_reenumerate_ms(unsigned ms)
+{
+    ctl(proto::SetFwReenumerate, static_cast<int32_t>(std::min(ms, 0x7FFFFFFFu)));
+}
 
-size_t zorvsim_fw_image(uint8_t *out, size_t cap)
+size_t zorvsim_fw_image(uint8_t* out, size_t cap)
 {
     size_t size = 0, off = 0;
     std::vector<uint8_t> bytes;
@@ -667,6 +835,9 @@ size_t zorvsim_fw_image(uint8_t *out, size_t cap)
     return size;
 }
 
-int zorvsim_fw_updates_completed(void) { return ctl(proto::FwUpdatesCompleted); }
+int zorvsim_fw_updates_completed(void)
+{
+    return ctl(proto::FwUpdatesCompleted);
+}
 
-} // extern "C"
+}  // extern "C"

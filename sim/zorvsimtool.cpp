@@ -26,12 +26,12 @@ enum Exit {
     kDone = 0,
     kUsage = 2,
     kNoDaemon = 3,
-    kSocket = zorvsim::kServeSocket,   // 4
-    kState = zorvsim::kServeState,     // 5
+    kSocket = zorvsim::kServeSocket,  // 4
+    kState = zorvsim::kServeState,    // 5
     kLost = 6
 };
 
-const char *const kUsageText =
+const char* const kUsageText =
     "usage: zorvsim COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
@@ -58,8 +58,8 @@ const char *const kUsageText =
     "the simulated controller was lost.\n";
 
 struct CommandHelp {
-    const char *name;
-    const char *text;
+    const char* name;
+    const char* text;
 };
 
 const CommandHelp kHelp[] = {
@@ -119,36 +119,39 @@ const CommandHelp kHelp[] = {
               "versions. A running sequence ends.\n"},
 };
 
-const char *helpOf(const std::string &cmd)
+const char* helpOf(const std::string& cmd)
 {
-    for (const CommandHelp &h : kHelp)
+    for (const CommandHelp& h : kHelp)
         if (cmd == h.name)
             return h.text;
     return nullptr;
 }
 
-int usage(const std::string &msg)
+int usage(const std::string& msg)
 {
     std::fprintf(stderr, "zorvsim: %s\nTry 'zorvsim --help'.\n", msg.c_str());
     return kUsage;
 }
 
 volatile sig_atomic_t g_interrupted = 0;
-void onInterrupt(int) { g_interrupted = 1; }
+void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
 
 class Tool {
 public:
-    int run(const std::vector<std::string> &args);
+    int run(const std::vector<std::string>& args);
 
 private:
     bool connect();
-    bool call(uint16_t op, int32_t a = 0, int32_t b = 0, const void *payload = nullptr, size_t n = 0,
-              proto::Reply *rp = nullptr, std::vector<uint8_t> *out = nullptr, int64_t e = 0);
+    bool call(uint16_t op, int32_t a = 0, int32_t b = 0, const void* payload = nullptr, size_t n = 0,
+              proto::Reply* rp = nullptr, std::vector<uint8_t>* out = nullptr, int64_t e = 0);
     int lost();
     int status();
     int log(bool follow);
-    int fault(const std::vector<std::string> &args);
-    void printEntry(const ZorvSimTransfer &t);
+    int fault(const std::vector<std::string>& args);
+    void printEntry(const ZorvSimTransfer& t);
 
     zorvsim::Client client_;
 };
@@ -163,8 +166,8 @@ bool Tool::connect()
     return false;
 }
 
-bool Tool::call(uint16_t op, int32_t a, int32_t b, const void *payload, size_t n, proto::Reply *rp,
-                std::vector<uint8_t> *out, int64_t e)
+bool Tool::call(uint16_t op, int32_t a, int32_t b, const void* payload, size_t n, proto::Reply* rp,
+                std::vector<uint8_t>* out, int64_t e)
 {
     proto::Request rq{};
     rq.op = op;
@@ -220,10 +223,10 @@ int Tool::status()
     std::printf("firmware:    %s; %d update%s completed\n",
                 info.loader ? "loader runs (update in progress; only firmware frames answered)" : "running",
                 info.fwCompleted, info.fwCompleted == 1 ? "" : "s");
-    static const char *const kState[] = {"stopped", "accelerating", "decelerating", "constant"};
+    static const char* const kState[] = {"stopped", "accelerating", "decelerating", "constant"};
     std::printf("axis  state         dir      speed    position (mm)        steps  drive\n");
     for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
-        const AxisStatus &x = s.axis[a];
+        const AxisStatus& x = s.axis[a];
         const float pos = x.position;
         const int32_t steps = x.stepPosition;
         std::printf("%4d  %-12s  %-7s  %5u  %15.3f  %11d  %s\n", a + 1, kState[x.motionState & 3],
@@ -248,7 +251,7 @@ int Tool::status()
     return kDone;
 }
 
-void Tool::printEntry(const ZorvSimTransfer &t)
+void Tool::printEntry(const ZorvSimTransfer& t)
 {
     std::string hex;
     char b[4];
@@ -280,7 +283,7 @@ int Tool::log(bool follow)
             return lost();
         }
         if (static_cast<uint64_t>(rp.value) < next)
-            next = 0; // the log was started afresh
+            next = 0;  // the log was started afresh
         const size_t n = std::min(bytes.size() / sizeof(ZorvSimTransfer), static_cast<size_t>(std::max(0, rp.result)));
         for (size_t i = 0; i < n; ++i) {
             ZorvSimTransfer t;
@@ -290,7 +293,7 @@ int Tool::log(bool follow)
         }
         std::fflush(stdout);
         if (n > 0 && n == static_cast<size_t>(most))
-            continue; // more waiting
+            continue;  // more waiting
         if (!follow || g_interrupted)
             return kDone;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -299,24 +302,22 @@ int Tool::log(bool follow)
     }
 }
 
-int Tool::fault(const std::vector<std::string> &args)
+int Tool::fault(const std::vector<std::string>& args)
 {
     if (args.empty())
         return usage("fault WHAT: which fault? (zorvsim fault --help lists them)");
-    const std::string &what = args[0];
-    auto count = [&](size_t i, long *n) {
-        return args.size() > i && zorv::ParseSigned(args[i], 0, 1000000, *n);
-    };
+    const std::string& what = args[0];
+    auto count = [&](size_t i, long* n) { return args.size() > i && zorv::ParseSigned(args[i], 0, 1000000, *n); };
     long n = 0, v = 0;
     struct Simple {
-        const char *name;
+        const char* name;
         uint16_t op;
     };
     static const Simple kCounts[] = {{"open", proto::FailOpen},
                                      {"config", proto::FailConfig},
                                      {"claim", proto::FailClaim},
                                      {"close", proto::FailClose}};
-    for (const Simple &s : kCounts) {
+    for (const Simple& s : kCounts) {
         if (what != s.name)
             continue;
         if (args.size() != 2 || !count(1, &n))
@@ -368,15 +369,15 @@ int Tool::fault(const std::vector<std::string> &args)
         return call(proto::OverrideReply, 0, 0, bytes.empty() ? &none : bytes.data(), bytes.size()) ? kDone : lost();
     }
     struct Value {
-        const char *name;
-        const char *arg;
+        const char* name;
+        const char* arg;
         uint16_t op;
         long max;
     };
     static const Value kValues[] = {{"reject-stage", "STAGE", proto::RejectFwStage, 5},
                                     {"latency", "US", proto::SetLatency, 10000000},
                                     {"reenumerate", "MS", proto::SetFwReenumerate, 3600000}};
-    for (const Value &s : kValues) {
+    for (const Value& s : kValues) {
         if (what != s.name)
             continue;
         if (args.size() != 2 || !zorv::ParseSigned(args[1], 0, s.max, v))
@@ -393,23 +394,24 @@ int Tool::fault(const std::vector<std::string> &args)
         return call(proto::ClearFaults) ? kDone : lost();
     }
     return usage("fault WHAT: open, config, claim, close, write, short-write, read, short-read, reply, "
-                 "reject-stage, latency, reenumerate or clear, not '" + what + "'");
+                 "reject-stage, latency, reenumerate or clear, not '" +
+                 what + "'");
 }
 
-int Tool::run(const std::vector<std::string> &args)
+int Tool::run(const std::vector<std::string>& args)
 {
     if (args.empty())
         return usage("no command given");
-    const std::string &cmd = args[0];
+    const std::string& cmd = args[0];
     if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         std::fputs(kUsageText, stdout);
         return kDone;
     }
-    const char *help = helpOf(cmd);
+    const char* help = helpOf(cmd);
     if (!help)
         return usage("unknown command '" + cmd + "'");
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    for (const std::string &a : rest) {
+    for (const std::string& a : rest) {
         if (a == "--help" || a == "-h") {
             std::fputs(help, stdout);
             return kDone;
@@ -490,7 +492,7 @@ int Tool::run(const std::vector<std::string> &args)
     }
     if (cmd == "log") {
         bool follow = false;
-        for (const std::string &a : rest) {
+        for (const std::string& a : rest) {
             if (a == "--follow" || a == "-f")
                 follow = true;
             else
@@ -503,9 +505,9 @@ int Tool::run(const std::vector<std::string> &args)
     return fault(rest);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     Tool tool;

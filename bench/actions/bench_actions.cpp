@@ -119,6 +119,6 @@ void BM_SaveFile2000(benchmark::State& state)
 }
 BENCHMARK(BM_SaveFile2000)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -63,7 +63,7 @@ void BM_InsertBeforeSelection(benchmark::State& state)
         page.list->InsertPause();
         state.PauseTiming();
         page.list->Model().SetSelected(600, true);
-        page.list->DeleteSelected();   // back to 1200, the old item selected again
+        page.list->DeleteSelected();  // back to 1200, the old item selected again
         page.list->Model().SetSelected(600, true);
         page.list->Refresh();
         state.ResumeTiming();
@@ -188,7 +188,8 @@ void BM_Download1200(benchmark::State& state)
     ZORV_USB_CloseDevice();
     if (failed || stored != kItems)
         state.SkipWithError("the simulator did not take every item");
-    state.counters["items/s"] = benchmark::Counter(double(kItems) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["items/s"] =
+        benchmark::Counter(double(kItems) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Download1200)->Unit(benchmark::kMillisecond);
 

@@ -51,9 +51,10 @@ inline void Fill(CSerialActionList* list, int n)
 // registers those made at run time.
 inline int Run(int argc, char** argv, void (*registerMore)() = nullptr)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    QTemporaryDir appFolder;   // nothing of the operator's is read or written
+    QTemporaryDir appFolder;  // nothing of the operator's is read or written
     plat::SetAppFolderForTesting(appFolder.path());
     if (registerMore)
         registerMore();

@@ -206,7 +206,7 @@ void BM_ProgramStartup1200(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartup1200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

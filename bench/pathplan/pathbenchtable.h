@@ -59,7 +59,8 @@ inline std::vector<SerialAction> Table(int n = 1200)
             break;
         case 3:
         case 4:
-            a = Syn({{0, Move(ZORV_SYN_LINE_TO, 3 * f)}, {1, Move(ZORV_SYN_LINE_TO, -2 * f)},
+            a = Syn({{0, Move(ZORV_SYN_LINE_TO, 3 * f)},
+                     {1, Move(ZORV_SYN_LINE_TO, -2 * f)},
                      {2, Move(ZORV_SYN_LINE_BY, 1.0f)}},
                     0, 0, 0);
             break;
@@ -87,4 +88,4 @@ inline std::vector<SerialAction> Table(int n = 1200)
     return t;
 }
 
-} // namespace pathbench
+}  // namespace pathbench

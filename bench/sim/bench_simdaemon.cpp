@@ -36,7 +36,7 @@ double DaemonCpuSeconds()
 {
     if (g_daemon <= 0)
         return 0.0;
-    FILE *f = std::fopen(("/proc/" + std::to_string(g_daemon) + "/stat").c_str(), "r");
+    FILE* f = std::fopen(("/proc/" + std::to_string(g_daemon) + "/stat").c_str(), "r");
     if (!f)
         return 0.0;
     char buf[1024];
@@ -45,7 +45,7 @@ double DaemonCpuSeconds()
     buf[n] = '\0';
     // Fields after the command name in parentheses; utime and stime are
     // the 14th and 15th fields of the line.
-    const char *p = std::strrchr(buf, ')');
+    const char* p = std::strrchr(buf, ')');
     unsigned long utime = 0, stime = 0;
     if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
         return 0.0;
@@ -54,7 +54,7 @@ double DaemonCpuSeconds()
 
 /* Per-transfer counters: the caller's CPU time and, through the daemon,
  * the daemon's CPU time, both per transfer. */
-void Count(benchmark::State &state, int transfers, double daemonCpuBefore)
+void Count(benchmark::State& state, int transfers, double daemonCpuBefore)
 {
     state.counters["per_transfer"] =
         benchmark::Counter(transfers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -63,19 +63,19 @@ void Count(benchmark::State &state, int transfers, double daemonCpuBefore)
             (DaemonCpuSeconds() - daemonCpuBefore) * 1e6 / (static_cast<double>(state.iterations()) * transfers);
 }
 
-usb_dev_handle *OpenRaw()
+usb_dev_handle* OpenRaw()
 {
     usb_init();
     usb_find_busses();
     usb_find_devices();
-    for (usb_bus *bus = usb_get_busses(); bus; bus = bus->next)
-        for (struct usb_device *d = bus->devices; d; d = d->next)
+    for (usb_bus* bus = usb_get_busses(); bus; bus = bus->next)
+        for (struct usb_device* d = bus->devices; d; d = d->next)
             if (d->descriptor.idVendor == 0x4152 && d->descriptor.idProduct == 0x0120)
                 return usb_open(d);
     return nullptr;
 }
 
-bool Use(benchmark::State &state)
+bool Use(benchmark::State& state)
 {
     const bool daemon = state.range(0) == kDaemon;
     state.SetLabel(daemon ? "daemon" : "in-process");
@@ -90,11 +90,11 @@ bool Use(benchmark::State &state)
 }
 
 // One status request: a 1-byte write and a 64-byte read, straight libusb.
-void BM_StatusTransfers(benchmark::State &state)
+void BM_StatusTransfers(benchmark::State& state)
 {
     if (!Use(state))
         return;
-    usb_dev_handle *h = OpenRaw();
+    usb_dev_handle* h = OpenRaw();
     if (!h || usb_claim_interface(h, 0) != 0) {
         state.SkipWithError("no device");
         return;
@@ -115,7 +115,7 @@ void BM_StatusTransfers(benchmark::State &state)
 BENCHMARK(BM_StatusTransfers)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 // The same through the link library, as the program's poller calls it.
-void BM_GetAllStatus(benchmark::State &state)
+void BM_GetAllStatus(benchmark::State& state)
 {
     if (!Use(state))
         return;
@@ -138,11 +138,11 @@ void BM_GetAllStatus(benchmark::State &state)
 BENCHMARK(BM_GetAllStatus)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 // A table item write (18 bytes), one transfer.
-void BM_ItemWrite(benchmark::State &state)
+void BM_ItemWrite(benchmark::State& state)
 {
     if (!Use(state))
         return;
-    usb_dev_handle *h = OpenRaw();
+    usb_dev_handle* h = OpenRaw();
     if (!h) {
         state.SkipWithError("no device");
         return;
@@ -162,7 +162,7 @@ BENCHMARK(BM_ItemWrite)->Arg(kInProcess)->Arg(kDaemon)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     char dir[] = "/tmp/zorvsim-bench-XXXXXX";
     if (!mkdtemp(dir)) {
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         setenv("ZORVSIM_SOCKET", g_socket.c_str(), 1);
         setenv("ZORVSIM_LATENCY_US", "0", 1);
         std::freopen("/dev/null", "w", stdout);
-        execl(ZORVSIM_TOOL, "zorvsim", "serve", "--no-state", static_cast<char *>(nullptr));
+        execl(ZORVSIM_TOOL, "zorvsim", "serve", "--no-state", static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 2000 && !zorvsim::socketListening(g_socket); ++i)

@@ -124,14 +124,13 @@ void BM_FormatAllLines(benchmark::State& state)
             benchmark::DoNotOptimize(model.data(model.index(row, 1)));
         }
     }
-    state.counters["per_line"] = benchmark::Counter(static_cast<double>(rows),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FormatAllLines)->Unit(benchmark::kMillisecond);
 
 constexpr int kUpdateBytes = 56 * 1024;
-constexpr int kDataFrames = kUpdateBytes / ZORV_FW_CHUNK;   // 1024
+constexpr int kDataFrames = kUpdateBytes / ZORV_FW_CHUNK;  // 1024
 
 // Average write + read of one query (the version), the round trip a data
 // frame needs as well.

@@ -88,7 +88,7 @@ struct Editor {
 
 Editor& TheEditor()
 {
-    static Editor* e = new Editor;   // lives until the process ends
+    static Editor* e = new Editor;  // lives until the process ends
     return *e;
 }
 
@@ -124,7 +124,10 @@ void UndoRedo(benchmark::State& state, const Setup& setup, const Setup& op, bool
     state.counters["items"] = e.list->GetCount();
 }
 
-void Full(Editor& e) { e.Fill(kItems); }
+void Full(Editor& e)
+{
+    e.Fill(kItems);
+}
 
 const struct Op {
     const char* name;
@@ -132,9 +135,24 @@ const struct Op {
     Setup op;
 } kOps[] = {
     {"AddPause", [](Editor& e) { e.Fill(kItems - 1); }, [](Editor& e) { e.page->OnCommand(1114); }},
-    {"InsertDelay", [](Editor& e) { e.Fill(kItems - 1); e.Select(600, 601); }, [](Editor& e) { e.page->OnCommand(33103); }},
-    {"Delete100", [](Editor& e) { Full(e); e.Select(0, 100); }, [](Editor& e) { e.page->OnCommand(33101); }},
-    {"DeleteAll1200", [](Editor& e) { Full(e); e.Select(0, kItems); }, [](Editor& e) { e.page->OnCommand(33101); }},
+    {"InsertDelay",
+     [](Editor& e) {
+         e.Fill(kItems - 1);
+         e.Select(600, 601);
+     },
+     [](Editor& e) { e.page->OnCommand(33103); }},
+    {"Delete100",
+     [](Editor& e) {
+         Full(e);
+         e.Select(0, 100);
+     },
+     [](Editor& e) { e.page->OnCommand(33101); }},
+    {"DeleteAll1200",
+     [](Editor& e) {
+         Full(e);
+         e.Select(0, kItems);
+     },
+     [](Editor& e) { e.page->OnCommand(33101); }},
     {"Clear1200", Full, [](Editor& e) { e.page->OnCommand(32790); }},
     {"PasteAtEnd100",
      [](Editor& e) {
@@ -177,10 +195,7 @@ const struct Op {
          e.page->BatchEditDlg()->RunBatch(2, BatchOp::Add);
          e.page->BatchEditDlg()->hide();
      }},
-    {"LoadFile1200",
-     [](Editor& e) {
-         Full(e);
-     },
+    {"LoadFile1200", [](Editor& e) { Full(e); },
      [](Editor& e) {
          // What "导入数据" does to the list, without the file dialog.
          static QTemporaryDir dir;
@@ -227,12 +242,12 @@ void HistoryMemory(benchmark::State& state, const Setup& step)
 void RegisterAll()
 {
     for (const Op& op : kOps) {
-        benchmark::RegisterBenchmark((std::string("BM_Undo/") + op.name).c_str(),
-                                     [&op](benchmark::State& s) { UndoRedo(s, op.setup, op.op, true); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_Redo/") + op.name).c_str(),
-                                     [&op](benchmark::State& s) { UndoRedo(s, op.setup, op.op, false); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_Undo/") + op.name).c_str(), [&op](benchmark::State& s) {
+            UndoRedo(s, op.setup, op.op, true);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_Redo/") + op.name).c_str(), [&op](benchmark::State& s) {
+            UndoRedo(s, op.setup, op.op, false);
+        })->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_History200/BatchAll1200",
                                  [](benchmark::State& s) {
@@ -242,7 +257,8 @@ void RegisterAll()
                                              e.list->Model().GetAt(i).syn.motion.axis[1].targetPos += 1.0f;
                                      });
                                  })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BM_History200/ClearAndPaste1200",
                                  [](benchmark::State& s) {
                                      HistoryMemory(s, [](Editor& e) {
@@ -257,7 +273,8 @@ void RegisterAll()
                                          }
                                      });
                                  })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BM_History200/Load1200",
                                  [](benchmark::State& s) {
                                      HistoryMemory(s, [](Editor& e) {
@@ -267,11 +284,13 @@ void RegisterAll()
                                          CSerialActionModel& m = e.list->Model();
                                          m.ClearAll();
                                          for (int i = 0; i < kItems; ++i)
-                                             m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1), MakeSynAction(Syn(i)));
+                                             m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1),
+                                                         MakeSynAction(Syn(i)));
                                          e.list->Refresh();
                                      });
                                  })
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 }  // namespace

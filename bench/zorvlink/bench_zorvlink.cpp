@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kTableItems = 1200;
 
-bool OpenFastLink() {
+bool OpenFastLink()
+{
     ZORV_USB_CloseDevice();
     zorvsim_reset();
     zorvsim_set_latency_us(0);
@@ -24,11 +25,12 @@ bool OpenFastLink() {
 }
 
 // A table with every kind in turn; kind 1 items take two packets.
-std::vector<SerialAction> MakeTable(int *packets) {
+std::vector<SerialAction> MakeTable(int* packets)
+{
     std::vector<SerialAction> table(kTableItems);
     *packets = 0;
     for (int i = 0; i < kTableItems; ++i) {
-        SerialAction &a = table[i];
+        SerialAction& a = table[i];
         std::memset(&a, 0, sizeof a);
         a.kind = uint8_t(i % 6);
         if (a.kind == ZORV_ITEM_SELF)
@@ -43,7 +45,8 @@ std::vector<SerialAction> MakeTable(int *packets) {
 }
 
 // One status query: one request and one 64-byte reply.
-void BM_GetAllStatus(benchmark::State &state) {
+void BM_GetAllStatus(benchmark::State& state)
+{
     if (!OpenFastLink()) {
         state.SkipWithError("simulated controller did not open");
         return;
@@ -64,7 +67,8 @@ void BM_GetAllStatus(benchmark::State &state) {
 BENCHMARK(BM_GetAllStatus);
 
 // Downloading a 1200-item action table, item by item as the editor does.
-void BM_DownloadTable(benchmark::State &state) {
+void BM_DownloadTable(benchmark::State& state)
+{
     if (!OpenFastLink()) {
         state.SkipWithError("simulated controller did not open");
         return;

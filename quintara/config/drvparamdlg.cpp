@@ -82,8 +82,8 @@ CDrvParamDlg::CDrvParamDlg(IZorvLink& link, QWidget* parent) : QDialog(parent), 
     });
 
     auto* top = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(m_pRead), static_cast<QWidget*>(m_pSetAll),
-                       static_cast<QWidget*>(m_pSave), static_cast<QWidget*>(m_pImport)})
+    for (QWidget* w : {static_cast<QWidget*>(m_pRead), static_cast<QWidget*>(m_pSetAll), static_cast<QWidget*>(m_pSave),
+                       static_cast<QWidget*>(m_pImport)})
         top->addWidget(w);
     top->addSpacing(20);
     top->addWidget(m_pAutoReset);
@@ -145,16 +145,11 @@ CDrvParamDlg::~CDrvParamDlg()
 QPushButton* CDrvParamDlg::Button(int id) const
 {
     switch (id) {
-    case IDC_READ:
-        return m_pRead;
-    case IDC_SET_ALL:
-        return m_pSetAll;
-    case IDC_SAVE:
-        return m_pSave;
-    case IDC_IMPORT:
-        return m_pImport;
-    default:
-        return nullptr;
+    case IDC_READ: return m_pRead;
+    case IDC_SET_ALL: return m_pSetAll;
+    case IDC_SAVE: return m_pSave;
+    case IDC_IMPORT: return m_pImport;
+    default: return nullptr;
     }
 }
 
@@ -236,8 +231,7 @@ void CDrvParamDlg::OnSetAxis(int row)
 
 void CDrvParamDlg::OnSaveFile()
 {
-    const QString path =
-        plat::GetSaveFileName(this, tr("另存为"), tr(kFileFilter), QString(), kFileSuffix);
+    const QString path = plat::GetSaveFileName(this, tr("另存为"), tr(kFileFilter), QString(), kFileSuffix);
     if (path.isEmpty() || !IsDrvParamFileName(path))
         return;
     // The records as they stand: edits not yet taken in are not saved.
@@ -246,8 +240,7 @@ void CDrvParamDlg::OnSaveFile()
 
 void CDrvParamDlg::OnImportFile()
 {
-    const QString path =
-        plat::GetOpenFileName(this, tr("打开"), tr(kFileFilter), QString(), kFileSuffix);
+    const QString path = plat::GetOpenFileName(this, tr("打开"), tr(kFileFilter), QString(), kFileSuffix);
     if (!path.isEmpty())
         ImportFile(path);
 }

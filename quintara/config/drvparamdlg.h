@@ -27,8 +27,13 @@ class CDrvParamDlg : public QDialog {
     Q_OBJECT
 public:
     enum {
-        IDC_READ = 1073, IDC_SET_ALL = 1074, IDC_GRID = 1105, IDC_SAVE = 1110, IDC_IMPORT = 1111,
-        IDC_AUTO_RESET = 1125, IDC_AUTO_REPEAT = 1126
+        IDC_READ = 1073,
+        IDC_SET_ALL = 1074,
+        IDC_GRID = 1105,
+        IDC_SAVE = 1110,
+        IDC_IMPORT = 1111,
+        IDC_AUTO_RESET = 1125,
+        IDC_AUTO_REPEAT = 1126
     };
 
     // Loads DriverInfo.ini (deriving every record) and shows the records.
@@ -49,11 +54,11 @@ public:
     void SaveSettings();
 
     // The buttons' actions.
-    void OnReadParams();        // 1073 "读取参数"
-    void OnSetAllParams();      // 1074 "设置所有参数"
-    void OnSetAxis(int row);    // "轴%d设置" of grid row 0-5
-    void OnSaveFile();          // 1110 "保存数据"
-    void OnImportFile();        // 1111 "导入数据"
+    void OnReadParams();      // 1073 "读取参数"
+    void OnSetAllParams();    // 1074 "设置所有参数"
+    void OnSetAxis(int row);  // "轴%d设置" of grid row 0-5
+    void OnSaveFile();        // 1110 "保存数据"
+    void OnImportFile();      // 1111 "导入数据"
     // Loads a driver parameter file as 1111 does once a file is chosen (a
     // file opened from the command line or the desktop). False when it
     // could not be read; the records are then unchanged.

@@ -25,8 +25,7 @@ CRTOPButton::CRTOPButton(int id, bool positive, QWidget* panel, QWidget* parent)
     setObjectName(QStringLiteral("ctl%1").arg(id));
     const char* files[4] = {"jog_pos_down", "jog_neg_down", "jog_pos_up", "jog_neg_up"};
     for (int i = 0; i < 4; ++i) {
-        m_images[i] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(files[i])))
-                          .pixmap(QSize(32, 32));
+        m_images[i] = QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(files[i]))).pixmap(QSize(32, 32));
     }
     setText(QString());
     setIconSize(QSize(32, 32));
@@ -105,7 +104,7 @@ void CRTOPButton::LoseRelease()
 void CRTOPButton::mousePressEvent(QMouseEvent* e)
 {
     if (m_nHeldKey) {
-        e->accept();   // the key holds the button; its release ends the jog
+        e->accept();  // the key holds the button; its release ends the jog
         return;
     }
     if (e->button() == Qt::LeftButton) {
@@ -137,7 +136,7 @@ void CRTOPButton::mouseReleaseEvent(QMouseEvent* e)
     }
     QPushButton::mouseReleaseEvent(e);
     if (left)
-        m_bPointer = false;   // after the base, whose clicked() must not jog again
+        m_bPointer = false;  // after the base, whose clicked() must not jog again
 }
 
 void CRTOPButton::mouseMoveEvent(QMouseEvent* e)
@@ -189,9 +188,8 @@ void CRTOPButton::keyReleaseEvent(QKeyEvent* e)
 bool CRTOPButton::event(QEvent* e)
 {
     // A touch point on a button that a key holds does nothing.
-    if (m_nHeldKey
-        && (e->type() == QEvent::TouchBegin || e->type() == QEvent::TouchUpdate
-            || e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel)) {
+    if (m_nHeldKey && (e->type() == QEvent::TouchBegin || e->type() == QEvent::TouchUpdate ||
+                       e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel)) {
         e->accept();
         return true;
     }
@@ -204,7 +202,7 @@ bool CRTOPButton::event(QEvent* e)
         e->accept();
         return true;
     case QEvent::TouchUpdate:
-        e->accept();   // a moving touch point does nothing
+        e->accept();  // a moving touch point does nothing
         return true;
     case QEvent::TouchEnd:
         if (m_bHeld) {
@@ -226,8 +224,7 @@ bool CRTOPButton::event(QEvent* e)
         // never come back here.
         LoseRelease();
         return QPushButton::event(e);
-    default:
-        return QPushButton::event(e);
+    default: return QPushButton::event(e);
     }
 }
 
@@ -357,7 +354,7 @@ void CRealTimeOpDlg::OnSpeedEdited(int axis)
 {
     if (m_bWritingFields)
         return;
-    ReadFields();   // a bad field has shown its message; go on with what was read
+    ReadFields();  // a bad field has shown its message; go on with what was read
     int speed = m_fields.speeds[axis];
     if (jog::ApplySpeedCeiling(&speed, GlobalDrvDerive().SpeedCeiling(axis))) {
         m_fields.speeds[axis] = speed;
@@ -393,17 +390,17 @@ void CRealTimeOpDlg::OnRtopButton(int buttonId, int state)
         if (!connected)
             return;
         if (!ReadFields())
-            return;   // the framework's message has been shown; no motion
+            return;  // the framework's message has been shown; no motion
         if (!jog::ButtonFromId(buttonId, &button))
             return;
-        const SelfMotion motion = jog::JogMotion(static_cast<uint16_t>(m_fields.speeds[button.axis]),
-                                                 static_cast<uint8_t>(button.direction));
+        const SelfMotion motion =
+            jog::JogMotion(static_cast<uint16_t>(m_fields.speeds[button.axis]), static_cast<uint8_t>(button.direction));
         m_device.Link().ExcImmedMotion(static_cast<uint8_t>(button.axis), &motion);
         m_session.Started(buttonId, button.axis, m_fields.softStop != 0);
     } else if (state == jog::kReleased) {
         jog::CJogSession::Stop stop;
         if (!m_session.Released(buttonId, &stop) || !connected)
-            return;   // no jog of this button is running, or no link to stop it on
+            return;  // no jog of this button is running, or no link to stop it on
         if (stop.soft)
             m_device.Link().ImmedSoftStop(static_cast<uint8_t>(stop.axis));
         else

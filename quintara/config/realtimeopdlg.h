@@ -71,9 +71,9 @@ private:
     bool m_bPositive;
     QWidget* m_pPanel;
     bool m_bHeld = false;
-    bool m_bPointer = false;   // the current press came from a mouse or a touch point
-    bool m_bTouch = false;     // ... from a touch point
-    int m_nHeldKey = 0;        // the key that holds the button (Qt::Key), 0 when none
+    bool m_bPointer = false;  // the current press came from a mouse or a touch point
+    bool m_bTouch = false;    // ... from a touch point
+    int m_nHeldKey = 0;       // the key that holds the button (Qt::Key), 0 when none
     int m_nImage = -1;
     QPixmap m_images[4];
 };

@@ -133,8 +133,7 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pList->setHeaderLabels({tr("PI值"), tr("掩码值"), tr("动作类型"),
-                              tr("动作值")});
+    m_pList->setHeaderLabels({tr("PI值"), tr("掩码值"), tr("动作类型"), tr("动作值")});
     m_pList->headerItem()->setTextAlignment(0, Qt::AlignCenter);
     m_pList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     m_pList->headerItem()->setTextAlignment(2, Qt::AlignCenter);
@@ -145,8 +144,7 @@ CTrigSettingDlg::CTrigSettingDlg(IZorvLink& link, QWidget* parent) : QDialog(par
     m_pList->header()->setStretchLastSection(true);
     m_pList->setMinimumWidth(widths[0] + widths[1] + widths[2] + widths[3] + 8);
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_pList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { OpenContextMenu(pos); });
+    connect(m_pList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { OpenContextMenu(pos); });
     m_pDownloadAdv = new QPushButton(tr("下载扩展触发列表"), this);
     m_pDownloadAdv->setObjectName(QStringLiteral("ctl%1").arg(IDC_DOWNLOAD_ADV));
     m_pDownloadAdv->setAutoDefault(false);
@@ -182,30 +180,21 @@ QComboBox* CTrigSettingDlg::Combo(int id) const
             return m_pNorEdges[r];
     }
     switch (id) {
-    case IDC_ADV_PORT:
-        return m_pAdvPort;
-    case IDC_ADV_EDGE:
-        return m_pAdvEdge;
-    case IDC_ADV_TYPE:
-        return m_pAdvType;
-    case IDC_PORT_OP:
-        return m_pPortOp;
-    default:
-        return nullptr;
+    case IDC_ADV_PORT: return m_pAdvPort;
+    case IDC_ADV_EDGE: return m_pAdvEdge;
+    case IDC_ADV_TYPE: return m_pAdvType;
+    case IDC_PORT_OP: return m_pPortOp;
+    default: return nullptr;
     }
 }
 
 QPushButton* CTrigSettingDlg::Button(int id) const
 {
     switch (id) {
-    case IDC_SET_NOR:
-        return m_pSetNor;
-    case IDC_ADD_ADV:
-        return m_pAddAdv;
-    case IDC_DOWNLOAD_ADV:
-        return m_pDownloadAdv;
-    default:
-        return nullptr;
+    case IDC_SET_NOR: return m_pSetNor;
+    case IDC_ADD_ADV: return m_pAddAdv;
+    case IDC_DOWNLOAD_ADV: return m_pDownloadAdv;
+    default: return nullptr;
     }
 }
 
@@ -290,7 +279,7 @@ void CTrigSettingDlg::OnAddAdv()
     if (static_cast<int>(m_entries.size()) >= trig::kMaxAdvEntries)
         return;
     if (!ReadAdvFields(true))
-        return;   // the framework's prompt has been shown
+        return;  // the framework's prompt has been shown
     m_adv.port = m_pAdvPort->currentIndex();
     m_adv.edge = m_pAdvEdge->currentIndex();
     m_adv.type = m_pAdvType->currentIndex();

@@ -26,17 +26,29 @@ class CTrigSettingDlg : public QDialog {
 public:
     // Control ids.
     enum {
-        IDC_START_PORT = 33129, IDC_START_EDGE = 33130,
-        IDC_AND_PORT = 33131, IDC_AND_EDGE = 33132,
-        IDC_PAUSE_PORT = 33133, IDC_PAUSE_EDGE = 33134,
-        IDC_STOP_PORT = 33135, IDC_STOP_EDGE = 33136,
-        IDC_RESET_PORT = 33137, IDC_RESET_EDGE = 33139,
-        IDC_SET_NOR = 1080, IDC_DOWNLOAD_ADV = 1081,
-        IDC_ADV_PORT = 1082, IDC_ADV_EDGE = 1083, IDC_ADV_TYPE = 1084,
-        IDC_OFFSET = 1085, IDC_JUMP = 1087,
-        IDC_PO_FIRST = 1088,   // 1088-1097: PO1-PO10
-        IDC_ADD_ADV = 1098, IDC_ADV_LIST = 1099, IDC_PORT_OP = 1100,
-        ID_DELETE_SELECTED = 33149, ID_CLEAR_LIST = 33150
+        IDC_START_PORT = 33129,
+        IDC_START_EDGE = 33130,
+        IDC_AND_PORT = 33131,
+        IDC_AND_EDGE = 33132,
+        IDC_PAUSE_PORT = 33133,
+        IDC_PAUSE_EDGE = 33134,
+        IDC_STOP_PORT = 33135,
+        IDC_STOP_EDGE = 33136,
+        IDC_RESET_PORT = 33137,
+        IDC_RESET_EDGE = 33139,
+        IDC_SET_NOR = 1080,
+        IDC_DOWNLOAD_ADV = 1081,
+        IDC_ADV_PORT = 1082,
+        IDC_ADV_EDGE = 1083,
+        IDC_ADV_TYPE = 1084,
+        IDC_OFFSET = 1085,
+        IDC_JUMP = 1087,
+        IDC_PO_FIRST = 1088,  // 1088-1097: PO1-PO10
+        IDC_ADD_ADV = 1098,
+        IDC_ADV_LIST = 1099,
+        IDC_PORT_OP = 1100,
+        ID_DELETE_SELECTED = 33149,
+        ID_CLEAR_LIST = 33150
     };
 
     explicit CTrigSettingDlg(IZorvLink& link, QWidget* parent = nullptr);
@@ -58,7 +70,7 @@ public:
     const std::vector<PortInTrigAdv>& Entries() const { return m_entries; }
 
     QComboBox* Combo(int id) const;
-    QCheckBox* PoCheck(int k) const { return m_pPo[k]; }   // k = 0-9
+    QCheckBox* PoCheck(int k) const { return m_pPo[k]; }  // k = 0-9
     QLineEdit* OffsetEdit() const { return m_pOffset; }
     QLineEdit* JumpEdit() const { return m_pJump; }
     QPushButton* Button(int id) const;
@@ -93,7 +105,7 @@ private:
     QPushButton* m_pAddAdv = nullptr;
     QPushButton* m_pDownloadAdv = nullptr;
     QTreeWidget* m_pList = nullptr;
-    QPointer<QMenu> m_pMenu;   // deleted when it closes
-    trig::AdvControls m_adv;   // the numbers as last read from the edits
+    QPointer<QMenu> m_pMenu;  // deleted when it closes
+    trig::AdvControls m_adv;  // the numbers as last read from the edits
     std::vector<PortInTrigAdv> m_entries;
 };

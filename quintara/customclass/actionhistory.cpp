@@ -10,8 +10,7 @@ class CListEditCommand : public QUndoCommand {
 public:
     CListEditCommand(CActionHistory* history, const QString& text, ListEdit edit)
         : QUndoCommand(text), m_history(history), m_edit(std::move(edit))
-    {
-    }
+    {}
     void undo() override { m_history->Apply(m_edit, true); }
     void redo() override
     {
@@ -112,10 +111,22 @@ bool CActionHistory::Apply(ListEdit& edit, bool reverse)
     return true;
 }
 
-bool CActionHistory::CanUndo() const { return m_stack->canUndo(); }
-bool CActionHistory::CanRedo() const { return m_stack->canRedo(); }
-QString CActionHistory::UndoText() const { return m_stack->undoText(); }
-QString CActionHistory::RedoText() const { return m_stack->redoText(); }
+bool CActionHistory::CanUndo() const
+{
+    return m_stack->canUndo();
+}
+bool CActionHistory::CanRedo() const
+{
+    return m_stack->canRedo();
+}
+QString CActionHistory::UndoText() const
+{
+    return m_stack->undoText();
+}
+QString CActionHistory::RedoText() const
+{
+    return m_stack->redoText();
+}
 
 bool CActionHistory::Undo()
 {

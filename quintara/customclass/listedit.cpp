@@ -27,10 +27,10 @@ void ListEdit::AddModified(const CSerialActionModel& model, const std::vector<Se
 void ListEdit::Touched(bool reverse, std::vector<ItemId>* present, std::vector<ItemId>* gone) const
 {
     for (const ListEditPart& p : parts) {
-        const bool entered = (p.kind == ListEditPart::Kind::Insert && !reverse) ||
-                             (p.kind == ListEditPart::Kind::Remove && reverse);
-        const bool left = (p.kind == ListEditPart::Kind::Insert && reverse) ||
-                          (p.kind == ListEditPart::Kind::Remove && !reverse);
+        const bool entered =
+            (p.kind == ListEditPart::Kind::Insert && !reverse) || (p.kind == ListEditPart::Kind::Remove && reverse);
+        const bool left =
+            (p.kind == ListEditPart::Kind::Insert && reverse) || (p.kind == ListEditPart::Kind::Remove && !reverse);
         for (ItemId id : p.ids) {
             if (left) {
                 gone->push_back(id);
@@ -50,7 +50,8 @@ size_t ListEdit::MemoryBytes() const
     size_t bytes = sizeof *this + parts.capacity() * sizeof(ListEditPart);
     for (const ListEditPart& p : parts) {
         bytes += p.positions.capacity() * sizeof(int) + p.ids.capacity() * sizeof(ItemId) +
-                 p.actions.capacity() * sizeof(SerialAction) + static_cast<size_t>(p.names.capacity()) * sizeof(QString);
+                 p.actions.capacity() * sizeof(SerialAction) +
+                 static_cast<size_t>(p.names.capacity()) * sizeof(QString);
         for (const QString& n : p.names)
             bytes += static_cast<size_t>(n.capacity()) * sizeof(QChar);
     }

@@ -9,8 +9,7 @@
 // insertion holds the items themselves; a rename or a change in place holds
 // the name or record that the list does not show at the moment, and each
 // application swaps the two.
-#ifndef QUINTARA_LISTEDIT_H
-#define QUINTARA_LISTEDIT_H
+#pragma once
 
 #include <QStringList>
 
@@ -48,5 +47,3 @@ struct ListEdit {
     // Bytes held by the edit (heap included), for the history's bound.
     size_t MemoryBytes() const;
 };
-
-#endif // QUINTARA_LISTEDIT_H

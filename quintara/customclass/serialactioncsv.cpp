@@ -50,8 +50,7 @@ QByteArray EncodeGbk(const QString& s)
 // more than the rest of the parsing. These keep one converter for a whole
 // file (reset before each name, so a broken name cannot leak state into the
 // next) and fall back to the platform's functions where Qt has no GBK.
-class NameEncoder
-{
+class NameEncoder {
 public:
     QByteArray encode(const QString& s)
     {
@@ -67,8 +66,7 @@ private:
     QStringEncoder m_enc{"GBK", QStringConverter::Flag::Stateless};
 };
 
-class NameDecoder
-{
+class NameDecoder {
 public:
     QString decode(const char* b, const char* e)
     {
@@ -89,8 +87,6 @@ public:
 private:
     QStringDecoder m_dec{"GBK", QStringConverter::Flag::Stateless};
 };
-
-
 
 // ---- writing ------------------------------------------------------------------
 
@@ -117,8 +113,8 @@ void AppendUInt(Line& out, unsigned long v)
 // "%.03f" of the value promoted to double, with '.' whatever the locale.
 void AppendFloat(Line& out, float v)
 {
-    const auto r = std::to_chars(out.buf + out.n, out.buf + sizeof out.buf, static_cast<double>(v),
-                                 std::chars_format::fixed, 3);
+    const auto r =
+        std::to_chars(out.buf + out.n, out.buf + sizeof out.buf, static_cast<double>(v), std::chars_format::fixed, 3);
     out.n = static_cast<size_t>(r.ptr - out.buf);
 }
 
@@ -296,11 +292,11 @@ bool TailField(const char* p, const char* end, Pred valid, Span& f)
 struct LineParser {
     CsvLayout layout = CsvLayout::Current;
     const CDrvDerive* steps = nullptr;
-    CsvLoadResult* result = nullptr;   // where values that do not fit are noted
+    CsvLoadResult* result = nullptr;  // where values that do not fit are noted
     const char* reason = "";
     int lineNo = 0;
     const char* lineStart = nullptr;
-    Span last;                         // the field IntField or FloatField read last
+    Span last;  // the field IntField or FloatField read last
 
     bool Fail(const char* why)
     {
@@ -558,7 +554,7 @@ LineResult ParseItem(LineParser& lp, const char* p, const char* end, SerialActio
         }
         rec.delay.value = lp.Fit16(f, "delay");
         return LineResult::Added;
-    default: // kinds 4 and 5 carry nothing
+    default:  // kinds 4 and 5 carry nothing
         return LineResult::Added;
     }
 }
@@ -572,12 +568,8 @@ bool ReadAll(const QString& path, QByteArray& data, CsvLoadResult& r)
     const plat::BoundedRead file =
         plat::ReadFileBounded(QFile::encodeName(path).toStdString(), static_cast<uint64_t>(kCsvMaxFileBytes), data);
     switch (file.status) {
-    case plat::BoundedRead::Ok:
-        r.opened = true;
-        return true;
-    case plat::BoundedRead::OpenFailed:
-        r.sysError = file.error;
-        return false;
+    case plat::BoundedRead::Ok: r.opened = true; return true;
+    case plat::BoundedRead::OpenFailed: r.sysError = file.error; return false;
     case plat::BoundedRead::TooLarge:
         r.opened = true;
         r.tooLarge = true;
@@ -607,40 +599,31 @@ CsvLoadResult LoadFile(CSerialActionModel& model, const QString& path, CsvLayout
     return r;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 
 int CsvCauseFromErrno(int err)
 {
     switch (err) {
-    case 0:
-        return kCsvCauseNone;
-    case ENOENT:
-        return kCsvCauseFileNotFound;
+    case 0: return kCsvCauseNone;
+    case ENOENT: return kCsvCauseFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return kCsvCauseBadPath;
+    case ELOOP: return kCsvCauseBadPath;
     case EMFILE:
-    case ENFILE:
-        return kCsvCauseTooManyOpen;
+    case ENFILE: return kCsvCauseTooManyOpen;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY:
-        return kCsvCauseAccessDenied;
+    case ETXTBSY: return kCsvCauseAccessDenied;
     case EBADF:
-    case EISDIR:
-        return kCsvCauseInvalidFile;
-    case EIO:
-        return kCsvCauseHardIo;
+    case EISDIR: return kCsvCauseInvalidFile;
+    case EIO: return kCsvCauseHardIo;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return kCsvCauseDiskFull;
-    default:
-        return kCsvCauseGeneric;
+    case EFBIG: return kCsvCauseDiskFull;
+    default: return kCsvCauseGeneric;
     }
 }
 
@@ -714,22 +697,15 @@ QByteArray FormatActionsCsv(const CSerialActionModel& model)
             AppendUInt(line, s.thirdPointType);
             break;
         }
-        case ZORV_ITEM_PORTOUT:
-            AppendBinary(line, a.portOut.value);
-            break;
-        case ZORV_ITEM_DELAY:
-            AppendUInt(line, a.delay.value);
-            break;
-        default:
-            line.append('0');
-            break;
+        case ZORV_ITEM_PORTOUT: AppendBinary(line, a.portOut.value); break;
+        case ZORV_ITEM_DELAY: AppendUInt(line, a.delay.value); break;
+        default: line.append('0'); break;
         }
         line.append("\r\n", 2);
         out.append(line.buf, static_cast<qsizetype>(line.n));
     }
     return out;
 }
-
 
 namespace {
 // Whether nothing but white space and line ends is left.
@@ -765,7 +741,7 @@ CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
         const char* headerEnd = nl ? nl : end;
         if (headerEnd > p && headerEnd[-1] == '\r')
             --headerEnd;
-        const QByteArray header = ActionsCsvHeader().chopped(2);   // without its CR LF
+        const QByteArray header = ActionsCsvHeader().chopped(2);  // without its CR LF
         r.currentHeader = headerEnd - p == header.size() &&
                           std::memcmp(p, header.constData(), static_cast<size_t>(header.size())) == 0;
     }

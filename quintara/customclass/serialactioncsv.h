@@ -12,8 +12,7 @@
 // Floats carry three decimals with '.' as the decimal point, whatever the
 // locale. The old layout has no valueType in its axis groups and holds step
 // counts as targets.
-#ifndef QUINTARA_SERIALACTIONCSV_H
-#define QUINTARA_SERIALACTIONCSV_H
+#pragma once
 
 #include <QByteArray>
 #include <QList>
@@ -26,14 +25,14 @@ class CDrvDerive;
 // causes of the framework the files come from, mapped from errno:
 enum CsvFileCause {
     kCsvCauseNone = 0,
-    kCsvCauseGeneric = 1,        // any other errno
-    kCsvCauseFileNotFound = 2,   // ENOENT
-    kCsvCauseBadPath = 3,        // ENOTDIR, ENAMETOOLONG, ELOOP
-    kCsvCauseTooManyOpen = 4,    // EMFILE, ENFILE
-    kCsvCauseAccessDenied = 5,   // EACCES, EPERM, EROFS, ETXTBSY
-    kCsvCauseInvalidFile = 6,    // EBADF, EISDIR
-    kCsvCauseHardIo = 10,        // EIO
-    kCsvCauseDiskFull = 13,      // ENOSPC, EDQUOT, EFBIG
+    kCsvCauseGeneric = 1,       // any other errno
+    kCsvCauseFileNotFound = 2,  // ENOENT
+    kCsvCauseBadPath = 3,       // ENOTDIR, ENAMETOOLONG, ELOOP
+    kCsvCauseTooManyOpen = 4,   // EMFILE, ENFILE
+    kCsvCauseAccessDenied = 5,  // EACCES, EPERM, EROFS, ETXTBSY
+    kCsvCauseInvalidFile = 6,   // EBADF, EISDIR
+    kCsvCauseHardIo = 10,       // EIO
+    kCsvCauseDiskFull = 13,     // ENOSPC, EDQUOT, EFBIG
 };
 int CsvCauseFromErrno(int err);
 // "文件操作失败的原因是:%d" filled with the cause.
@@ -61,32 +60,32 @@ constexpr int kCsvMaxItems = 65536;
 // field width, a kind above 5 as 3, a value type above 1 as 0, a number
 // beyond the float range as the largest float, ...).
 struct CsvValueNote {
-    int line = 0;     // 1-based
-    int column = 0;   // 1-based byte position of the field in its line
-    QString field;    // "speed", "delay", "kind", ...
-    QString text;     // the field as the file has it
-    QString range;    // what the field holds: "0-65535", "0-5", ...
-    QString sent;     // the value the item holds instead
+    int line = 0;    // 1-based
+    int column = 0;  // 1-based byte position of the field in its line
+    QString field;   // "speed", "delay", "kind", ...
+    QString text;    // the field as the file has it
+    QString range;   // what the field holds: "0-65535", "0-5", ...
+    QString sent;    // the value the item holds instead
 };
 // Notes kept in a load result; further ones are only counted.
 constexpr int kCsvMaxValueNotes = 100;
 
 struct CsvLoadResult {
-    bool opened = false;      // false: the file could not be opened; the list is unchanged
-    int cause = 0;            // nonzero: reading failed; the list is unchanged
-    int sysError = 0;         // errno of the failed open or read
-    bool tooLarge = false;    // beyond kCsvMaxFileBytes or kCsvMaxItems lines; the list is unchanged
-    qint64 fileBytes = 0;     // with tooLarge: the size found (at least the bytes read)
-    int items = 0;            // items now in the list
-    int stopLine = 0;         // 1-based line number of the first malformed line, 0 if none
-    bool stopLineKept = false;// that line's item was still added (see the third-point type rule)
-    QString stopReason;       // what was wrong with it, in English (for the command-line tool)
-    bool wholeFile = false;   // every line after the header was imported (a kept stop line
-                              // counts when only blank lines follow it)
-    bool currentHeader = false; // the first line is the current layout's header (ActionsCsvHeader)
-    QList<CsvValueNote> valueNotes; // values that do not fit their field, in file order (at most
-                                    // kCsvMaxValueNotes)
-    int valueNoteCount = 0;   // all such values of the items read
+    bool opened = false;             // false: the file could not be opened; the list is unchanged
+    int cause = 0;                   // nonzero: reading failed; the list is unchanged
+    int sysError = 0;                // errno of the failed open or read
+    bool tooLarge = false;           // beyond kCsvMaxFileBytes or kCsvMaxItems lines; the list is unchanged
+    qint64 fileBytes = 0;            // with tooLarge: the size found (at least the bytes read)
+    int items = 0;                   // items now in the list
+    int stopLine = 0;                // 1-based line number of the first malformed line, 0 if none
+    bool stopLineKept = false;       // that line's item was still added (see the third-point type rule)
+    QString stopReason;              // what was wrong with it, in English (for the command-line tool)
+    bool wholeFile = false;          // every line after the header was imported (a kept stop line
+                                     // counts when only blank lines follow it)
+    bool currentHeader = false;      // the first line is the current layout's header (ActionsCsvHeader)
+    QList<CsvValueNote> valueNotes;  // values that do not fit their field, in file order (at most
+                                     // kCsvMaxValueNotes)
+    int valueNoteCount = 0;          // all such values of the items read
 };
 
 // What the editors tell the operator about a file refused as too large,
@@ -109,8 +108,8 @@ QByteArray ActionsCsvHeader();
 // leaves the model as it was. Every number read is finite. `steps`
 // supplies the steps per millimetre for the old layout (may be null for the
 // current layout).
-CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text,
-                              CsvLayout layout = CsvLayout::Current, const CDrvDerive* steps = nullptr);
+CsvLoadResult ParseActionsCsv(CSerialActionModel& model, const QByteArray& text, CsvLayout layout = CsvLayout::Current,
+                              const CDrvDerive* steps = nullptr);
 
 // Writes the model to path with the program's one safe writer
 // (plat::WriteFileAtomically): the text goes to a temporary file beside the
@@ -123,5 +122,3 @@ CsvLoadResult LoadOldActionsCsv(CSerialActionModel& model, const QString& path, 
 // True when LibreOffice or OpenOffice holds the file open: its lock file
 // ".~lock.NAME#" lies beside it.
 bool IsCsvOpenInSpreadsheet(const QString& path);
-
-#endif // QUINTARA_SERIALACTIONCSV_H

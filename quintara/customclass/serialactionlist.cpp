@@ -12,13 +12,13 @@
 #include "platform/winmsg.h"
 #include "serialactioncsv.h"
 
-CSerialActionList::CSerialActionList(QWidget* parent)
-    : QListWidget(parent)
+CSerialActionList::CSerialActionList(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Names are edited only through a double click (below).
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model.SetErrorReporter([this](const QString& text) { plat::MessageBox(this, text, QStringLiteral("Error"), plat::MB_OK); });
+    m_model.SetErrorReporter(
+        [this](const QString& text) { plat::MessageBox(this, text, QStringLiteral("Error"), plat::MB_OK); });
     connect(this, &QListWidget::itemSelectionChanged, this, &CSerialActionList::OnSelectionChanged);
     connect(this, &QListWidget::itemChanged, this, &CSerialActionList::OnItemChanged);
     connect(&m_history, &CActionHistory::applied, this,
@@ -385,7 +385,7 @@ void CSerialActionList::mouseDoubleClickEvent(QMouseEvent* e)
 void CSerialActionList::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete) {
-        e->accept(); // deleted on release
+        e->accept();  // deleted on release
         return;
     }
     QListWidget::keyPressEvent(e);

@@ -4,8 +4,7 @@
 // key, and posts WM_ACTION_SELECTED / WM_ACTION_CONTEXTMENU to its parent.
 // Everything else (numbering, capacity, copy and paste, the files) is the
 // model's; the members here delegate and then refresh the view.
-#ifndef QUINTARA_SERIALACTIONLIST_H
-#define QUINTARA_SERIALACTIONLIST_H
+#pragma once
 
 #include <QListWidget>
 #include <QPoint>
@@ -22,16 +21,9 @@ constexpr int WM_ACTION_SELECTED = 11025;
 constexpr int WM_ACTION_CONTEXTMENU = 11026;
 
 // Mouse-key flags of WM_ACTION_CONTEXTMENU's wParam.
-enum {
-    MK_LBUTTON = 0x0001,
-    MK_RBUTTON = 0x0002,
-    MK_SHIFT = 0x0004,
-    MK_CONTROL = 0x0008,
-    MK_MBUTTON = 0x0010
-};
+enum { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
 
-class CSerialActionList : public QListWidget
-{
+class CSerialActionList : public QListWidget {
     Q_OBJECT
 public:
     explicit CSerialActionList(QWidget* parent = nullptr);
@@ -130,5 +122,3 @@ private:
     CActionHistory m_history{m_model};
     bool m_refreshing = false;
 };
-
-#endif // QUINTARA_SERIALACTIONLIST_H

@@ -386,5 +386,6 @@ SerialAction* CSerialActionModel::CurAction()
 
 SerialAction* CSerialActionModel::PrevAction()
 {
-    return m_prevIndex >= 0 && m_prevIndex < GetCount() ? &m_arySerialAction[static_cast<size_t>(m_prevIndex)] : nullptr;
+    return m_prevIndex >= 0 && m_prevIndex < GetCount() ? &m_arySerialAction[static_cast<size_t>(m_prevIndex)]
+                                                        : nullptr;
 }

@@ -2,8 +2,7 @@
 // widget: names and records in step, the selection, the copy buffers and the
 // "current item" pointers. The list widget and the CSV functions work on it;
 // tests drive it directly.
-#ifndef QUINTARA_SERIALACTIONMODEL_H
-#define QUINTARA_SERIALACTIONMODEL_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -17,11 +16,10 @@
 struct ListEdit;
 
 // Texts of the two capacity messages (caption "Error").
-QString SerialActionFullText();      // "数量超过限制！"
-QString SerialActionPasteFullText(); // "数量超过1000！"
+QString SerialActionFullText();       // "数量超过限制！"
+QString SerialActionPasteFullText();  // "数量超过1000！"
 
-class CSerialActionModel
-{
+class CSerialActionModel {
 public:
     // Bound of the paste operations: an item is pasted only while the count
     // after it stays below this value, whatever m_nMaxCount says.
@@ -196,5 +194,3 @@ SerialAction MakeSelfAction(uint8_t axis, const SelfMotion& motion);
 SerialAction MakeSynAction(const SynMotion& motion);
 SerialAction MakeWordAction(uint8_t kind, uint16_t value);
 SerialAction MakeBareAction(uint8_t kind);
-
-#endif // QUINTARA_SERIALACTIONMODEL_H

@@ -114,7 +114,7 @@ void CActionItemPanel::FillAxisGrid()
             if (axisgrid::ChoicesOf(c).isEmpty())
                 m_pAxisGrid->setText(r, c, text);
             else if (!m_pAxisGrid->setText(r, c, text))
-                m_pAxisGrid->setIndex(r, c, -1);   // a code without entry shows nothing
+                m_pAxisGrid->setIndex(r, c, -1);  // a code without entry shows nothing
         }
     m_bFilling = false;
 }
@@ -161,7 +161,8 @@ void CActionItemPanel::TakeReadPositions()
     m_pAxisGrid->endEdit();
     if (!m_logic.IsBound())
         return;
-    const std::array<float, ZORV_AXIS_COUNT> positions = m_positions ? m_positions() : std::array<float, ZORV_AXIS_COUNT>{};
+    const std::array<float, ZORV_AXIS_COUNT> positions =
+        m_positions ? m_positions() : std::array<float, ZORV_AXIS_COUNT>{};
     const int kind = m_logic.ShownKind();
     {
         // The pending edits and the positions together: the operator took
@@ -171,7 +172,7 @@ void CActionItemPanel::TakeReadPositions()
             return;
     }
     if (kind == ZORV_ITEM_SYN)
-        FillAxisGrid();   // the property grid stays as it is
+        FillAxisGrid();  // the property grid stays as it is
     else
         BuildPropertyGrid();
 }

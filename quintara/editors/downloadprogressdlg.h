@@ -27,7 +27,7 @@ public:
     explicit CDownloadProgressDlg(QWidget* parent);
 
     // The fixed text above the bar.
-    static QString Text();   // "正在下载。已暂停读取状态信息。"
+    static QString Text();  // "正在下载。已暂停读取状态信息。"
 
     // Sets the range (lower < upper; otherwise 0-100), puts the bar at lower
     // and the step at 1, centres the dialog over its parent, raises and

@@ -8,11 +8,26 @@
 namespace {
 
 // Button ids of dialog 353.
-enum { kSave = 1120, kLoad = 1119, kLoadOld = 1123, kDownload = 1121, kRun = 1122, kAddToActions = 1118,
-       kReadPositions = 1124 };
+enum {
+    kSave = 1120,
+    kLoad = 1119,
+    kLoadOld = 1123,
+    kDownload = 1121,
+    kRun = 1122,
+    kAddToActions = 1118,
+    kReadPositions = 1124
+};
 // Commands of the popup "复位系列操作" (menu 324, popup 1).
-enum { kReadBack = 32789, kInsertAxis1 = 33122, kInsertAxis6 = 33127, kInsertSyn = 33118, kInsertPortOut = 33120,
-       kInsertDelay = 33121, kClear = 32791, kDelete = 33119 };
+enum {
+    kReadBack = 32789,
+    kInsertAxis1 = 33122,
+    kInsertAxis6 = 33127,
+    kInsertSyn = 33118,
+    kInsertPortOut = 33120,
+    kInsertDelay = 33121,
+    kClear = 32791,
+    kDelete = 33119
+};
 
 }  // namespace
 

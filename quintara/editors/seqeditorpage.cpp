@@ -25,17 +25,17 @@ const char* const kCsvFilter = QT_TRANSLATE_NOOP("CSeqEditorPage", "运动列表
 QIcon ButtonIcon(const QStyle* style, int icon)
 {
     static const QStyle::StandardPixmap kIcons[] = {
-        QStyle::SP_DialogSaveButton,    // 0 保存数据
-        QStyle::SP_DialogOpenButton,    // 1 导入数据
-        QStyle::SP_MediaPause,          // 2 添加暂停
-        QStyle::SP_FileDialogDetailedView, // 3 批量编辑
-        QStyle::SP_ArrowDown,           // 4 下载
-        QStyle::SP_MediaPlay,           // 5 执行
-        QStyle::SP_MediaStop,           // 6 终止
-        QStyle::SP_MediaPause,          // 7 暂停
-        QStyle::SP_MediaSeekForward,    // 8 继续
-        QStyle::SP_BrowserReload,       // 9 获取读取的位置
-        QStyle::SP_ArrowForward,        // 10 添加到动作表
+        QStyle::SP_DialogSaveButton,        // 0 保存数据
+        QStyle::SP_DialogOpenButton,        // 1 导入数据
+        QStyle::SP_MediaPause,              // 2 添加暂停
+        QStyle::SP_FileDialogDetailedView,  // 3 批量编辑
+        QStyle::SP_ArrowDown,               // 4 下载
+        QStyle::SP_MediaPlay,               // 5 执行
+        QStyle::SP_MediaStop,               // 6 终止
+        QStyle::SP_MediaPause,              // 7 暂停
+        QStyle::SP_MediaSeekForward,        // 8 继续
+        QStyle::SP_BrowserReload,           // 9 获取读取的位置
+        QStyle::SP_ArrowForward,            // 10 添加到动作表
     };
     if (icon < 0 || icon >= int(sizeof kIcons / sizeof kIcons[0]))
         return QIcon();
@@ -44,8 +44,7 @@ QIcon ButtonIcon(const QStyle* style, int icon)
 
 }  // namespace
 
-CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable table, int readButtonId,
-                               QWidget* parent)
+CSeqEditorPage::CSeqEditorPage(std::unique_ptr<ISeqEditorHost> host, SeqTable table, int readButtonId, QWidget* parent)
     : QWidget(parent), m_pHost(std::move(host)), m_table(table), m_autoSave(table)
 {
     // The list's notifications are posted to this page.
@@ -216,8 +215,7 @@ void CSeqEditorPage::SaveData()
 
 void CSeqEditorPage::LoadData(bool oldLayout)
 {
-    const QString path = plat::GetOpenFileName(this, QString(), tr(kCsvFilter), QString(),
-                                               QStringLiteral("csv"));
+    const QString path = plat::GetOpenFileName(this, QString(), tr(kCsvFilter), QString(), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     // Edits pending in the panel are not written back: the items they
@@ -342,7 +340,8 @@ void CSeqEditorPage::AddUndoControls()
     m_pMenu->addAction(m_pRedoAction);
 
     const QIcon undoIcon = QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack));
-    const QIcon redoIcon = QIcon::fromTheme(QStringLiteral("edit-redo"), style()->standardIcon(QStyle::SP_ArrowForward));
+    const QIcon redoIcon =
+        QIcon::fromTheme(QStringLiteral("edit-redo"), style()->standardIcon(QStyle::SP_ArrowForward));
     m_pUndoButton = AddRowButton(QStringLiteral("undoButton"), tr("撤销"), undoIcon);
     m_pRedoButton = AddRowButton(QStringLiteral("redoButton"), tr("重做"), redoIcon);
     connect(m_pUndoButton, &QPushButton::clicked, this, &CSeqEditorPage::Undo);

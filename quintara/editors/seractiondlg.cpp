@@ -12,14 +12,35 @@ namespace {
 
 // Button ids of dialog 352.
 enum {
-    kSave = 1112, kLoad = 1113, kLoadOld = 1122, kAddPause = 1114, kBatch = 1121, kDownload = 1115,
-    kRun = 1116, kTerminate = 1118, kPause = 1119, kContinue = 1120, kReadPositions = 1123
+    kSave = 1112,
+    kLoad = 1113,
+    kLoadOld = 1122,
+    kAddPause = 1114,
+    kBatch = 1121,
+    kDownload = 1115,
+    kRun = 1116,
+    kTerminate = 1118,
+    kPause = 1119,
+    kContinue = 1120,
+    kReadPositions = 1123
 };
 // Commands of the popup "运动系列操作" (menu 324, popup 0).
 enum {
-    kReadBack = 32788, kInsertAxis1 = 33111, kInsertAxis6 = 33116, kInsertSyn = 33100, kInsertPortOut = 33102,
-    kInsertDelay = 33103, kInsertReset = 33117, kInsertPause = 33141, kClear = 32790, kDelete = 33101,
-    kCopy = 33108, kPasteAtEnd = 33109, kInsertCopied = 33110, kRunSelected = 33140, kRunFromSelection = 33128
+    kReadBack = 32788,
+    kInsertAxis1 = 33111,
+    kInsertAxis6 = 33116,
+    kInsertSyn = 33100,
+    kInsertPortOut = 33102,
+    kInsertDelay = 33103,
+    kInsertReset = 33117,
+    kInsertPause = 33141,
+    kClear = 32790,
+    kDelete = 33101,
+    kCopy = 33108,
+    kPasteAtEnd = 33109,
+    kInsertCopied = 33110,
+    kRunSelected = 33140,
+    kRunFromSelection = 33128
 };
 
 }  // namespace

@@ -28,8 +28,8 @@ constexpr int kButtonGap = 4;
 constexpr int kControlHeight = 26;
 
 const char* const kOpTexts[3] = {QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体减"),
-                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体加"),
-                                  QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体设置")};
+                                 QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体加"),
+                                 QT_TRANSLATE_NOOP("CSerActOverallEditDlg", "整体设置")};
 
 // The platform's default format for a float in an edit box: six significant
 // digits.
@@ -40,8 +40,7 @@ QString FloatBoxText(float v)
 
 }  // namespace
 
-CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* parent)
-    : QDialog(parent), m_pList(list)
+CSerActOverallEditDlg::CSerActOverallEditDlg(CSerialActionList* list, QWidget* parent) : QDialog(parent), m_pList(list)
 {
     setObjectName(QStringLiteral("CSerActOverallEditDlg"));
     setProperty("dialogId", 327);
@@ -239,7 +238,8 @@ int CSerActOverallEditDlg::RunBatch(int axis, BatchOp op)
     const std::vector<int> rows(selected.begin(), selected.end());
     int changed = 0;
     {
-        static const char* const kOps[] = {QT_TR_NOOP("轴%1整体减"), QT_TR_NOOP("轴%1整体加"), QT_TR_NOOP("轴%1整体设置")};
+        static const char* const kOps[] = {QT_TR_NOOP("轴%1整体减"), QT_TR_NOOP("轴%1整体加"),
+                                           QT_TR_NOOP("轴%1整体设置")};
         const CActionHistory::Step step(m_pList->History(), tr(kOps[int(op)]).arg(axis));
         changed = ApplyBatch(m_pList->Model(), m_rows, rows, axis, op, m_values[size_t(axis - 1)]);
     }

@@ -29,7 +29,7 @@ namespace {
 // progress position. Not one of the fixed numbers; only this dialog sees it.
 constexpr int kMsgShowQueued = 4510;
 
-constexpr int kGap = 5;                 // between grid, status text and progress bar
+constexpr int kGap = 5;  // between grid, status text and progress bar
 constexpr int kAddressWidth = 90;
 constexpr int kDataWidth = 410;
 constexpr int kHeaderHeight = 30;
@@ -100,8 +100,8 @@ void CSoftUpgradeDlg::CreateToolBar()
         {res::ID_SOFTUPD_CONNECT_USB, "fwusb", tr("连接USB")},
     };
     for (const auto& button : buttons) {
-        QAction* action = m_pToolBar->addAction(
-            QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(button.icon))), button.caption);
+        QAction* action = m_pToolBar->addAction(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(button.icon))),
+                                                button.caption);
         action->setData(button.id);
         if (QWidget* widget = m_pToolBar->widgetForAction(action)) {
             widget->setObjectName(QStringLiteral("cmd%1").arg(button.id));
@@ -205,17 +205,10 @@ void CSoftUpgradeDlg::UpdateToolBar()
 void CSoftUpgradeDlg::OnCommand(int commandId)
 {
     switch (commandId) {
-    case res::ID_SOFTUPD_OPEN_FILE:
-        OnOpenFile();
-        break;
-    case res::ID_SOFTUPD_UPDATE:
-        OnStartUpdate();
-        break;
-    case res::ID_SOFTUPD_CONNECT_USB:
-        OnConnectUsb();
-        break;
-    default:
-        break;
+    case res::ID_SOFTUPD_OPEN_FILE: OnOpenFile(); break;
+    case res::ID_SOFTUPD_UPDATE: OnStartUpdate(); break;
+    case res::ID_SOFTUPD_CONNECT_USB: OnConnectUsb(); break;
+    default: break;
     }
 }
 
@@ -223,9 +216,8 @@ void CSoftUpgradeDlg::OnOpenFile()
 {
     if (m_bUpdating)
         return;
-    const QString path =
-        plat::GetOpenFileName(this, tr("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"),
-                              QString(), QStringLiteral("bin"));
+    const QString path = plat::GetOpenFileName(this, tr("打开"), QStringLiteral("Data Files(*.bin)|*.bin||"), QString(),
+                                               QStringLiteral("bin"));
     if (path.isEmpty())
         return;
     OpenImageFile(path);
@@ -351,8 +343,7 @@ void CSoftUpgradeDlg::OnUpdateEnded(int message)
         m_bLinkOpen = m_session.IsConnected() ? 1 : 0;
         UpdateToolBar();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -440,16 +431,11 @@ bool CSoftUpgradeDlg::event(QEvent* event)
 {
     if (const auto* message = plat::WindowMessageEvent::From(event)) {
         switch (message->message()) {
-        case kMsgShowQueued:
-            ShowQueuedDisplay();
-            return true;
+        case kMsgShowQueued: ShowQueuedDisplay(); return true;
         case res::WM_SOFTUPD_ABORTED:
         case res::WM_SOFTUPD_DONE:
-        case res::WM_SOFTUPD_DONE_NOUSB:
-            OnUpdateEnded(message->message());
-            return true;
-        default:
-            return true;
+        case res::WM_SOFTUPD_DONE_NOUSB: OnUpdateEnded(message->message()); return true;
+        default: return true;
         }
     }
     return QDialog::event(event);

@@ -116,13 +116,13 @@ private:
     QProgressBar* m_pProgress = nullptr;
     bool m_bShownOnce = false;
 
-    QByteArray m_image;          // the whole file; replaced by each successful open
+    QByteArray m_image;  // the whole file; replaced by each successful open
     bool m_bImageLoaded = false;
     bool m_bUpdating = false;
     int m_bLinkOpen = 0;
 
     // ---- SoftUpdateThread ------------------------------------------------------------
-    std::unique_ptr<CSoftUpdateEngine> m_pEngine;   // one per update, alive while the thread is
+    std::unique_ptr<CSoftUpdateEngine> m_pEngine;  // one per update, alive while the thread is
     std::thread m_thread;
     std::atomic<bool> m_bStopUpdate{false};
     std::mutex m_sleepMutex;

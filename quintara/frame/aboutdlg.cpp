@@ -19,9 +19,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setAccessibleName(tr("程序图标"));
 
     auto* lines = new QVBoxLayout;
-    for (const QString& text : {tr("Velmora-外部驱动器V2.0.1"),
-                                tr("版权所有 (C) 2026"),
-                                tr("Velmora 运动控制")}) {
+    for (const QString& text : {tr("Velmora-外部驱动器V2.0.1"), tr("版权所有 (C) 2026"), tr("Velmora 运动控制")}) {
         auto* label = new QLabel(text, this);
         label->setAccessibleName(text);
         lines->addWidget(label);

@@ -14,8 +14,7 @@ const int CDevStatusDlg::kDirectionIds[ZORV_AXIS_COUNT] = {1041, 1042, 1043, 104
 const int CDevStatusDlg::kSpeedIds[ZORV_AXIS_COUNT] = {1026, 1047, 1048, 1049, 1051, 1052};
 const int CDevStatusDlg::kPositionIds[ZORV_AXIS_COUNT] = {1012, 1014, 1016, 1018, 1020, 1022};
 const int CDevStatusDlg::kStepPositionIds[ZORV_AXIS_COUNT] = {1013, 1015, 1017, 1019, 1021, 1023};
-const int CDevStatusDlg::kPortIds[ZORV_PORT_COUNT] = {1024, 1025, 1027, 1028, 1029,
-                                                       1030, 1031, 1032, 1033, 1034};
+const int CDevStatusDlg::kPortIds[ZORV_PORT_COUNT] = {1024, 1025, 1027, 1028, 1029, 1030, 1031, 1032, 1033, 1034};
 
 CDevStatusDlg::CDevStatusDlg(QWidget* parent) : QWidget(parent)
 {

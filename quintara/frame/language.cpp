@@ -86,7 +86,8 @@ bool Install(Language language)
     if (language == Language::Chinese)
         return true;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/i18n/quintara_en.qm")) || !QCoreApplication::installTranslator(translator.get()))
+    if (!translator->load(QStringLiteral(":/i18n/quintara_en.qm")) ||
+        !QCoreApplication::installTranslator(translator.get()))
         return false;
     installed = std::move(translator);
     return true;

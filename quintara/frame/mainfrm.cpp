@@ -48,7 +48,8 @@ namespace {
 const char* const kFrameTitle = QT_TRANSLATE_NOOP("CMainFrame", "Velmora——外部驱动器");
 const char* const kSimulatedSuffix = QT_TRANSLATE_NOOP("CMainFrame", " [模拟控制器]");
 const QString kCommandBarsGroup = QStringLiteral("ZORVCommandBars");
-const char* const kDocumentFilter = QT_TRANSLATE_NOOP("CMainFrame", "Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
+const char* const kDocumentFilter =
+    QT_TRANSLATE_NOOP("CMainFrame", "Quintara Files (*.zqd)|*.zqd|所有文件 (*.*)|*.*||");
 
 QIcon CommandIcon(const char* name)
 {
@@ -83,7 +84,7 @@ const QKeySequence& CMainFrame::StopAllKey()
 
 CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(parent), m_session(session)
 {
-    Q_INIT_RESOURCE(quintara);   // the icons live in a static library
+    Q_INIT_RESOURCE(quintara);  // the icons live in a static library
     setObjectName(QStringLiteral("MainFrame"));
     setAcceptDrops(true);
     m_pDoc = new CQuintaraDoc(this);
@@ -112,7 +113,7 @@ CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(p
     const int storedAutoRead = ReadStoredAutoRead(MainInfoFile());
     m_pDrvParamDlg = new CDrvParamDlg(m_session.Link(), this);
     m_pActionOpDlg = new CActionOpDlg(m_session, this);
-    m_pDoc->SetData(m_pActionOpDlg);   // the document is the motion pages' state
+    m_pDoc->SetData(m_pActionOpDlg);  // the document is the motion pages' state
     m_session.SetAutoRead(storedAutoRead != 0);
 
     // The operator sees what the session reports, wherever the command came
@@ -121,11 +122,9 @@ CMainFrame::CMainFrame(CDeviceSession& session, QWidget* parent) : QMainWindow(p
     connect(&m_session, &CDeviceSession::connectionChanged, this, &CMainFrame::UpdateCommandUI);
     connect(&m_session, &CDeviceSession::autoReadChanged, this, &CMainFrame::UpdateCommandUI);
     connect(&m_session, &CDeviceSession::connected, this, &CMainFrame::OnConnected);
-    connect(&m_session, &CDeviceSession::connectFailed, this,
-            [this] { plat::MessageBox(this, tr("无法启动设备!")); });
+    connect(&m_session, &CDeviceSession::connectFailed, this, [this] { plat::MessageBox(this, tr("无法启动设备!")); });
     connect(&m_session, &CDeviceSession::threadStartFailed, this, &CMainFrame::OnThreadStartFailed);
-    connect(&m_session, &CDeviceSession::disconnected, this,
-            [this] { plat::MessageBox(this, tr("成功关闭设备!")); });
+    connect(&m_session, &CDeviceSession::disconnected, this, [this] { plat::MessageBox(this, tr("成功关闭设备!")); });
     connect(&m_session, &CDeviceSession::disconnectFailed, this,
             [this] { plat::MessageBox(this, tr("无法关闭设备!")); });
     connect(&m_session, &CDeviceSession::deviceLost, this, &CMainFrame::OnDeviceLost);
@@ -149,7 +148,7 @@ CMainFrame::~CMainFrame()
     // any more.
     disconnect(&m_session, nullptr, this, nullptr);
     m_pDoc->SetData(nullptr);
-    m_pRealTimeOpDlg->StopJogs();   // no jog outlives the program
+    m_pRealTimeOpDlg->StopJogs();  // no jog outlives the program
     WriteStoredAutoRead(MainInfoFile(), m_session.IsAutoRead() ? 1 : 0);
     m_session.Shutdown();
 }
@@ -161,10 +160,8 @@ void CMainFrame::CreateStatusBar()
     m_pStatusBar = new plat::CCaptionStatusBar(this);
     m_pStatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_pStatusBar->setProperty("controlId", res::ID_STATUSBAR);
-    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_STATUS, tr("状态"), 200,
-                                 QMargins(8, 0, 8, 0));
-    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_VERSION, tr("版本信息"), 500,
-                                 QMargins(8, 0, 8, 0));
+    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_STATUS, tr("状态"), 200, QMargins(8, 0, 8, 0));
+    m_pStatusBar->addCaptionPane(res::ID_INDICATOR_VERSION, tr("版本信息"), 500, QMargins(8, 0, 8, 0));
     setStatusBar(m_pStatusBar);
 }
 
@@ -184,7 +181,7 @@ void CMainFrame::CreateRibbon()
     auto* languages = new QActionGroup(m_pLanguageMenu);
     const language::Language stored = language::ReadStored(MainInfoFile());
     const std::pair<language::Language, QString> choices[] = {{language::Language::Chinese, tr("中文")},
-                                                               {language::Language::English, tr("English")}};
+                                                              {language::Language::English, tr("English")}};
     for (const auto& [choice, text] : choices) {
         QAction* action = m_pLanguageMenu->addAction(text);
         action->setCheckable(true);
@@ -195,48 +192,34 @@ void CMainFrame::CreateRibbon()
     }
     m_pRibbon->setApplicationMenu(appMenu);
 
-    m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, tr("连接USB设备"),
-                                    CommandIcon("connect"));
-    m_pRibbon->addQuickAccessButton(res::ID_DISCONNECT_DEVICE, tr("断开USB设备"),
-                                    CommandIcon("disconnect"));
-    m_pRibbon->addQuickAccessButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"),
-                                    CommandIcon("reset"));
+    m_pRibbon->addQuickAccessButton(res::ID_CONNECT_DEVICE, tr("连接USB设备"), CommandIcon("connect"));
+    m_pRibbon->addQuickAccessButton(res::ID_DISCONNECT_DEVICE, tr("断开USB设备"), CommandIcon("disconnect"));
+    m_pRibbon->addQuickAccessButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"), CommandIcon("reset"));
 
     plat::RibbonTab* home = m_pRibbon->addTab(tr("主页"));
     plat::RibbonGroup* group = home->addGroup(tr("连接/断开设备"));
     group->addLargeButton(res::ID_CONNECT_DEVICE, tr("连接设备"), CommandIcon("connect"));
-    group->addLargeButton(res::ID_DISCONNECT_DEVICE, tr("断开设备"),
-                          CommandIcon("disconnect"));
+    group->addLargeButton(res::ID_DISCONNECT_DEVICE, tr("断开设备"), CommandIcon("disconnect"));
     home->addGroup(tr("驱动参数"))
-        ->addLargeButton(res::ID_SET_DRIVER_PARAM, tr("设置驱动参数"),
-                         CommandIcon("driverparam"));
-    QToolButton* stopAll = home->addGroup(tr("停止运动"))
-                               ->addLargeButton(res::ID_STOP_ALL_AXES, tr("停止所有轴"),
-                                                CommandIcon("stopall"));
+        ->addLargeButton(res::ID_SET_DRIVER_PARAM, tr("设置驱动参数"), CommandIcon("driverparam"));
+    QToolButton* stopAll =
+        home->addGroup(tr("停止运动"))->addLargeButton(res::ID_STOP_ALL_AXES, tr("停止所有轴"), CommandIcon("stopall"));
     stopAll->setToolTip(tr("停止所有轴 (%1)").arg(StopAllKey().toString(QKeySequence::NativeText)));
-    home->addGroup(tr("动作参数"))
-        ->addLargeButton(res::ID_ACTION_OP, tr("动作操作"), CommandIcon("actionop"));
-    home->addGroup(tr("设置输入触发"))
-        ->addLargeButton(res::ID_SET_TRIGGER, tr("设置触发"), CommandIcon("trigger"));
-    home->addGroup(tr("复位"))
-        ->addLargeButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"),
-                         CommandIcon("reset"));
+    home->addGroup(tr("动作参数"))->addLargeButton(res::ID_ACTION_OP, tr("动作操作"), CommandIcon("actionop"));
+    home->addGroup(tr("设置输入触发"))->addLargeButton(res::ID_SET_TRIGGER, tr("设置触发"), CommandIcon("trigger"));
+    home->addGroup(tr("复位"))->addLargeButton(res::ID_EXEC_RESET_SERIAL, tr("执行复位序列"), CommandIcon("reset"));
 
     plat::RibbonTab* info = m_pRibbon->addTab(tr("设备信息"));
     group = info->addGroup(tr("设备状态"));
-    group->addLargeButton(res::ID_READ_ALL_STATUS, tr("读取所有状态"),
-                          CommandIcon("readstatus"));
+    group->addLargeButton(res::ID_READ_ALL_STATUS, tr("读取所有状态"), CommandIcon("readstatus"));
     group->addCheckBox(res::IDC_AUTO_READ, tr("自动读取"));
-    info->addGroup(tr("版本信息"))
-        ->addLargeButton(res::ID_READ_VERSION, tr("读取版本"), CommandIcon("version"));
+    info->addGroup(tr("版本信息"))->addLargeButton(res::ID_READ_VERSION, tr("读取版本"), CommandIcon("version"));
     info->addGroup(tr("序列运动信息"))
-        ->addLargeButton(res::ID_READ_SERMOT_INFO, tr("读取序列运动信息"),
-                         CommandIcon("sermotinfo"));
+        ->addLargeButton(res::ID_READ_SERMOT_INFO, tr("读取序列运动信息"), CommandIcon("sermotinfo"));
 
     m_pRibbon->addTab(tr("软件下载"))
         ->addGroup(tr("软件更新"))
-        ->addLargeButton(res::ID_SOFT_UPDATE, tr("设备软件更新"),
-                         CommandIcon("softupdate"));
+        ->addLargeButton(res::ID_SOFT_UPDATE, tr("设备软件更新"), CommandIcon("softupdate"));
 
     m_pRibbon->setCommandEnabler([this](int id) { return IsCommandEnabled(id); });
     connect(m_pRibbon, &plat::CRibbonBar::commandTriggered, this, &CMainFrame::OnCommand);
@@ -245,12 +228,12 @@ void CMainFrame::CreateRibbon()
 void CMainFrame::CreatePanes()
 {
     m_pPaneManager = new plat::CDockPaneManager(this);
-    m_pRealTimePane = m_pPaneManager->createPane(res::IDP_REALTIMEOP, tr("即时操作"),
-                                                 Qt::RightDockWidgetArea, QSize(260, 300));
-    m_pDevStatusPane = m_pPaneManager->createPane(res::IDP_DEVSTATUS, tr("设备状态"),
-                                                  Qt::BottomDockWidgetArea, QSize(290, 236));
-    m_pSerMotPane = m_pPaneManager->createPane(res::IDP_SERMOTINFO, tr("序列运动信息"),
-                                               Qt::BottomDockWidgetArea, QSize(290, 236));
+    m_pRealTimePane =
+        m_pPaneManager->createPane(res::IDP_REALTIMEOP, tr("即时操作"), Qt::RightDockWidgetArea, QSize(260, 300));
+    m_pDevStatusPane =
+        m_pPaneManager->createPane(res::IDP_DEVSTATUS, tr("设备状态"), Qt::BottomDockWidgetArea, QSize(290, 236));
+    m_pSerMotPane =
+        m_pPaneManager->createPane(res::IDP_SERMOTINFO, tr("序列运动信息"), Qt::BottomDockWidgetArea, QSize(290, 236));
     m_pPaneManager->setAutoHide(m_pSerMotPane, true);
     for (plat::CDockPane* pane : {m_pRealTimePane, m_pDevStatusPane, m_pSerMotPane}) {
         connect(pane, &plat::CDockPane::aboutToShow, this, [this, pane] { AttachPaneWindow(pane); });
@@ -283,11 +266,10 @@ void CMainFrame::ConnectPathView()
         connect(list, &CSerialActionList::contentsChanged, m_pPathView, &CPathView::Refresh);
     connect(editor, &CSeqEditorPage::shownItemChanged, m_pPathView, &CPathView::SetHighlightItem);
     connect(m_pPathView, &CPathView::itemClicked, editor, &CSeqEditorPage::SelectItem);
-    connect(&m_session, &CDeviceSession::statusUpdated, m_pPathView,
-            [this] {
-                if (m_session.IsConnected())
-                    m_pPathView->OnStatus(m_session.Snapshot(), m_session.IsAutoRead());
-            });
+    connect(&m_session, &CDeviceSession::statusUpdated, m_pPathView, [this] {
+        if (m_session.IsConnected())
+            m_pPathView->OnStatus(m_session.Snapshot(), m_session.IsAutoRead());
+    });
     connect(&m_session, &CDeviceSession::connectionChanged, m_pPathView, [this](int connected) {
         if (!connected)
             m_pPathView->OnDisconnected();
@@ -305,7 +287,7 @@ void CMainFrame::AttachPaneWindow(plat::CDockPane* pane)
     QWidget* window = nullptr;
     if (pane == m_pRealTimePane) {
         if (!m_pRealTimeOpDlg)
-            return;   // attached when it exists
+            return;  // attached when it exists
         window = m_pRealTimeOpDlg;
     } else if (pane == m_pDevStatusPane) {
         window = m_pDevStatusDlg;
@@ -319,9 +301,7 @@ void CMainFrame::AttachPaneWindow(plat::CDockPane* pane)
     if (pane == m_pSerMotPane) {
         // The list comes in while its pane is being shown beside the status
         // view; give it half of the bottom edge rather than its bare minimum.
-        QTimer::singleShot(0, this, [this] {
-            resizeDocks({m_pSerMotPane}, {width() / 2}, Qt::Horizontal);
-        });
+        QTimer::singleShot(0, this, [this] { resizeDocks({m_pSerMotPane}, {width() / 2}, Qt::Horizontal); });
     }
 }
 
@@ -414,56 +394,25 @@ void CMainFrame::UpdateCommandUI()
 void CMainFrame::OnCommand(int commandId)
 {
     switch (commandId) {
-    case res::ID_CONNECT_DEVICE:
-        m_session.ConnectDevice();
-        break;
-    case res::ID_DISCONNECT_DEVICE:
-        m_session.DisconnectDevice();
-        break;
-    case res::ID_SET_DRIVER_PARAM:
-        ShowCentred(m_pDrvParamDlg);
-        break;
+    case res::ID_CONNECT_DEVICE: m_session.ConnectDevice(); break;
+    case res::ID_DISCONNECT_DEVICE: m_session.DisconnectDevice(); break;
+    case res::ID_SET_DRIVER_PARAM: ShowCentred(m_pDrvParamDlg); break;
     case res::ID_STOP_ALL_AXES:
-        m_session.Link().StopMotion(6);   // 6 addresses all axes; the result is not reported
+        m_session.Link().StopMotion(6);  // 6 addresses all axes; the result is not reported
         break;
-    case res::ID_ACTION_OP:
-        ShowCentred(m_pActionOpDlg);
-        break;
-    case res::ID_SET_TRIGGER:
-        ShowCentred(m_pTrigSettingDlg);
-        break;
-    case res::ID_EXEC_RESET_SERIAL:
-        m_session.Link().ExcResetSerail(0);
-        break;
-    case res::ID_READ_ALL_STATUS:
-        ReadAllStatus();
-        break;
-    case res::IDC_AUTO_READ:
-        m_session.ToggleAutoRead();
-        break;
-    case res::ID_READ_VERSION:
-        ReadVersion();
-        break;
-    case res::ID_READ_SERMOT_INFO:
-        ReadSerMotInfo();
-        break;
-    case res::ID_SOFT_UPDATE:
-        RunSoftUpgradeDlg();
-        break;
-    case res::ID_APP_ABOUT:
-        ShowAbout();
-        break;
-    case res::ID_FILE_NEW:
-        OnFileNew();
-        break;
-    case res::ID_FILE_OPEN:
-        OnFileOpen();
-        break;
-    case res::ID_FILE_SAVE:
-        OnFileSave();
-        break;
-    default:
-        break;
+    case res::ID_ACTION_OP: ShowCentred(m_pActionOpDlg); break;
+    case res::ID_SET_TRIGGER: ShowCentred(m_pTrigSettingDlg); break;
+    case res::ID_EXEC_RESET_SERIAL: m_session.Link().ExcResetSerail(0); break;
+    case res::ID_READ_ALL_STATUS: ReadAllStatus(); break;
+    case res::IDC_AUTO_READ: m_session.ToggleAutoRead(); break;
+    case res::ID_READ_VERSION: ReadVersion(); break;
+    case res::ID_READ_SERMOT_INFO: ReadSerMotInfo(); break;
+    case res::ID_SOFT_UPDATE: RunSoftUpgradeDlg(); break;
+    case res::ID_APP_ABOUT: ShowAbout(); break;
+    case res::ID_FILE_NEW: OnFileNew(); break;
+    case res::ID_FILE_OPEN: OnFileOpen(); break;
+    case res::ID_FILE_SAVE: OnFileSave(); break;
+    default: break;
     }
     UpdateCommandUI();
 }
@@ -527,8 +476,7 @@ void CMainFrame::ShowCentred(QWidget* window)
     if (!window)
         return;
     window->showNormal();
-    const QPoint topLeft = CentredTopLeft(frameGeometry(), mapToGlobal(QPoint(0, 0)),
-                                          window->frameGeometry().size());
+    const QPoint topLeft = CentredTopLeft(frameGeometry(), mapToGlobal(QPoint(0, 0)), window->frameGeometry().size());
     window->move(topLeft);
     window->raise();
     window->activateWindow();
@@ -584,8 +532,7 @@ void CMainFrame::OnFileNew()
 
 void CMainFrame::OnFileOpen()
 {
-    const QString path =
-        plat::GetOpenFileName(this, tr("打开"), tr(kDocumentFilter), QString(), QStringLiteral("zqd"));
+    const QString path = plat::GetOpenFileName(this, tr("打开"), tr(kDocumentFilter), QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -594,8 +541,7 @@ void CMainFrame::OnFileSave()
 {
     QString path = m_pDoc->pathName();
     if (path.isEmpty()) {
-        path = plat::GetSaveFileName(this, tr("另存为"), tr(kDocumentFilter), QString(),
-                                     QStringLiteral("zqd"));
+        path = plat::GetSaveFileName(this, tr("另存为"), tr(kDocumentFilter), QString(), QStringLiteral("zqd"));
         if (path.isEmpty())
             return;
     }
@@ -646,8 +592,7 @@ void CMainFrame::showEvent(QShowEvent* event)
     // Once the window has its final size (maximized), give the panes theirs.
     QTimer::singleShot(0, this, &CMainFrame::ApplyInitialPaneSizes);
     if (qEnvironmentVariableIntValue("QUINTARA_STARTUP_TRACE") == 1) {
-        QTextStream(stderr) << "quintara: main window shown " << MsSinceProcessStart()
-                            << " ms after process start\n";
+        QTextStream(stderr) << "quintara: main window shown " << MsSinceProcessStart() << " ms after process start\n";
     }
 }
 

@@ -174,30 +174,14 @@ void CPathCanvas::keyPressEvent(QKeyEvent* event)
     const double step = std::min(width(), height()) / 8.0;
     switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        m_pView->ZoomAt(centre, kWheelZoom);
-        break;
-    case Qt::Key_Minus:
-        m_pView->ZoomAt(centre, 1.0 / kWheelZoom);
-        break;
-    case Qt::Key_Left:
-        m_pView->PanBy(QPointF(step, 0));
-        break;
-    case Qt::Key_Right:
-        m_pView->PanBy(QPointF(-step, 0));
-        break;
-    case Qt::Key_Up:
-        m_pView->PanBy(QPointF(0, step));
-        break;
-    case Qt::Key_Down:
-        m_pView->PanBy(QPointF(0, -step));
-        break;
-    case Qt::Key_Home:
-        m_pView->ResetView();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Equal: m_pView->ZoomAt(centre, kWheelZoom); break;
+    case Qt::Key_Minus: m_pView->ZoomAt(centre, 1.0 / kWheelZoom); break;
+    case Qt::Key_Left: m_pView->PanBy(QPointF(step, 0)); break;
+    case Qt::Key_Right: m_pView->PanBy(QPointF(-step, 0)); break;
+    case Qt::Key_Up: m_pView->PanBy(QPointF(0, step)); break;
+    case Qt::Key_Down: m_pView->PanBy(QPointF(0, -step)); break;
+    case Qt::Key_Home: m_pView->ResetView(); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -530,8 +514,10 @@ void CPathView::OnExport(bool svg)
         return;
     int error = 0;
     if (!ExportTo(path, svg, &error))
-        plat::MessageBox(this, tr("无法写入文件 %1：%2").arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(error))),
-                         QString(), plat::MB_OK | plat::MB_ICONWARNING);
+        plat::MessageBox(
+            this,
+            tr("无法写入文件 %1：%2").arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(error))),
+            QString(), plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CPathView::showEvent(QShowEvent* event)

@@ -50,12 +50,12 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     QStringList drvParamFiles;
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--connect"))
-            connectAtStart = true;   // a debugging aid: press "连接设备" once shown
+            connectAtStart = true;  // a debugging aid: press "连接设备" once shown
         else if (argument.endsWith(QLatin1String(".zqd"))) {
             if (!m_pMainFrame->OpenDocumentFile(argument))
                 return FailedToOpen(argument);
         } else if (IsDrvParamFileName(argument)) {
-            drvParamFiles << argument;   // opened by the desktop: *.zqddp
+            drvParamFiles << argument;  // opened by the desktop: *.zqddp
         }
     }
 
@@ -65,8 +65,7 @@ bool CQuintaraApp::InitInstance(const QStringList& arguments)
     // The desktop session ends (or saves itself, which the session manager
     // cannot tell us apart): the program ends as on a signal, as Qt's own
     // handling of this request used to close every window.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame,
-                     [this](QSessionManager&) { CloseUnattended(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame, [this](QSessionManager&) { CloseUnattended(); });
 #endif
 
     // Sized to the screen first, so that the window fills it even where no
@@ -113,7 +112,7 @@ void CQuintaraApp::CloseUnattended()
         else
             modal->close();
         if (QApplication::activeModalWidget() == modal)
-            break;   // it refused to go; the frame still closes below
+            break;  // it refused to go; the frame still closes below
     }
     m_pMainFrame->close();
 }
@@ -129,24 +128,23 @@ int CQuintaraApp::ExitInstance()
 
 namespace {
 
-const char kUsage[] =
-    "usage: quintara [--sim] [--connect] [--lang zh|en] [FILE.zqd | FILE.zqddp]\n"
-    "       quintara --help | --version\n"
-    "\n"
-    "The control station of the six-axis stepper motor controller on USB.\n"
-    "\n"
-    "  --sim        drive the simulated controller instead of a real one\n"
-    "  --connect    connect to the controller once the window is shown\n"
-    "  --lang LANG  the language of the windows for this run: zh (Chinese, the\n"
-    "               default) or en (English); the File menu's \"Language\" keeps\n"
-    "               a choice for every later start\n"
-    "  --help       show this text and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "A parameter file (*.zqd) opens as the document, a driver parameter file\n"
-    "(*.zqddp) in the driver parameter window.\n"
-    "Settings: AppInfo/ beside the program when it may be written there, else\n"
-    "$XDG_CONFIG_HOME/quintara/AppInfo/ (~/.config/quintara/AppInfo/).\n";
+const char kUsage[] = "usage: quintara [--sim] [--connect] [--lang zh|en] [FILE.zqd | FILE.zqddp]\n"
+                      "       quintara --help | --version\n"
+                      "\n"
+                      "The control station of the six-axis stepper motor controller on USB.\n"
+                      "\n"
+                      "  --sim        drive the simulated controller instead of a real one\n"
+                      "  --connect    connect to the controller once the window is shown\n"
+                      "  --lang LANG  the language of the windows for this run: zh (Chinese, the\n"
+                      "               default) or en (English); the File menu's \"Language\" keeps\n"
+                      "               a choice for every later start\n"
+                      "  --help       show this text and exit\n"
+                      "  --version    show the version and exit\n"
+                      "\n"
+                      "A parameter file (*.zqd) opens as the document, a driver parameter file\n"
+                      "(*.zqddp) in the driver parameter window.\n"
+                      "Settings: AppInfo/ beside the program when it may be written there, else\n"
+                      "$XDG_CONFIG_HOME/quintara/AppInfo/ (~/.config/quintara/AppInfo/).\n";
 
 // "--help" and "--version" answer before anything else starts, without a
 // display. Returns the exit code, or -1 to go on.
@@ -189,8 +187,7 @@ int RunQuintara(int argc, char** argv)
     // The desktop groups the windows under quintara.desktop and its icon;
     // the icon theme's "quintara" once installed, the built-in one else.
     QGuiApplication::setDesktopFileName(QStringLiteral("quintara"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quintara"),
-                                                 QIcon(QStringLiteral(":/icons/app.svg"))));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quintara"), QIcon(QStringLiteral(":/icons/app.svg"))));
 
     // Chinese unless English is chosen, whatever the system's locale; the
     // translations are installed before the first window takes its texts.

@@ -55,7 +55,7 @@ private:
     std::unique_ptr<CDeviceSession> m_pSession;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CSignalCloser> m_pSignalCloser;
-    std::unique_ptr<plat::CDdxUnattended> m_pUnattended;   // once closing unattended
+    std::unique_ptr<plat::CDdxUnattended> m_pUnattended;  // once closing unattended
 };
 
 // The whole program: "--sim" re-execution, the QApplication, the

@@ -53,13 +53,12 @@ QStringList SerMotRowTexts(int rowNumber, const SerMotStatus& status)
 {
     QStringList texts;
     texts.reserve(3 + 4 * ZORV_AXIS_COUNT);
-    texts << QString::number(rowNumber)
-          << QString::fromUtf8(status.running != 0 ? kRunning : kNotRunning)
+    texts << QString::number(rowNumber) << QString::fromUtf8(status.running != 0 ? kRunning : kNotRunning)
           << QString::number(unsigned(status.currentItem));
     for (int i = 0; i < ZORV_AXIS_COUNT; ++i) {
         const SerMotAxis& a = status.axis[i];
-        texts << QString::number(a.startStep) << QString::number(a.startEncoder)
-              << QString::number(a.moveStep) << QString::number(a.moveEncoder);
+        texts << QString::number(a.startStep) << QString::number(a.startEncoder) << QString::number(a.moveStep)
+              << QString::number(a.moveEncoder);
     }
     return texts;
 }
@@ -77,9 +76,7 @@ bool IsFileOpenInOfficeSuite(const QString& path)
     return IsCsvOpenInSpreadsheet(path);
 }
 
-
-SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,
-                               int* errorCause)
+SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows, int* errorCause)
 {
     if (QFileInfo(path).suffix() != QLatin1String("csv"))
         return SerMotSaveResult::WrongExtension;
@@ -91,7 +88,7 @@ SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& ro
         if (errorCause)
             *errorCause = CsvCauseFromErrno(w.error);
         return w.failedStep <= plat::SafeWriteStep::CreateTemp ? SerMotSaveResult::CannotCreate
-                                                              : SerMotSaveResult::WriteFailed;
+                                                               : SerMotSaveResult::WriteFailed;
     }
     return SerMotSaveResult::Saved;
 }

@@ -39,11 +39,11 @@ bool IsFileOpenInOfficeSuite(const QString& path);
 // Outcome of SaveSerMotCsv.
 enum class SerMotSaveResult {
     Saved,
-    WrongExtension,   // the suffix is not exactly "csv": nothing was done
-    OpenElsewhere,    // an office suite holds the file open
-    CannotCreate,     // the file could not be created (a missing folder, or one without
-                      // write permission): nothing was written; *errorCause holds the cause
-    WriteFailed       // writing failed; *errorCause holds the cause
+    WrongExtension,  // the suffix is not exactly "csv": nothing was done
+    OpenElsewhere,   // an office suite holds the file open
+    CannotCreate,    // the file could not be created (a missing folder, or one without
+                     // write permission): nothing was written; *errorCause holds the cause
+    WriteFailed      // writing failed; *errorCause holds the cause
 };
 
 // Saves rows to path with the program's one safe writer
@@ -53,5 +53,4 @@ enum class SerMotSaveResult {
 // to is replaced. On CannotCreate and WriteFailed errorCause receives the
 // file error cause shown in "文件操作失败的原因是:%d" (the numbering of the
 // action list files, CsvCauseFromErrno).
-SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows,
-                               int* errorCause);
+SerMotSaveResult SaveSerMotCsv(const QString& path, const QList<QStringList>& rows, int* errorCause);

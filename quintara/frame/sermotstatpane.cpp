@@ -91,16 +91,13 @@ void CSerMotStatPane::OnClear()
 
 void CSerMotStatPane::OnSave()
 {
-    const QString path = plat::GetSaveFileName(this, tr("另存为"),
-                                               tr("运动列表文件(*.csv)|*.csv||"),
-                                               QString(), QStringLiteral("csv"));
+    const QString path =
+        plat::GetSaveFileName(this, tr("另存为"), tr("运动列表文件(*.csv)|*.csv||"), QString(), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     int cause = 0;
     switch (SaveSerMotCsv(path, AllRows(), &cause)) {
-    case SerMotSaveResult::OpenElsewhere:
-        plat::MessageBox(this, tr("请先关闭文件!"));
-        break;
+    case SerMotSaveResult::OpenElsewhere: plat::MessageBox(this, tr("请先关闭文件!")); break;
     case SerMotSaveResult::WriteFailed:
     case SerMotSaveResult::CannotCreate:
         // A file that cannot be created is reported too: a save that
@@ -108,8 +105,7 @@ void CSerMotStatPane::OnSave()
         plat::MessageBox(this, tr("文件操作失败的原因是:%1").arg(cause));
         break;
     case SerMotSaveResult::Saved:
-    case SerMotSaveResult::WrongExtension:
-        break;
+    case SerMotSaveResult::WrongExtension: break;
     }
 }
 

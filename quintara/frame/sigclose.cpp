@@ -28,7 +28,7 @@ CSignalCloser::CSignalCloser(std::function<void()> onSignal, QObject* parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (g_signalFds[0] >= 0)
-        return;   // one closer per process
+        return;  // one closer per process
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0) {
         g_signalFds[0] = g_signalFds[1] = -1;
         return;

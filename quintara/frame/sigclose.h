@@ -19,7 +19,7 @@ public:
     // onSignal runs on the thread that owns this object, once per signal
     // received.
     explicit CSignalCloser(std::function<void()> onSignal, QObject* parent = nullptr);
-    ~CSignalCloser() override;   // restores the default handlers
+    ~CSignalCloser() override;  // restores the default handlers
 
     bool isInstalled() const { return m_pNotifier != nullptr; }
 

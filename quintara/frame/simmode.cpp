@@ -44,8 +44,8 @@ bool IsSimulatedProcess()
 QString FindSimLibDir(const QString& exeDir)
 {
     const QDir dir(exeDir);
-    for (const QString& candidate : {QStringLiteral("../simlib"), QStringLiteral("simlib"),
-                                     QString::fromLatin1(kInstalledSimDir)}) {
+    for (const QString& candidate :
+         {QStringLiteral("../simlib"), QStringLiteral("simlib"), QString::fromLatin1(kInstalledSimDir)}) {
         const QString folder = QDir::cleanPath(dir.absoluteFilePath(candidate));
         if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(kSimLibraryName)))
             return folder;
@@ -78,7 +78,8 @@ void ReexecWithSimulator(char** argv, QString* error)
     setenv("LD_LIBRARY_PATH", libraryPath.constData(), 1);
     setenv(kMarkerVariable, "1", 1);
     execv(exe, argv);
-    *error = QCoreApplication::translate("simmode", "无法启动模拟模式: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QCoreApplication::translate("simmode", "无法启动模拟模式: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 namespace {
@@ -114,14 +115,16 @@ bool CSimulatorDaemon::UseOrStart(const QString& simDir, QString* note)
     if (!zorvsim::socketListening(socket)) {
         const QByteArray tool = QFile::encodeName(simDir + QLatin1Char('/') + QLatin1String(kSimToolName));
         if (simDir.isEmpty() || access(tool.constData(), X_OK) != 0) {
-            *note = QCoreApplication::translate("simmode", "找不到模拟控制器程序（%1），使用进程内的模拟控制器").arg(QLatin1String(kSimToolName));
+            *note = QCoreApplication::translate("simmode", "找不到模拟控制器程序（%1），使用进程内的模拟控制器")
+                        .arg(QLatin1String(kSimToolName));
             setenv(zorvsim::kInProcessVariable, "1", 1);
             return false;
         }
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid < 0) {
-            *note = QCoreApplication::translate("simmode", "无法启动模拟控制器: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *note = QCoreApplication::translate("simmode", "无法启动模拟控制器: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
             setenv(zorvsim::kInProcessVariable, "1", 1);
             return false;
         }

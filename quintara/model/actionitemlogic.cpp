@@ -77,8 +77,10 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
     case ZORV_ITEM_SELF: {
         PanelCategory c{QCoreApplication::translate("itemlogic", "单轴运动设置"), true, {}};
         c.items.push_back(Item(kAxis, PanelItemType::Choice, AxisChoices()));
-        c.items.push_back(Item(kMode, PanelItemType::Choice,
-                               {QCoreApplication::translate("itemlogic", "移动"), QCoreApplication::translate("itemlogic", "移动距离"), QCoreApplication::translate("itemlogic", "移动到"), QCoreApplication::translate("itemlogic", "复位")}));
+        c.items.push_back(Item(
+            kMode, PanelItemType::Choice,
+            {QCoreApplication::translate("itemlogic", "移动"), QCoreApplication::translate("itemlogic", "移动距离"),
+             QCoreApplication::translate("itemlogic", "移动到"), QCoreApplication::translate("itemlogic", "复位")}));
         c.items.push_back(Item(kValueType, PanelItemType::Choice, axisgrid::ValueTypeTexts()));
         c.items.push_back(Item(kTarget, PanelItemType::Double));
         c.items.push_back(Item(kAcc, PanelItemType::Integer));
@@ -95,14 +97,17 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
         sync.items.push_back(Item(kSyncY, PanelItemType::Choice, AxisChoices()));
         out.push_back(std::move(sync));
         PanelCategory third{QCoreApplication::translate("itemlogic", "圆弧移动第三参数"), true, {}};
-        const QString note = QCoreApplication::translate("itemlogic", "仅对圆弧移动有效。不可编辑，请在画线区电机并拖动鼠标画圆弧");
+        const QString note =
+            QCoreApplication::translate("itemlogic", "仅对圆弧移动有效。不可编辑，请在画线区电机并拖动鼠标画圆弧");
         for (int id : {kThirdX, kThirdY}) {
             PanelItem it = Item(id, PanelItemType::Double);
             it.readOnly = true;
             it.description = note;
             third.items.push_back(it);
         }
-        third.items.push_back(Item(kThirdType, PanelItemType::Choice, {QCoreApplication::translate("itemlogic", "圆心点"), QCoreApplication::translate("itemlogic", "经过点")}));
+        third.items.push_back(Item(
+            kThirdType, PanelItemType::Choice,
+            {QCoreApplication::translate("itemlogic", "圆心点"), QCoreApplication::translate("itemlogic", "经过点")}));
         out.push_back(std::move(third));
         break;
     }
@@ -110,10 +115,12 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
         PanelCategory c{QCoreApplication::translate("itemlogic", "端口输出"), true, {}};
         for (int k = 0; k < ZORV_PORT_COUNT; ++k)
             c.items.push_back(Item(kPort1 + k, PanelItemType::Check));
-        c.items.push_back(Item(kPortOp, PanelItemType::Choice,
-                               {QCoreApplication::translate("itemlogic", "无操作"), QCoreApplication::translate("itemlogic", "设置操作"), QCoreApplication::translate("itemlogic", "或操作"),
-                                QCoreApplication::translate("itemlogic", "与操作"), QCoreApplication::translate("itemlogic", "异或操作"), QCoreApplication::translate("itemlogic", "取反操作"),
-                                QCoreApplication::translate("itemlogic", "清零操作")}));
+        c.items.push_back(Item(
+            kPortOp, PanelItemType::Choice,
+            {QCoreApplication::translate("itemlogic", "无操作"), QCoreApplication::translate("itemlogic", "设置操作"),
+             QCoreApplication::translate("itemlogic", "或操作"), QCoreApplication::translate("itemlogic", "与操作"),
+             QCoreApplication::translate("itemlogic", "异或操作"), QCoreApplication::translate("itemlogic", "取反操作"),
+             QCoreApplication::translate("itemlogic", "清零操作")}));
         out.push_back(std::move(c));
         break;
     }
@@ -129,8 +136,7 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
     case ZORV_ITEM_PAUSE:
         out.push_back(PanelCategory{QCoreApplication::translate("itemlogic", "暂停"), true, {}});
         break;
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -139,15 +145,23 @@ std::vector<PanelCategory> PanelLayout(uint8_t kind)
 
 QStringList axisgrid::Headers()
 {
-    return {QCoreApplication::translate("itemlogic", "运动模式"), QCoreApplication::translate("itemlogic", "数值类型"), QCoreApplication::translate("itemlogic", "目标位置"), QCoreApplication::translate("itemlogic", "加速度"),
-            QCoreApplication::translate("itemlogic", "减速度"), QCoreApplication::translate("itemlogic", "速度"), QCoreApplication::translate("itemlogic", "运动方向")};
+    return {QCoreApplication::translate("itemlogic", "运动模式"), QCoreApplication::translate("itemlogic", "数值类型"),
+            QCoreApplication::translate("itemlogic", "目标位置"), QCoreApplication::translate("itemlogic", "加速度"),
+            QCoreApplication::translate("itemlogic", "减速度"),   QCoreApplication::translate("itemlogic", "速度"),
+            QCoreApplication::translate("itemlogic", "运动方向")};
 }
 
 QStringList axisgrid::ModeTexts()
 {
-    return {QCoreApplication::translate("itemlogic", "无运动"), QCoreApplication::translate("itemlogic", "移动"), QCoreApplication::translate("itemlogic", "移动距离"),
-            QCoreApplication::translate("itemlogic", "移动到"), QCoreApplication::translate("itemlogic", "复位"), QCoreApplication::translate("itemlogic", "直线移动距离"),
-            QCoreApplication::translate("itemlogic", "直线移动到"), QCoreApplication::translate("itemlogic", "圆弧移动距离"), QCoreApplication::translate("itemlogic", "圆弧移动到")};
+    return {QCoreApplication::translate("itemlogic", "无运动"),
+            QCoreApplication::translate("itemlogic", "移动"),
+            QCoreApplication::translate("itemlogic", "移动距离"),
+            QCoreApplication::translate("itemlogic", "移动到"),
+            QCoreApplication::translate("itemlogic", "复位"),
+            QCoreApplication::translate("itemlogic", "直线移动距离"),
+            QCoreApplication::translate("itemlogic", "直线移动到"),
+            QCoreApplication::translate("itemlogic", "圆弧移动距离"),
+            QCoreApplication::translate("itemlogic", "圆弧移动到")};
 }
 
 QStringList axisgrid::ValueTypeTexts()
@@ -255,11 +269,8 @@ bool CActionItemLogic::ShowItem(const CSerialActionModel& model, ItemId id)
             m_values[kPort1 + k] = bool((a.portOut.value >> k) & 1u);
         m_values[kPortOp] = int(ZORV_PORTOUT_OP(a.portOut.value));
         break;
-    case ZORV_ITEM_DELAY:
-        m_values[kDelay] = qlonglong(a.delay.value);
-        break;
-    default:
-        break;
+    case ZORV_ITEM_DELAY: m_values[kDelay] = qlonglong(a.delay.value); break;
+    default: break;
     }
     m_id = id;
     return true;
@@ -314,7 +325,7 @@ bool CActionItemLogic::CommitItem(CSerialActionModel& model) const
         break;
     }
     case ZORV_ITEM_PORTOUT: {
-        uint16_t w = a->portOut.value & 0xE000u;   // bits 13-15 keep their value
+        uint16_t w = a->portOut.value & 0xE000u;  // bits 13-15 keep their value
         for (int k = 0; k < ZORV_PORT_COUNT; ++k)
             if (Value(kPort1 + k).toBool())
                 w |= static_cast<uint16_t>(1u << k);
@@ -322,17 +333,13 @@ bool CActionItemLogic::CommitItem(CSerialActionModel& model) const
         a->portOut.value = w;
         break;
     }
-    case ZORV_ITEM_DELAY:
-        a->delay.value = Store16(Value(kDelay).toLongLong());
-        break;
-    default:
-        break;
+    case ZORV_ITEM_DELAY: a->delay.value = Store16(Value(kDelay).toLongLong()); break;
+    default: break;
     }
     return true;
 }
 
-bool CActionItemLogic::TakeReadPositions(CSerialActionModel& model,
-                                         const std::array<float, ZORV_AXIS_COUNT>& positions)
+bool CActionItemLogic::TakeReadPositions(CSerialActionModel& model, const std::array<float, ZORV_AXIS_COUNT>& positions)
 {
     CommitItem(model);
     SerialAction* a = model.FindById(m_id);

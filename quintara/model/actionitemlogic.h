@@ -7,8 +7,7 @@
 // the action's id (CSerialActionModel::ItemId), so the binding follows the
 // action itself when other actions are inserted, appended, pasted or
 // removed around it; an action that left the list is never written.
-#ifndef QUINTARA_ACTIONITEMLOGIC_H
-#define QUINTARA_ACTIONITEMLOGIC_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -57,7 +56,7 @@ struct PanelItem {
     int id = 0;
     QString caption;
     PanelItemType type = PanelItemType::Integer;
-    QStringList choices;   // Choice only; value k is choices[k]
+    QStringList choices;  // Choice only; value k is choices[k]
     bool readOnly = false;
     QString description;
 };
@@ -76,10 +75,10 @@ namespace axisgrid {
 constexpr int kRows = ZORV_AXIS_COUNT;
 constexpr int kColumns = 7;
 enum Column { kMode = 0, kValueType = 1, kTarget = 2, kAcc = 3, kDec = 4, kSpeed = 5, kDirection = 6 };
-QStringList Headers();          // "运动模式" .. "运动方向"
-QStringList ModeTexts();        // the nine synchronized modes, "无运动" .. "圆弧移动到"
-QStringList ValueTypeTexts();   // "毫米", "步进值"
-QStringList DirectionTexts();   // "反向", "正向"
+QStringList Headers();         // "运动模式" .. "运动方向"
+QStringList ModeTexts();       // the nine synchronized modes, "无运动" .. "圆弧移动到"
+QStringList ValueTypeTexts();  // "毫米", "步进值"
+QStringList DirectionTexts();  // "反向", "正向"
 // Texts of a column's choice cells, empty for a text column.
 QStringList ChoicesOf(int column);
 }  // namespace axisgrid
@@ -100,8 +99,7 @@ void AxisGridToSyn(const AxisGridTexts& grid, SynMotion& syn);
 // A 16-bit field from an entered integer: the value modulo 65536.
 uint16_t Store16(long long value);
 
-class CActionItemLogic
-{
+class CActionItemLogic {
 public:
     using ItemId = CSerialActionModel::ItemId;
 
@@ -144,7 +142,10 @@ public:
     int ShownKind() const { return m_kind; }
     const std::vector<PanelCategory>& Layout() const { return m_layout; }
     const AxisGridTexts& Grid() const { return m_grid; }
-    QString GridText(int row, int column) const { return m_grid[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
+    QString GridText(int row, int column) const
+    {
+        return m_grid[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    }
     // What the editor shows beside the property grid for the kind last shown.
     bool ShowsAxisGrid() const { return m_kind == ZORV_ITEM_SYN; }
     bool ShowsReadPositions() const { return m_kind == ZORV_ITEM_SELF || m_kind == ZORV_ITEM_SYN; }
@@ -156,5 +157,3 @@ private:
     std::map<int, QVariant> m_values;
     AxisGridTexts m_grid;
 };
-
-#endif // QUINTARA_ACTIONITEMLOGIC_H

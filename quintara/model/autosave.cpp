@@ -13,7 +13,8 @@ namespace {
 
 QString TableName(SeqTable table)
 {
-    return table == SeqTable::Reset ? QCoreApplication::translate("autosave", "复位表") : QCoreApplication::translate("autosave", "动作表");
+    return table == SeqTable::Reset ? QCoreApplication::translate("autosave", "复位表")
+                                    : QCoreApplication::translate("autosave", "动作表");
 }
 
 QString SystemReason(int err)
@@ -64,18 +65,25 @@ QString AutoSaveLoadText(const AutoSaveLoad& load, SeqTable table)
                    .arg(kCsvMaxItems)
                    .arg(kCsvMaxFileBytes / (1024 * 1024));
     else if (!r.opened || r.cause != 0)
-        what = QCoreApplication::translate("autosave", "无法读取，文件操作失败的原因是:%1，未读取任何项").arg(SystemReason(r.sysError));
+        what = QCoreApplication::translate("autosave", "无法读取，文件操作失败的原因是:%1，未读取任何项")
+                   .arg(SystemReason(r.sysError));
     else if (r.stopLineKept)
-        what = QCoreApplication::translate("autosave", "第%1行格式不正确，读取了到该行为止的%2项，其后的内容未读取").arg(r.stopLine).arg(r.items);
+        what = QCoreApplication::translate("autosave", "第%1行格式不正确，读取了到该行为止的%2项，其后的内容未读取")
+                   .arg(r.stopLine)
+                   .arg(r.items);
     else
-        what = QCoreApplication::translate("autosave", "第%1行格式不正确，读取了该行之前的%2项，该行及其后的内容未读取").arg(r.stopLine).arg(r.items);
+        what = QCoreApplication::translate("autosave", "第%1行格式不正确，读取了该行之前的%2项，该行及其后的内容未读取")
+                   .arg(r.stopLine)
+                   .arg(r.items);
     QString kept;
     if (!load.asidePath.isEmpty())
         kept = QCoreApplication::translate("autosave", "原文件已原样保留为 %1，不会被覆盖。").arg(load.asidePath);
     else
-        kept = QCoreApplication::translate("autosave", "原文件无法改名保留（%1），为免覆盖，本次运行结束时不自动保存%2。")
-                   .arg(SystemReason(load.asideError), TableName(table));
-    return QCoreApplication::translate("autosave", "%1的自动保存文件 %2 %3。%4").arg(TableName(table), AutoSavePath(table), what, kept);
+        kept =
+            QCoreApplication::translate("autosave", "原文件无法改名保留（%1），为免覆盖，本次运行结束时不自动保存%2。")
+                .arg(SystemReason(load.asideError), TableName(table));
+    return QCoreApplication::translate("autosave", "%1的自动保存文件 %2 %3。%4")
+        .arg(TableName(table), AutoSavePath(table), what, kept);
 }
 
 CsvSaveResult SaveAutoSave(const CSerialActionModel& model, SeqTable table)

@@ -11,8 +11,7 @@
 // refuses, a file beyond the size limit, a file that cannot be read) holds
 // more than the list: it is renamed aside unchanged before anything could
 // write the shorter list over it, and the operator is told once.
-#ifndef QUINTARA_AUTOSAVE_H
-#define QUINTARA_AUTOSAVE_H
+#pragma once
 
 #include <QString>
 
@@ -67,5 +66,3 @@ private:
     SeqTable m_table;
     AutoSaveLoad m_load;
 };
-
-#endif // QUINTARA_AUTOSAVE_H

@@ -13,7 +13,8 @@ QString Float3(float v)
 
 QStringList SelfModeTexts()
 {
-    return {QCoreApplication::translate("batchedit", "移动"), QCoreApplication::translate("batchedit", "移动距离"), QCoreApplication::translate("batchedit", "移动到"), QCoreApplication::translate("batchedit", "复位")};
+    return {QCoreApplication::translate("batchedit", "移动"), QCoreApplication::translate("batchedit", "移动距离"),
+            QCoreApplication::translate("batchedit", "移动到"), QCoreApplication::translate("batchedit", "复位")};
 }
 
 QString Entry(const QStringList& list, int code)
@@ -35,7 +36,9 @@ float Applied(float target, BatchOp op, float value)
 
 QStringList batchedit::Headers()
 {
-    QStringList h{QCoreApplication::translate("batchedit", "序号"), QCoreApplication::translate("batchedit", "序列名称"), QCoreApplication::translate("batchedit", "动作类型")};
+    QStringList h{QCoreApplication::translate("batchedit", "序号"),
+                  QCoreApplication::translate("batchedit", "序列名称"),
+                  QCoreApplication::translate("batchedit", "动作类型")};
     for (int k = 1; k <= ZORV_AXIS_COUNT; ++k) {
         h.append(QCoreApplication::translate("batchedit", "轴%1模式").arg(k));
         h.append(QCoreApplication::translate("batchedit", "轴%1位置").arg(k));
@@ -99,8 +102,8 @@ std::vector<BatchRow> BuildBatchRows(const CSerialActionModel& model)
     return rows;
 }
 
-int ApplyBatch(CSerialActionModel& model, std::vector<BatchRow>& rows, const std::vector<int>& selectedRows,
-               int axis, BatchOp op, float value)
+int ApplyBatch(CSerialActionModel& model, std::vector<BatchRow>& rows, const std::vector<int>& selectedRows, int axis,
+               BatchOp op, float value)
 {
     if (axis < 1 || axis > ZORV_AXIS_COUNT)
         return 0;

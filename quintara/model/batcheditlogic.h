@@ -5,8 +5,7 @@
 // A row keeps the id of its action (CSerialActionModel::ItemId), so an
 // operation never addresses an action that moved or left the table: it
 // changes the action the row was built from, or nothing.
-#ifndef QUINTARA_BATCHEDITLOGIC_H
-#define QUINTARA_BATCHEDITLOGIC_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -19,17 +18,23 @@ namespace batchedit {
 constexpr int kColumns = 15;
 // Largest value an edit box accepts (the smallest is 0).
 constexpr double kMaxValue = 4194303.0;
-QStringList Headers();        // "序号", "序列名称", "动作类型", "轴1模式", "轴1位置", ...
-std::vector<int> Widths();    // 50, 120, 80, then 120 and 70 per axis
-constexpr int ModeColumn(int axis) { return 3 + 2 * (axis - 1); }   // axis 1-6
-constexpr int TargetColumn(int axis) { return 4 + 2 * (axis - 1); }
+QStringList Headers();      // "序号", "序列名称", "动作类型", "轴1模式", "轴1位置", ...
+std::vector<int> Widths();  // 50, 120, 80, then 120 and 70 per axis
+constexpr int ModeColumn(int axis)
+{
+    return 3 + 2 * (axis - 1);
+}  // axis 1-6
+constexpr int TargetColumn(int axis)
+{
+    return 4 + 2 * (axis - 1);
+}
 }  // namespace batchedit
 
-enum class BatchOp { Subtract, Add, Set };   // "整体减", "整体加", "整体设置"
+enum class BatchOp { Subtract, Add, Set };  // "整体减", "整体加", "整体设置"
 
 struct BatchRow {
     CSerialActionModel::ItemId id = CSerialActionModel::kNoItem;
-    QStringList cells;   // kColumns texts
+    QStringList cells;  // kColumns texts
 };
 
 // One row per single-axis or multi-axis motion action, in table order.
@@ -49,7 +54,5 @@ bool BatchQualifiesSelf(uint8_t mode);
 // rows (indexes into rows), in 32-bit floating point, and writes each new
 // target into its row's target column of that axis. Rows whose action left
 // the table are skipped. Returns the number of targets changed.
-int ApplyBatch(CSerialActionModel& model, std::vector<BatchRow>& rows, const std::vector<int>& selectedRows,
-               int axis, BatchOp op, float value);
-
-#endif // QUINTARA_BATCHEDITLOGIC_H
+int ApplyBatch(CSerialActionModel& model, std::vector<BatchRow>& rows, const std::vector<int>& selectedRows, int axis,
+               BatchOp op, float value);

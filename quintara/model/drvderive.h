@@ -1,15 +1,13 @@
 // Values derived from the driver parameters: per record the speed ceiling
 // that the jog panel applies, and the steps per millimetre that the import of
 // old-layout action files uses to turn step counts into millimetres.
-#ifndef QUINTARA_DRVDERIVE_H
-#define QUINTARA_DRVDERIVE_H
+#pragma once
 
 #include <cstdint>
 
 #include "zorvrecords.h"
 
-class CDrvDerive
-{
+class CDrvDerive {
 public:
     // Seven records: axes 1-6 and a seventh that is derived like the others.
     static constexpr int kRecordCount = 7;
@@ -49,5 +47,3 @@ private:
 // The one table of the running program (the driver parameter editor fills
 // it; the jog panel and the old-layout import read it).
 CDrvDerive& GlobalDrvDerive();
-
-#endif // QUINTARA_DRVDERIVE_H

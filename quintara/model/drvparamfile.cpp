@@ -97,8 +97,8 @@ DrvParamFileRead ReadReporting(const QString& path, CDrvParamRecords* records)
         return r;
     // Read into a copy so a damaged value can never leave half a set.
     CDrvParamRecords read = *records;
-    r.hasValue = plat::GetProfileStructFromText(text, DrvParamSection(), DrvParamKey(), read.data(),
-                                                CDrvParamRecords::kBytes);
+    r.hasValue =
+        plat::GetProfileStructFromText(text, DrvParamSection(), DrvParamKey(), read.data(), CDrvParamRecords::kBytes);
     if (r.hasValue)
         *records = read;
     return r;
@@ -113,8 +113,8 @@ bool ReadDrvParamFile(const QString& path, CDrvParamRecords* records)
 
 bool WriteDrvParamFile(const QString& path, const CDrvParamRecords& records, int* error)
 {
-    return plat::WritePrivateProfileStruct(DrvParamSection(), DrvParamKey(), records.data(),
-                                           CDrvParamRecords::kBytes, path, error);
+    return plat::WritePrivateProfileStruct(DrvParamSection(), DrvParamKey(), records.data(), CDrvParamRecords::kBytes,
+                                           path, error);
 }
 
 DrvParamFileRead LoadDrvParamFileReporting(const QString& path, CDrvParamRecords* records, CDrvDerive* derive)
@@ -137,18 +137,23 @@ bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive
 
 QStringList DrvParamHeaders()
 {
-    return {QCoreApplication::translate("drvparam", "轴序号"),           QCoreApplication::translate("drvparam", "驱动开启"),
-            QCoreApplication::translate("drvparam", "控制方向相反"),     QCoreApplication::translate("drvparam", "到达反向限位停止"),
-            QCoreApplication::translate("drvparam", "到达正向限位停止"), QCoreApplication::translate("drvparam", "反向限位极性反转"),
-            QCoreApplication::translate("drvparam", "正向限位极性反转"), QCoreApplication::translate("drvparam", "细分模式"),
-            QCoreApplication::translate("drvparam", "最大行程"),         QCoreApplication::translate("drvparam", "转一圈行程"),
-            QCoreApplication::translate("drvparam", "开机复位速度"),     QCoreApplication::translate("drvparam", "复位缓冲")};
+    return {QCoreApplication::translate("drvparam", "轴序号"),
+            QCoreApplication::translate("drvparam", "驱动开启"),
+            QCoreApplication::translate("drvparam", "控制方向相反"),
+            QCoreApplication::translate("drvparam", "到达反向限位停止"),
+            QCoreApplication::translate("drvparam", "到达正向限位停止"),
+            QCoreApplication::translate("drvparam", "反向限位极性反转"),
+            QCoreApplication::translate("drvparam", "正向限位极性反转"),
+            QCoreApplication::translate("drvparam", "细分模式"),
+            QCoreApplication::translate("drvparam", "最大行程"),
+            QCoreApplication::translate("drvparam", "转一圈行程"),
+            QCoreApplication::translate("drvparam", "开机复位速度"),
+            QCoreApplication::translate("drvparam", "复位缓冲")};
 }
 
 int DrvParamColumnWidth(int column)
 {
-    static const int kWidths[kDrvParamColumnCount] = {116, 115, 160, 210, 210, 210,
-                                                      210, 115, 160, 160, 160, 115};
+    static const int kWidths[kDrvParamColumnCount] = {116, 115, 160, 210, 210, 210, 210, 115, 160, 160, 160, 115};
     return column >= 0 && column < kDrvParamColumnCount ? kWidths[column] : 0;
 }
 
@@ -198,8 +203,7 @@ DrvParamRow DrvParamRowFromRecord(const DriverParam& p)
     return row;
 }
 
-void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable,
-                         DriverParam* p)
+void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable, DriverParam* p)
 {
     if (!p)
         return;

@@ -9,8 +9,7 @@
 //
 // Widget-free (Qt Core only): the driver parameter editor, the command-line
 // tool and the tests share it.
-#ifndef QUINTARA_DRVPARAMFILE_H
-#define QUINTARA_DRVPARAMFILE_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +19,7 @@
 
 class CDrvDerive;
 
-class CDrvParamRecords
-{
+class CDrvParamRecords {
 public:
     static constexpr int kRecordCount = 7;
     static constexpr int kAxisCount = ZORV_AXIS_COUNT;
@@ -91,8 +89,8 @@ bool LoadDrvParamFile(const QString& path, CDrvParamRecords* records, CDrvDerive
 // How loading a driver parameter file went, for messages that tell a file
 // that cannot be read from one without valid parameters.
 struct DrvParamFileRead {
-    plat::BoundedRead file;   // reading the file (bounded: plat::kProfileMaxBytes)
-    bool hasValue = false;    // the file was read and holds a valid value
+    plat::BoundedRead file;  // reading the file (bounded: plat::kProfileMaxBytes)
+    bool hasValue = false;   // the file was read and holds a valid value
     bool ok() const { return file.ok() && hasValue; }
 };
 // LoadDrvParamFile with the reason of a failure.
@@ -102,8 +100,8 @@ DrvParamFileRead LoadDrvParamFileReporting(const QString& path, CDrvParamRecords
 
 // Columns of the editor's grid.
 enum DrvParamColumn {
-    kColAxisButton = 0,    // "轴序号": the "轴%d设置" button
-    kColDriveEnable = 1,   // check boxes 1-6
+    kColAxisButton = 0,   // "轴序号": the "轴%d设置" button
+    kColDriveEnable = 1,  // check boxes 1-6
     kColDirReversed = 2,
     kColStopAtNegLimit = 3,
     kColStopAtPosLimit = 4,
@@ -158,7 +156,4 @@ DrvParamRow DrvParamRowFromRecord(const DriverParam& p);
 // the precision "%.03f" cannot show); the reset speed modulo 65536 and the
 // reset buffer modulo 256 of their leading integers; autoResetOnPower and
 // autoRepeatTable from the two switches. spareValue is kept.
-void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable,
-                         DriverParam* p);
-
-#endif // QUINTARA_DRVPARAMFILE_H
+void DrvParamRowToRecord(const DrvParamRow& row, bool autoResetOnPower, bool autoRepeatTable, DriverParam* p);

@@ -1,7 +1,6 @@
 // Reading a firmware image file ("*.bin", raw bytes) for the firmware
 // update dialog, without any window.
-#ifndef QUINTARA_FIRMWAREIMAGE_H
-#define QUINTARA_FIRMWAREIMAGE_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -40,5 +39,3 @@ FirmwareImageFile LoadFirmwareImage(const QString& path);
 // "文件操作失败的原因是:<errno>（<the system's reason>）" for an open or read
 // failure, a size text for TooLarge.
 QString FirmwareImageMessage(const FirmwareImageFile& file);
-
-#endif // QUINTARA_FIRMWAREIMAGE_H

@@ -10,10 +10,7 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-CHexDumpModel::CHexDumpModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+CHexDumpModel::CHexDumpModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CHexDumpModel::SetImage(const QByteArray& image)
 {
@@ -91,7 +88,8 @@ QVariant CHexDumpModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return section == AddressColumn ? QCoreApplication::translate("CHexDumpModel", "地址") : QCoreApplication::translate("CHexDumpModel", "数据");
+        return section == AddressColumn ? QCoreApplication::translate("CHexDumpModel", "地址")
+                                        : QCoreApplication::translate("CHexDumpModel", "数据");
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return QVariant();

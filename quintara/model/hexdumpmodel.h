@@ -7,15 +7,13 @@
 // Rows are formatted when the view asks for them; the model keeps only the
 // image (shared with its owner, not copied), so a large image opens at once
 // whatever its size. Qt Core only: tested without a display.
-#ifndef QUINTARA_HEXDUMPMODEL_H
-#define QUINTARA_HEXDUMPMODEL_H
+#pragma once
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
 
-class CHexDumpModel : public QAbstractTableModel
-{
+class CHexDumpModel : public QAbstractTableModel {
 public:
     static constexpr int kBytesPerLine = 16;
     enum Column { AddressColumn = 0, DataColumn = 1, ColumnCount = 2 };
@@ -42,13 +40,10 @@ public:
     // an invalid QVariant.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // "地址" and "数据", centred; no vertical header texts.
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Enabled and selectable, never editable: nothing is read back.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     QByteArray m_image;
 };
-
-#endif // QUINTARA_HEXDUMPMODEL_H

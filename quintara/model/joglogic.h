@@ -2,8 +2,7 @@
 // button ids, the speed ceiling, the stored "RTOPInfo" value and the
 // bookkeeping that makes sure every jog started by a held button is stopped
 // exactly once, whether its release arrives or not.
-#ifndef QUINTARA_JOGLOGIC_H
-#define QUINTARA_JOGLOGIC_H
+#pragma once
 
 #include <cstdint>
 #include <map>
@@ -55,12 +54,11 @@ bool ApplySpeedCeiling(int* speed, uint16_t ceiling);
 // "RTOPInfo" in section "MotionInfo" of AppInfo/SetInfo.ini: six uint16
 // speeds, then the soft-stop flag as int32 (16 bytes).
 struct Settings {
-    int speeds[kAxisCount] = {kInitialSpeed, kInitialSpeed, kInitialSpeed,
-                              kInitialSpeed, kInitialSpeed, kInitialSpeed};
+    int speeds[kAxisCount] = {kInitialSpeed, kInitialSpeed, kInitialSpeed, kInitialSpeed, kInitialSpeed, kInitialSpeed};
     int softStop = 1;
 };
 
-QString SettingsFile();   // plat::AppInfoPath("SetInfo.ini")
+QString SettingsFile();  // plat::AppInfoPath("SetInfo.ini")
 
 // Reads "RTOPInfo". On a missing or damaged value returns false and leaves
 // *s as it is. Otherwise a speed above 8192 becomes 500 and a soft-stop
@@ -107,5 +105,3 @@ private:
 };
 
 }  // namespace jog
-
-#endif // QUINTARA_JOGLOGIC_H

@@ -9,29 +9,37 @@ namespace motionpage {
 
 QStringList SelfModeTexts()
 {
-    const QStringList texts{QCoreApplication::translate("motionpage", "移动"), QCoreApplication::translate("motionpage", "移动距离"),
-                                   QCoreApplication::translate("motionpage", "移动到"), QCoreApplication::translate("motionpage", "复位")};
+    const QStringList texts{
+        QCoreApplication::translate("motionpage", "移动"), QCoreApplication::translate("motionpage", "移动距离"),
+        QCoreApplication::translate("motionpage", "移动到"), QCoreApplication::translate("motionpage", "复位")};
     return texts;
 }
 
 QStringList SynModeTexts()
 {
-    const QStringList texts{
-        QCoreApplication::translate("motionpage", "无运动"),       QCoreApplication::translate("motionpage", "移动"),         QCoreApplication::translate("motionpage", "移动距离"),
-        QCoreApplication::translate("motionpage", "移动到"),       QCoreApplication::translate("motionpage", "复位"),         QCoreApplication::translate("motionpage", "直线移动距离"),
-        QCoreApplication::translate("motionpage", "直线移动到"),   QCoreApplication::translate("motionpage", "圆弧移动距离"), QCoreApplication::translate("motionpage", "圆弧移动到")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "无运动"),
+                            QCoreApplication::translate("motionpage", "移动"),
+                            QCoreApplication::translate("motionpage", "移动距离"),
+                            QCoreApplication::translate("motionpage", "移动到"),
+                            QCoreApplication::translate("motionpage", "复位"),
+                            QCoreApplication::translate("motionpage", "直线移动距离"),
+                            QCoreApplication::translate("motionpage", "直线移动到"),
+                            QCoreApplication::translate("motionpage", "圆弧移动距离"),
+                            QCoreApplication::translate("motionpage", "圆弧移动到")};
     return texts;
 }
 
 QStringList ValueTypeTexts()
 {
-    const QStringList texts{QCoreApplication::translate("motionpage", "毫米"), QCoreApplication::translate("motionpage", "步进值")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "毫米"),
+                            QCoreApplication::translate("motionpage", "步进值")};
     return texts;
 }
 
 QStringList DirectionTexts()
 {
-    const QStringList texts{QCoreApplication::translate("motionpage", "反向"), QCoreApplication::translate("motionpage", "正向")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "反向"),
+                            QCoreApplication::translate("motionpage", "正向")};
     return texts;
 }
 
@@ -48,7 +56,8 @@ QStringList SyncAxisTexts()
 
 QStringList ThirdPointTypeTexts()
 {
-    const QStringList texts{QCoreApplication::translate("motionpage", "圆心点"), QCoreApplication::translate("motionpage", "经过点")};
+    const QStringList texts{QCoreApplication::translate("motionpage", "圆心点"),
+                            QCoreApplication::translate("motionpage", "经过点")};
     return texts;
 }
 
@@ -65,10 +74,11 @@ QStringList PortTexts()
 
 QStringList PortOpTexts()
 {
-    const QStringList texts{QCoreApplication::translate("motionpage", "无操作"),   QCoreApplication::translate("motionpage", "设置操作"),
-                                   QCoreApplication::translate("motionpage", "或操作"),   QCoreApplication::translate("motionpage", "与操作"),
-                                   QCoreApplication::translate("motionpage", "异或操作"), QCoreApplication::translate("motionpage", "取反操作"),
-                                   QCoreApplication::translate("motionpage", "清零操作")};
+    const QStringList texts{
+        QCoreApplication::translate("motionpage", "无操作"),   QCoreApplication::translate("motionpage", "设置操作"),
+        QCoreApplication::translate("motionpage", "或操作"),   QCoreApplication::translate("motionpage", "与操作"),
+        QCoreApplication::translate("motionpage", "异或操作"), QCoreApplication::translate("motionpage", "取反操作"),
+        QCoreApplication::translate("motionpage", "清零操作")};
     return texts;
 }
 
@@ -229,10 +239,9 @@ int PortOutOperation(uint16_t portOut)
     return (portOut >> 10) & 7;
 }
 
-uint16_t ComposePortOut(uint16_t portOut, int operationIndex,
-                        const std::array<bool, kPortCount>& ports)
+uint16_t ComposePortOut(uint16_t portOut, int operationIndex, const std::array<bool, kPortCount>& ports)
 {
-    unsigned word = portOut & 0xE000u;   // bits 13-15 keep their value
+    unsigned word = portOut & 0xE000u;  // bits 13-15 keep their value
     word |= (static_cast<unsigned>(operationIndex) & 7u) << 10;
     for (int port = 0; port < kPortCount; ++port) {
         if (ports[static_cast<size_t>(port)])

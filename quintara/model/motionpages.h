@@ -5,8 +5,7 @@
 // an axis record, and the rules of the multi-axis page. The pages are thin
 // windows over these functions; the sequence editors use them too when they
 // build actions from the pages' values.
-#ifndef QUINTARA_MOTIONPAGES_H
-#define QUINTARA_MOTIONPAGES_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -79,16 +78,7 @@ uint32_t CheckDelaySettings(uint32_t delay);
 
 // ---- grid texts ------------------------------------------------------------------
 // Columns 0-6 of both grids.
-enum AxisColumn {
-    kColMode = 0,
-    kColValueType,
-    kColTarget,
-    kColAcc,
-    kColDec,
-    kColSpeed,
-    kColDirection,
-    kAxisColumns
-};
+enum AxisColumn { kColMode = 0, kColValueType, kColTarget, kColAcc, kColDec, kColSpeed, kColDirection, kAxisColumns };
 
 // Columns 0-6 of an axis row as the grids hold them: the three choices as
 // codes (index into their list; a code without entry is shown by the grid
@@ -158,5 +148,3 @@ enum class DelayReading { Ok, NotANumber, OutOfRange };
 DelayReading ReadDelayText(const QString& text, uint32_t* delay);
 
 }  // namespace motionpage
-
-#endif // QUINTARA_MOTIONPAGES_H

@@ -7,16 +7,30 @@
 
 static_assert(sizeof(SelfMotion) * motionpage::kSelfRecords == motionfile::kSelfMotionInfoSize,
               "SelfMotionInfo holds seven packed SelfMotion records");
-static_assert(sizeof(SynMotion) == motionfile::kSynMotionInfoSize,
-              "SynMotionInfo holds one packed SynMotion record");
+static_assert(sizeof(SynMotion) == motionfile::kSynMotionInfoSize, "SynMotionInfo holds one packed SynMotion record");
 
 namespace motionfile {
 
-QString Section() { return QStringLiteral("MotionInfo"); }
-QString SelfMotionKey() { return QStringLiteral("SelfMotionInfo"); }
-QString SynMotionKey() { return QStringLiteral("SynMotionInfo"); }
-QString PortOutKey() { return QStringLiteral("PortOutInfo"); }
-QString DelayKey() { return QStringLiteral("DelayInfo"); }
+QString Section()
+{
+    return QStringLiteral("MotionInfo");
+}
+QString SelfMotionKey()
+{
+    return QStringLiteral("SelfMotionInfo");
+}
+QString SynMotionKey()
+{
+    return QStringLiteral("SynMotionInfo");
+}
+QString PortOutKey()
+{
+    return QStringLiteral("PortOutInfo");
+}
+QString DelayKey()
+{
+    return QStringLiteral("DelayInfo");
+}
 
 QString SettingsFile()
 {
@@ -34,8 +48,7 @@ bool HasParameterFileExtension(const QString& path)
 bool ReadSelfMotionInfo(const QString& file, motionpage::SelfMotionRecords* records)
 {
     motionpage::SelfMotionRecords read = *records;
-    if (!plat::GetPrivateProfileStruct(Section(), SelfMotionKey(), read.data(),
-                                       kSelfMotionInfoSize, file))
+    if (!plat::GetPrivateProfileStruct(Section(), SelfMotionKey(), read.data(), kSelfMotionInfoSize, file))
         return false;
     motionpage::CheckSelfModes(&read);
     *records = read;
@@ -82,27 +95,23 @@ bool ReadDelayInfo(const QString& file, FileKind kind, uint32_t* delay)
 
 bool WriteSelfMotionInfo(const QString& file, const motionpage::SelfMotionRecords& records)
 {
-    return plat::WritePrivateProfileStruct(Section(), SelfMotionKey(), records.data(),
-                                           kSelfMotionInfoSize, file);
+    return plat::WritePrivateProfileStruct(Section(), SelfMotionKey(), records.data(), kSelfMotionInfoSize, file);
 }
 
 bool WriteSynMotionInfo(const QString& file, const SynMotion& motion)
 {
-    return plat::WritePrivateProfileStruct(Section(), SynMotionKey(), &motion, kSynMotionInfoSize,
-                                           file);
+    return plat::WritePrivateProfileStruct(Section(), SynMotionKey(), &motion, kSynMotionInfoSize, file);
 }
 
 bool WritePortOutInfo(const QString& file, uint16_t portOut)
 {
-    return plat::WritePrivateProfileStruct(Section(), PortOutKey(), &portOut, kPortOutInfoSize,
-                                           file);
+    return plat::WritePrivateProfileStruct(Section(), PortOutKey(), &portOut, kPortOutInfoSize, file);
 }
 
 bool WriteDelayInfo(const QString& file, FileKind kind, uint32_t delay)
 {
     if (kind == FileKind::Settings)
-        return plat::WritePrivateProfileStruct(Section(), DelayKey(), &delay, kSettingsDelaySize,
-                                               file);
+        return plat::WritePrivateProfileStruct(Section(), DelayKey(), &delay, kSettingsDelaySize, file);
     const uint8_t low[kParameterDelaySize] = {static_cast<uint8_t>(delay & 0xFF),
                                               static_cast<uint8_t>((delay >> 8) & 0xFF)};
     return plat::WritePrivateProfileStruct(Section(), DelayKey(), low, kParameterDelaySize, file);

@@ -15,8 +15,7 @@
 // Each key is read on its own: a missing or damaged key leaves its page's
 // record untouched and the other keys are still read. The two files differ
 // in the checks applied after a successful read (see each reader).
-#ifndef QUINTARA_MOTIONPARAMFILE_H
-#define QUINTARA_MOTIONPARAMFILE_H
+#pragma once
 
 #include <QString>
 
@@ -27,15 +26,15 @@
 namespace motionfile {
 
 enum class FileKind {
-    Settings,    // AppInfo/SetInfo.ini
-    Parameter    // a "*.zqd" file
+    Settings,  // AppInfo/SetInfo.ini
+    Parameter  // a "*.zqd" file
 };
 
-QString Section();          // "MotionInfo"
-QString SelfMotionKey();    // "SelfMotionInfo"
-QString SynMotionKey();     // "SynMotionInfo"
-QString PortOutKey();       // "PortOutInfo"
-QString DelayKey();         // "DelayInfo"
+QString Section();        // "MotionInfo"
+QString SelfMotionKey();  // "SelfMotionInfo"
+QString SynMotionKey();   // "SynMotionInfo"
+QString PortOutKey();     // "PortOutInfo"
+QString DelayKey();       // "DelayInfo"
 
 constexpr int kSelfMotionInfoSize = 105;
 constexpr int kSynMotionInfoSize = 101;
@@ -76,5 +75,3 @@ bool WritePortOutInfo(const QString& file, uint16_t portOut);
 bool WriteDelayInfo(const QString& file, FileKind kind, uint32_t delay);
 
 }  // namespace motionfile
-
-#endif // QUINTARA_MOTIONPARAMFILE_H

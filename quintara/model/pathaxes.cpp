@@ -28,13 +28,13 @@ void DrawItemBand(QPainter& p, const QTransform& t, const QRectF& plot, int item
     p.fillRect(QRectF(mid - half, plot.top(), 2 * half, plot.height()), colour);
 }
 
-} // namespace
+}  // namespace
 
 QColor PathAxisColour(int axis)
 {
     static const QColor colours[kPathAxes] = {QColor(0x1f, 0x4e, 0x9a), QColor(0xc0, 0x1c, 0x28),
-                                               QColor(0x26, 0xa2, 0x69), QColor(0x98, 0x41, 0xc6),
-                                               QColor(0xb3, 0x59, 0x00), QColor(0x3d, 0x84, 0x9c)};
+                                              QColor(0x26, 0xa2, 0x69), QColor(0x98, 0x41, 0xc6),
+                                              QColor(0xb3, 0x59, 0x00), QColor(0x3d, 0x84, 0x9c)};
     return colours[std::clamp(axis, 0, kPathAxes - 1)];
 }
 

@@ -3,8 +3,7 @@
 // at the item's start to the one at its end (millimetres, y up). Unknown
 // positions (NaN) leave a gap. Widget-free, like the plane's picture
 // (pathrender.h), which it shares its grid and colours with.
-#ifndef QUINTARA_PATHAXES_H
-#define QUINTARA_PATHAXES_H
+#pragma once
 
 #include <QColor>
 #include <QMargins>
@@ -22,10 +21,10 @@ struct PathAxesOptions {
     // rectangle: PathAxesFitRange.
     QRectF range;
     QMargins margins{72, 30, 24, 56};
-    QString labelX, labelY;      // below the plot and along its left edge
-    QString axisNames[kPathAxes]; // the legend above the plot; empty: "N"
-    int highlightItem = -1;      // drawn as a band with the item's lines thick
-    int currentItem = -1;        // the running item's band
+    QString labelX, labelY;        // below the plot and along its left edge
+    QString axisNames[kPathAxes];  // the legend above the plot; empty: "N"
+    int highlightItem = -1;        // drawn as a band with the item's lines thick
+    int currentItem = -1;          // the running item's band
     // The live position of the axes, drawn at x = liveItem.
     bool hasLive = false;
     double liveItem = 0.0;
@@ -54,5 +53,3 @@ QRectF PathAxesLiveBounds(const QRectF& target, const PathPlan& plan, const Path
 // The item whose span holds the pixel `px` of a picture painted into
 // `target`, or -1 outside the plot or the items.
 int PathAxesItemAt(const QRectF& target, const PathPlan& plan, const PathAxesOptions& opt, const QPointF& px);
-
-#endif // QUINTARA_PATHAXES_H

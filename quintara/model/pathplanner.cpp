@@ -41,16 +41,16 @@ PathMarkerKind MarkerOfKind(uint8_t kind)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- names -------------------------------------------------------------------
 
 const char* PathFlagName(int bit)
 {
-    static const char* const kNames[kPathFlagCount] = {
-        "unplaceable", "speed-zero",        "drive-off",           "unknown-mode",
-        "start-unknown", "continuous",      "arc-as-line",         "arc-plane-differs",
-        "reset-table-unknown", "no-mm-scale", "independent-axes", "not-in-reset-table"};
+    static const char* const kNames[kPathFlagCount] = {"unplaceable",  "speed-zero",        "drive-off",
+                                                       "unknown-mode", "start-unknown",     "continuous",
+                                                       "arc-as-line",  "arc-plane-differs", "reset-table-unknown",
+                                                       "no-mm-scale",  "independent-axes",  "not-in-reset-table"};
     return bit >= 0 && bit < kPathFlagCount ? kNames[bit] : "";
 }
 
@@ -132,12 +132,12 @@ struct CPathPlanner::State {
 
 // One axis's part of an item, reduced to what moves it.
 struct CPathPlanner::AxisMove {
-    bool active = false;       // the controller takes the move
+    bool active = false;  // the controller takes the move
     bool continuous = false;
-    bool linear = false;       // interpolated (line, or arc until a circle is found)
-    bool arc = false;          // in an arc mode
+    bool linear = false;  // interpolated (line, or arc until a circle is found)
+    bool arc = false;     // in an arc mode
     bool targetKnown = true;
-    double target = 0.0;       // steps
+    double target = 0.0;  // steps
     int dirSign = 1;
     SelfMotion m{};
 };
@@ -206,7 +206,7 @@ void Snapshot(const std::array<double, kPathAxes>& pos, const std::array<bool, k
     }
 }
 
-} // namespace
+}  // namespace
 
 PathPlan CPathPlanner::Plan(const std::vector<SerialAction>& items, const PathStart& start, PathTable table) const
 {
@@ -268,9 +268,7 @@ void CPathPlanner::PlanItem(const SerialAction& action, int index, int resetInde
     }
     switch (kind) {
     case ZORV_ITEM_SELF:
-    case ZORV_ITEM_SYN:
-        PlanMotion(action, index, resetIndex, st, plan, item);
-        return;
+    case ZORV_ITEM_SYN: PlanMotion(action, index, resetIndex, st, plan, item); return;
     case ZORV_ITEM_RESET:
         marker(PathMarkerKind::ResetCall);
         if (!m_hasResetTable) {
@@ -281,14 +279,12 @@ void CPathPlanner::PlanItem(const SerialAction& action, int index, int resetInde
         for (size_t j = 0; j < m_resetTable.size(); ++j)
             PlanItem(m_resetTable[j], index, static_cast<int>(j), true, st, plan, item);
         return;
-    default:
-        marker(MarkerOfKind(kind));
-        return;
+    default: marker(MarkerOfKind(kind)); return;
     }
 }
 
-bool CPathPlanner::PrepareAxis(int a, const SelfMotion& m, bool syn, const State& st, AxisMove& mv,
-                               uint32_t& flags, uint8_t& unplaceable) const
+bool CPathPlanner::PrepareAxis(int a, const SelfMotion& m, bool syn, const State& st, AxisMove& mv, uint32_t& flags,
+                               uint8_t& unplaceable) const
 {
     enum { Cont, By, To, Reset, None, Bad } op = Bad;
     bool linear = false;
@@ -307,8 +303,16 @@ bool CPathPlanner::PrepareAxis(int a, const SelfMotion& m, bool syn, const State
         case ZORV_SYN_MOVE_BY: op = By; break;
         case ZORV_SYN_MOVE_TO: op = To; break;
         case ZORV_SYN_RESET: op = Reset; break;
-        case ZORV_SYN_LINE_BY: case ZORV_SYN_ARC_BY: op = By; linear = true; break;
-        case ZORV_SYN_LINE_TO: case ZORV_SYN_ARC_TO: op = To; linear = true; break;
+        case ZORV_SYN_LINE_BY:
+        case ZORV_SYN_ARC_BY:
+            op = By;
+            linear = true;
+            break;
+        case ZORV_SYN_LINE_TO:
+        case ZORV_SYN_ARC_TO:
+            op = To;
+            linear = true;
+            break;
         default: op = Bad; break;
         }
     }
@@ -433,8 +437,8 @@ void CPathPlanner::PlanMotion(const SerialAction& action, int index, int resetIn
                     ccw = mx.direction != 0;
                 } else {
                     const double d = 2.0 * (x0 * (ty - y1) + tx * (y1 - y0) + x1 * (y0 - ty));
-                    const double span = std::max({std::fabs(tx - x0), std::fabs(ty - y0), std::fabs(x1 - x0),
-                                                  std::fabs(y1 - y0), 1e-9});
+                    const double span = std::max(
+                        {std::fabs(tx - x0), std::fabs(ty - y0), std::fabs(x1 - x0), std::fabs(y1 - y0), 1e-9});
                     if (std::fabs(d) < 1e-9 * span * span) {
                         circle = false;
                     } else {
@@ -467,7 +471,7 @@ void CPathPlanner::PlanMotion(const SerialAction& action, int index, int resetIn
                         sweep -= kTwoPi;
                     }
                     if (std::fabs(sweep) < 1e-9 && std::hypot(x1 - x0, y1 - y0) < 1e-9)
-                        sweep = ccw ? kTwoPi : -kTwoPi; // back to the start: a full circle
+                        sweep = ccw ? kTwoPi : -kTwoPi;  // back to the start: a full circle
                     arc.sweep = sweep;
                     arc.mmPerUnitX = m_axes[ax].stepsPerMm > 0.0 ? sx / m_axes[ax].stepsPerMm : kNaN;
                     arc.mmPerUnitY = m_axes[ay].stepsPerMm > 0.0 ? sy / m_axes[ay].stepsPerMm : kNaN;

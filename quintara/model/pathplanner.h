@@ -30,8 +30,7 @@
 //
 // Widget-free, with one vector of items and one of primitives: a table of
 // 1200 items plans in about a millisecond (bench/pathplan).
-#ifndef QUINTARA_PATHPLANNER_H
-#define QUINTARA_PATHPLANNER_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -50,10 +49,10 @@ using PathVec = std::array<double, kPathAxes>;
 using PathSteps = std::array<int64_t, kPathAxes>;
 
 enum class PathPrimKind : uint8_t {
-    Line,    // from -> to (the axes of one item, drawn as a straight segment)
-    Arc,     // from -> to along `arc` in its plane; other axes go from -> to
-    Ray,     // from `from` in direction `dir`, without end (a continuous move)
-    Marker   // an item that does not move, at `from`
+    Line,   // from -> to (the axes of one item, drawn as a straight segment)
+    Arc,    // from -> to along `arc` in its plane; other axes go from -> to
+    Ray,    // from `from` in direction `dir`, without end (a continuous move)
+    Marker  // an item that does not move, at `from`
 };
 
 enum class PathMarkerKind : uint8_t {
@@ -72,11 +71,11 @@ enum class PathMarkerKind : uint8_t {
 // steps for one whose target is in steps; mmPerUnit turns them into
 // millimetres (1 for millimetres, NaN for an axis without millimetre scale).
 struct PathArc {
-    int axisX = -1, axisY = -1;     // 0-5, axisX < axisY
-    double cx = 0.0, cy = 0.0;      // centre
-    double r0 = 0.0, r1 = 0.0;      // radius at the start and at the end
-    double startAngle = 0.0;        // radians, from +X towards +Y
-    double sweep = 0.0;             // radians: > 0 counter-clockwise, < 0 clockwise; +-2 pi a full circle
+    int axisX = -1, axisY = -1;  // 0-5, axisX < axisY
+    double cx = 0.0, cy = 0.0;   // centre
+    double r0 = 0.0, r1 = 0.0;   // radius at the start and at the end
+    double startAngle = 0.0;     // radians, from +X towards +Y
+    double sweep = 0.0;          // radians: > 0 counter-clockwise, < 0 clockwise; +-2 pi a full circle
     double mmPerUnitX = 1.0, mmPerUnitY = 1.0;
 
     // Point at fraction f (0 start, 1 end) of the way, in millimetres of the
@@ -91,12 +90,12 @@ struct PathArc {
 struct PathPrimitive {
     PathPrimKind kind = PathPrimKind::Marker;
     PathMarkerKind marker = PathMarkerKind::None;
-    int item = -1;          // index of the item in the planned table
-    int resetItem = -1;     // index in the reset table when it belongs to a reset-table call
-    PathVec from{};         // Line, Arc: start; Ray: origin; Marker: position
-    PathVec to{};           // Line, Arc: end; Ray, Marker: equal to from
-    PathVec dir{};          // Ray: millimetres per second at the commanded speed (0 on axes that stay)
-    PathArc arc;            // Arc only
+    int item = -1;       // index of the item in the planned table
+    int resetItem = -1;  // index in the reset table when it belongs to a reset-table call
+    PathVec from{};      // Line, Arc: start; Ray: origin; Marker: position
+    PathVec to{};        // Line, Arc: end; Ray, Marker: equal to from
+    PathVec dir{};       // Ray: millimetres per second at the commanded speed (0 on axes that stay)
+    PathArc arc;         // Arc only
 
     // Position at fraction f (0-1): a line and the axes off an arc's plane
     // interpolate linearly, the arc's axes follow the arc; a ray gives
@@ -106,22 +105,22 @@ struct PathPrimitive {
 
 // Why an item is drawn as it is (bits of PathItem::flags).
 enum PathItemFlag : uint32_t {
-    kPathUnplaceable = 1u << 0,      // an axis's target cannot become steps: millimetres on an axis without
-                                     // travel per revolution, an invalid microstep code, a target that is no
-                                     // number; the controller ignores that axis's move (it holds)
-    kPathSpeedZero = 1u << 1,        // a move with speed 0 (a reset: and reset speed 0); ignored, the axis holds
-    kPathDriveOff = 1u << 2,         // a move of an axis whose drive is off; ignored, the axis holds
-    kPathUnknownMode = 1u << 3,      // a mode code outside the item's coding; ignored, the axis holds
-    kPathStartUnknown = 1u << 4,     // an axis the item moves has no known position at its start
-    kPathContinuous = 1u << 5,       // a continuous move: drawn as a ray, the axis's position unknown afterwards
-    kPathArcAsLine = 1u << 6,        // arc modes that move as a line (one arc axis, collinear points, zero radius)
-    kPathArcPlaneDiffers = 1u << 7,  // the arc's plane (its two lowest arc axes) is not the item's
-                                     // synchronized X and Y axes in that order
-    kPathResetTableUnknown = 1u << 8,// a reset-table call without a known reset table: every axis unknown after it
-    kPathNoMmScale = 1u << 9,        // an axis it moves has no millimetre scale: known in steps only
-    kPathIndependentAxes = 1u << 10, // several axes move without interpolating together: the segment joins
-                                     // start and end, the real path between may bend
-    kPathNotInResetTable = 1u << 11  // a kind the reset table cannot hold (the controller refuses it); skipped
+    kPathUnplaceable = 1u << 0,        // an axis's target cannot become steps: millimetres on an axis without
+                                       // travel per revolution, an invalid microstep code, a target that is no
+                                       // number; the controller ignores that axis's move (it holds)
+    kPathSpeedZero = 1u << 1,          // a move with speed 0 (a reset: and reset speed 0); ignored, the axis holds
+    kPathDriveOff = 1u << 2,           // a move of an axis whose drive is off; ignored, the axis holds
+    kPathUnknownMode = 1u << 3,        // a mode code outside the item's coding; ignored, the axis holds
+    kPathStartUnknown = 1u << 4,       // an axis the item moves has no known position at its start
+    kPathContinuous = 1u << 5,         // a continuous move: drawn as a ray, the axis's position unknown afterwards
+    kPathArcAsLine = 1u << 6,          // arc modes that move as a line (one arc axis, collinear points, zero radius)
+    kPathArcPlaneDiffers = 1u << 7,    // the arc's plane (its two lowest arc axes) is not the item's
+                                       // synchronized X and Y axes in that order
+    kPathResetTableUnknown = 1u << 8,  // a reset-table call without a known reset table: every axis unknown after it
+    kPathNoMmScale = 1u << 9,          // an axis it moves has no millimetre scale: known in steps only
+    kPathIndependentAxes = 1u << 10,   // several axes move without interpolating together: the segment joins
+                                       // start and end, the real path between may bend
+    kPathNotInResetTable = 1u << 11    // a kind the reset table cannot hold (the controller refuses it); skipped
 };
 constexpr int kPathFlagCount = 12;
 
@@ -142,7 +141,7 @@ struct PathItem {
     PathVec startMm{}, endMm{};
     PathSteps startSteps{}, endSteps{};
     uint8_t startKnown = 0, endKnown = 0;  // bit a: the step position of axis a+1 is known
-    int firstPrimitive = 0;       // its primitives: PathPlan::primitives[first, first + count)
+    int firstPrimitive = 0;                // its primitives: PathPlan::primitives[first, first + count)
     int primitiveCount = 0;
 };
 
@@ -177,8 +176,7 @@ struct PathStart {
 
 enum class PathTable { Action, Reset };
 
-class CPathPlanner
-{
+class CPathPlanner {
 public:
     // Every axis with the driver parameters of CDrvParamRecords::DefaultRecord
     // (25600 pulses per revolution, 100 mm per revolution), drive on.
@@ -216,8 +214,8 @@ public:
 private:
     struct State;
     struct AxisMove;
-    void PlanItem(const SerialAction& action, int index, int resetIndex, bool resetTable, State& st,
-                  PathPlan& plan, PathItem& item) const;
+    void PlanItem(const SerialAction& action, int index, int resetIndex, bool resetTable, State& st, PathPlan& plan,
+                  PathItem& item) const;
     void PlanMotion(const SerialAction& action, int index, int resetIndex, State& st, PathPlan& plan,
                     PathItem& item) const;
     bool PrepareAxis(int a, const SelfMotion& m, bool syn, const State& st, AxisMove& mv, uint32_t& flags,
@@ -229,5 +227,3 @@ private:
     bool m_hasResetTable = false;
     std::vector<SerialAction> m_resetTable;
 };
-
-#endif // QUINTARA_PATHPLANNER_H

@@ -12,7 +12,7 @@ bool SameRecords(const std::vector<SerialAction>& a, const std::vector<SerialAct
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(SerialAction)) == 0);
 }
 
-} // namespace
+}  // namespace
 
 CPathPreview::CPathPreview()
 {
@@ -151,7 +151,8 @@ std::vector<QPointF> CPathPreview::TrailInPlane() const
 QString CPathPreview::Description() const
 {
     const QRectF e = m_scene.Extent();
-    const QString segments = QCoreApplication::translate("CPathView", "%1 项，%2 段路径").arg(ItemCount()).arg(m_scene.SegmentCount());
+    const QString segments =
+        QCoreApplication::translate("CPathView", "%1 项，%2 段路径").arg(ItemCount()).arg(m_scene.SegmentCount());
     if (e.isNull())
         return segments;
     return QCoreApplication::translate("CPathView", "%1；范围：轴%2 %3 至 %4 mm，轴%5 %6 至 %7 mm")

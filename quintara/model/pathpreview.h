@@ -5,8 +5,7 @@
 // inputs as often as it likes; it plans again only when one of them really
 // changed (a byte-wise comparison with the copy it planned from), so the
 // view may offer every edit of a table without knowing where it came from.
-#ifndef QUINTARA_PATHPREVIEW_H
-#define QUINTARA_PATHPREVIEW_H
+#pragma once
 
 #include <QPointF>
 #include <QString>
@@ -18,8 +17,7 @@
 #include "pathplanner.h"
 #include "pathscene.h"
 
-class CPathPreview
-{
+class CPathPreview {
 public:
     // Positions kept in the trail of the live position: half a minute of
     // the 10 Hz status.
@@ -96,5 +94,3 @@ private:
     PathVec m_live{};
     std::deque<PathVec> m_trail;
 };
-
-#endif // QUINTARA_PATHPREVIEW_H

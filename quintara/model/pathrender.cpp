@@ -38,12 +38,12 @@ bool CanDrawText()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void PaintPathGrid(QPainter& p, const QRectF& target, const QRectF& plot, const QTransform& t, double stepX,
                    double stepY, const QString& labelX, const QString& labelY)
 {
-    const QRectF shown = t.inverted().mapRect(plot); // data coordinates visible in the plot
+    const QRectF shown = t.inverted().mapRect(plot);  // data coordinates visible in the plot
     const bool text = CanDrawText();
     p.save();
     p.setPen(QPen(pathcolors::kGrid, 0));
@@ -101,8 +101,12 @@ void DrawFrame(QPainter& p, const QRectF& target, const QRectF& plot, const QTra
 {
     const QRectF shown = t.inverted().mapRect(plot);
     const double step = TickStep(std::max(shown.width(), shown.height()), 8);
-    const QString a = opt.labelA.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisA() + 1) : opt.labelA;
-    const QString b = opt.labelB.isEmpty() ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisB() + 1) : opt.labelB;
+    const QString a = opt.labelA.isEmpty()
+                          ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisA() + 1)
+                          : opt.labelA;
+    const QString b = opt.labelB.isEmpty()
+                          ? QCoreApplication::translate("pathrender", "轴%1 (mm)").arg(scene.AxisB() + 1)
+                          : opt.labelB;
     PaintPathGrid(p, target, plot, t, step, step, a, b);
 }
 
@@ -151,8 +155,8 @@ void DrawMarker(QPainter& p, const QPointF& c, PathMarkerKind kind, const QColor
 // in never hands the painter coordinates far outside the picture.
 struct Visible {
     QTransform t;
-    QRectF mm;        // the plot in millimetres, with a small margin
-    double scale = 1; // pixels per millimetre
+    QRectF mm;         // the plot in millimetres, with a small margin
+    double scale = 1;  // pixels per millimetre
 };
 
 // Rectangles as closed sets of points (a horizontal segment's bounds have
@@ -221,7 +225,7 @@ void DrawShape(QPainter& p, const PathShape& s, const Visible& v, const QPen& pe
     switch (s.type) {
     case PathShape::Segment:
         if (s.p0 == s.p1 || QLineF(v.t.map(s.p0), v.t.map(s.p1)).length() < 0.5)
-            DrawDot(p, v.t.map(s.p0), pen); // a move off the plane: a dot where it happens
+            DrawDot(p, v.t.map(s.p0), pen);  // a move off the plane: a dot where it happens
         else
             DrawClippedLine(p, s.p0, s.p1, v);
         break;
@@ -264,7 +268,7 @@ void DrawShape(QPainter& p, const PathShape& s, const Visible& v, const QPen& pe
         DrawClippedLine(p, s.p0, s.p0 + s.p1 * reach, v);
         if (Inside(s.p0, v.mm)) {
             const QPointF a = v.t.map(s.p0);
-            const QPointF d(s.p1.x(), -s.p1.y()); // y points down on the screen
+            const QPointF d(s.p1.x(), -s.p1.y());  // y points down on the screen
             const QPointF tip = a + d * 28.0;
             const QPointF n(-d.y(), d.x());
             QPolygonF head;
@@ -282,7 +286,7 @@ void DrawShape(QPainter& p, const PathShape& s, const Visible& v, const QPen& pe
     }
 }
 
-} // namespace
+}  // namespace
 
 QRectF PathShownExtent(const CPathScene& scene, const PathRenderOptions& opt)
 {
@@ -341,7 +345,7 @@ void DrawLive(QPainter& p, const Visible& v, const PathRenderOptions& opt)
     }
 }
 
-} // namespace
+}  // namespace
 
 void PaintPathScene(QPainter& p, const QRectF& target, const CPathScene& scene, const PathRenderOptions& opt)
 {
@@ -456,7 +460,7 @@ PathPaintFn ScenePainter(const CPathScene& scene, const PathRenderOptions& opt)
     return [&scene, &opt](QPainter& p, const QRectF& target) { PaintPathScene(p, target, scene, opt); };
 }
 
-} // namespace
+}  // namespace
 
 QImage RenderPathImage(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt)
 {
@@ -468,8 +472,8 @@ QByteArray RenderPathPng(const CPathScene& scene, const QSize& size, const PathR
     return RenderPng(size, opt.background, ScenePainter(scene, opt));
 }
 
-QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt,
-                         const QString& title, const QString& description)
+QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt, const QString& title,
+                         const QString& description)
 {
     return RenderSvg(size, title, description, ScenePainter(scene, opt));
 }

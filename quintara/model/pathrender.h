@@ -5,8 +5,7 @@
 //
 // Text (tick numbers, axis labels) needs a QGuiApplication, on any platform
 // (offscreen will do); without one the picture is drawn without text.
-#ifndef QUINTARA_PATHRENDER_H
-#define QUINTARA_PATHRENDER_H
+#pragma once
 
 #include <QByteArray>
 #include <QColor>
@@ -59,7 +58,7 @@ const QColor kUnplaceable(0xc0, 0x1c, 0x28);
 const QColor kLive(0xd0, 0x10, 0x60);
 const QColor kGrid(0xdd, 0xdd, 0xdd);
 const QColor kText(0x30, 0x30, 0x30);
-}
+}  // namespace pathcolors
 
 // The extent a picture of `scene` shows with `opt` (see extentMm, padding).
 QRectF PathShownExtent(const CPathScene& scene, const PathRenderOptions& opt);
@@ -103,7 +102,5 @@ QByteArray RenderSvg(const QSize& size, const QString& title, const QString& des
 // The SVG carries `title` and `description` as its title and description.
 QImage RenderPathImage(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt);
 QByteArray RenderPathPng(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt);
-QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt,
-                         const QString& title, const QString& description);
-
-#endif // QUINTARA_PATHRENDER_H
+QByteArray RenderPathSvg(const CPathScene& scene, const QSize& size, const PathRenderOptions& opt, const QString& title,
+                         const QString& description);

@@ -28,7 +28,7 @@ std::vector<QPointF> Sample(const PathPrimitive& prim, int a, int b)
     return pts;
 }
 
-} // namespace
+}  // namespace
 
 double PathDistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
 {
@@ -61,9 +61,7 @@ CPathScene::CPathScene(const PathPlan& plan, int axisA, int axisB) : m_axisA(axi
         if (!Finite(s.p0))
             continue;
         switch (prim.kind) {
-        case PathPrimKind::Marker:
-            s.type = PathShape::Marker;
-            break;
+        case PathPrimKind::Marker: s.type = PathShape::Marker; break;
         case PathPrimKind::Line:
             if (!Finite(s.p1))
                 continue;

@@ -2,8 +2,7 @@
 // millimetres (x = the first axis, y = the second, y up), their extent, and
 // which item lies under a point. Widget-free; the renderer (pathrender.h)
 // paints it, and a view uses the hit test for clicks.
-#ifndef QUINTARA_PATHSCENE_H
-#define QUINTARA_PATHSCENE_H
+#pragma once
 
 #include <QPointF>
 #include <QRectF>
@@ -24,16 +23,15 @@ struct PathShape {
     PathMarkerKind marker = PathMarkerKind::None;
     int item = -1;
     int resetItem = -1;
-    int primitive = -1;        // index in PathPlan::primitives
+    int primitive = -1;  // index in PathPlan::primitives
     QPointF p0, p1;
     QPointF centre;
     double radius = 0.0, startDeg = 0.0, sweepDeg = 0.0;
     std::vector<QPointF> points;
-    QRectF bounds;             // every point of the shape (a ray: its origin)
+    QRectF bounds;  // every point of the shape (a ray: its origin)
 };
 
-class CPathScene
-{
+class CPathScene {
 public:
     CPathScene() = default;
     // The shapes of every primitive whose coordinates on both axes (0-5,
@@ -80,5 +78,3 @@ private:
 
 // Distance from p to the segment a-b.
 double PathDistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b);
-
-#endif // QUINTARA_PATHSCENE_H

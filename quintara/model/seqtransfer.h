@@ -5,8 +5,7 @@
 //
 // Both run on the calling thread and block in the link's calls; the
 // progress function is called after every item.
-#ifndef QUINTARA_SEQTRANSFER_H
-#define QUINTARA_SEQTRANSFER_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +23,7 @@ enum class SeqTable { Action, Reset };
 // (zorvseqlink.h) forwards them to zorvlink's exports, the program's device
 // session to its link; results are theirs (writes: bytes written, 0 or a
 // negative error; queries 1 / 0 / -1).
-class ISequenceLink
-{
+class ISequenceLink {
 public:
     virtual ~ISequenceLink() = default;
     // ZORV_USB_SetSerialAction / ZORV_USB_SetResetSerial
@@ -54,14 +52,14 @@ int DownloadSequence(ISequenceLink& link, SeqTable table, const std::vector<Seri
 // items written, and holds no more than it has room for: only the count
 // read afterwards says whether it holds the table that was sent.
 struct SeqDownload {
-    int total = 0;            // items to send (the list, at most 65536)
-    int written = 0;          // items whose write reported success
-    int attempted = 0;        // items whose write was made (all, unless stopped)
-    int failedWrites = 0;     // writes that did not report a positive result
-    int firstFailed = -1;     // index of the first of them, -1 when none
-    bool stopped = false;     // the stop function ended the loop before the last item
-    bool countRead = false;   // the item count was read after the last item (readCount)
-    int stored = 0;           // that count
+    int total = 0;           // items to send (the list, at most 65536)
+    int written = 0;         // items whose write reported success
+    int attempted = 0;       // items whose write was made (all, unless stopped)
+    int failedWrites = 0;    // writes that did not report a positive result
+    int firstFailed = -1;    // index of the first of them, -1 when none
+    bool stopped = false;    // the stop function ended the loop before the last item
+    bool countRead = false;  // the item count was read after the last item (readCount)
+    int stored = 0;          // that count
     // Every item written and the controller holds exactly that many.
     bool complete() const { return !stopped && failedWrites == 0 && countRead && stored == total; }
 };
@@ -87,12 +85,12 @@ SeqDownload DownloadTable(ISequenceLink& link, SeqTable table, const std::vector
 
 // What a read-back delivered.
 struct SeqReadBack {
-    bool countRead = false;   // false: the count query failed; nothing else was asked
-    int count = 0;            // items the controller reported
-    int failedIndex = -1;     // index whose query failed first (or that was not asked after a
-                              // stop), or -1 when all arrived
-    bool stopped = false;     // the stop function ended the read
-    QStringList names;        // one per item kept, by the kind-counter rule
+    bool countRead = false;  // false: the count query failed; nothing else was asked
+    int count = 0;           // items the controller reported
+    int failedIndex = -1;    // index whose query failed first (or that was not asked after a
+                             // stop), or -1 when all arrived
+    bool stopped = false;    // the stop function ended the read
+    QStringList names;       // one per item kept, by the kind-counter rule
     std::vector<SerialAction> actions;
     // With SeqReadOptions::keepStored: every item that arrived, in index
     // order, those of unknown kinds too (the table as the controller holds
@@ -125,5 +123,3 @@ SeqReadBack ReadBackTable(ISequenceLink& link, SeqTable table, const SeqReadOpti
 SeqReadBack ReadBackSequence(ISequenceLink& link, SeqTable table,
                              const std::function<void(int done, int total)>& progress = {},
                              const std::function<bool()>& stop = {});
-
-#endif // QUINTARA_SEQTRANSFER_H

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <thread>
 
-CSoftUpdateEngine::CSoftUpdateEngine(IFirmwareLink& link)
-    : m_link(link)
+CSoftUpdateEngine::CSoftUpdateEngine(IFirmwareLink& link) : m_link(link)
 {
     std::memset(&m_frame, 0, sizeof m_frame);
     SetSleep({});

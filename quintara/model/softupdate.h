@@ -5,8 +5,7 @@
 //
 // Run it on a worker thread. It blocks in link calls and in the injected
 // sleep function; RequestStop() (any thread) ends the waits early.
-#ifndef QUINTARA_SOFTUPDATE_H
-#define QUINTARA_SOFTUPDATE_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +18,7 @@
 
 // The library calls the update needs. CZorvFirmwareLink (zorvfirmwarelink.h)
 // forwards them to zorvlink's exports.
-class IFirmwareLink
-{
+class IFirmwareLink {
 public:
     virtual ~IFirmwareLink() = default;
     virtual int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) = 0;
@@ -37,8 +35,7 @@ enum class SoftUpdOutcome {
     DoneNoUsb  // WM_SOFTUPD_DONE_NOUSB: image accepted, but the link could not be reopened after stage 5
 };
 
-class CSoftUpdateEngine
-{
+class CSoftUpdateEngine {
 public:
     // Reply time-outs of the stages, in ms.
     static constexpr int kPrepareTimeoutMs = 100;
@@ -46,10 +43,10 @@ public:
     static constexpr int kDataTimeoutMs = 1000;
     static constexpr int kVerifyTimeoutMs = 1000;
     static constexpr int kFinishTimeoutMs = 100;
-    static constexpr int kSettleMs = 200;       // first wait after stages 1 and 5
-    static constexpr int kPollMs = 50;          // between two presence checks
-    static constexpr int kPrepareLookups = 100; // presence checks after stage 1
-    static constexpr int kFinishLookups = 70;   // presence checks after stage 5
+    static constexpr int kSettleMs = 200;        // first wait after stages 1 and 5
+    static constexpr int kPollMs = 50;           // between two presence checks
+    static constexpr int kPrepareLookups = 100;  // presence checks after stage 1
+    static constexpr int kFinishLookups = 70;    // presence checks after stage 5
 
     explicit CSoftUpdateEngine(IFirmwareLink& link);
 
@@ -86,8 +83,8 @@ public:
     int EndStage() const { return m_endStage; }
     // How the frame of that stage was answered when the run ended on it.
     enum class Reply {
-        None,      // no frame of that stage was answered at all (or the run ended elsewhere)
-        Refused,   // a valid reply with status 0: the controller refused the stage
+        None,     // no frame of that stage was answered at all (or the run ended elsewhere)
+        Refused,  // a valid reply with status 0: the controller refused the stage
         Accepted
     };
     Reply EndReply() const { return m_endReply; }
@@ -120,5 +117,3 @@ private:
     Reply m_endReply = Reply::None;
     bool m_prepareRefused = false;
 };
-
-#endif // QUINTARA_SOFTUPDATE_H

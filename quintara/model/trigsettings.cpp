@@ -74,12 +74,14 @@ QStringList EdgeTexts()
 
 QStringList ActionTypeTexts()
 {
-    return {QCoreApplication::translate("trig", "端口输出"), QCoreApplication::translate("trig", "动作序列偏移"), QCoreApplication::translate("trig", "动作序列跳转")};
+    return {QCoreApplication::translate("trig", "端口输出"), QCoreApplication::translate("trig", "动作序列偏移"),
+            QCoreApplication::translate("trig", "动作序列跳转")};
 }
 
 QStringList PortOpTexts()
 {
-    return {QCoreApplication::translate("trig", "设置操作"), QCoreApplication::translate("trig", "或操作"), QCoreApplication::translate("trig", "与操作")};
+    return {QCoreApplication::translate("trig", "设置操作"), QCoreApplication::translate("trig", "或操作"),
+            QCoreApplication::translate("trig", "与操作")};
 }
 
 bool NorSelection::operator==(const NorSelection& o) const
@@ -147,8 +149,8 @@ void ShowNor(const PortInTrigNor& nor, NorSelection* sel)
 
 bool AdvControls::operator==(const AdvControls& o) const
 {
-    return port == o.port && edge == o.edge && type == o.type && poBits == o.poBits &&
-           offset == o.offset && jump == o.jump && op == o.op;
+    return port == o.port && edge == o.edge && type == o.type && poBits == o.poBits && offset == o.offset &&
+           jump == o.jump && op == o.op;
 }
 
 PortInTrigAdv BuildAdv(const AdvControls& c)
@@ -158,15 +160,9 @@ PortInTrigAdv BuildAdv(const AdvControls& c)
     entry.mask = bit;
     entry.level = c.edge == 1 ? bit : 0;
     switch (c.type) {
-    case ZORV_TRIGADV_OFFSET:
-        entry.actionValue = static_cast<uint16_t>(static_cast<int16_t>(c.offset));
-        break;
-    case ZORV_TRIGADV_JUMP:
-        entry.actionValue = static_cast<uint16_t>(c.jump);
-        break;
-    default:
-        entry.actionValue = ZORV_PORTOUT_MAKE(c.op + 1, c.poBits);
-        break;
+    case ZORV_TRIGADV_OFFSET: entry.actionValue = static_cast<uint16_t>(static_cast<int16_t>(c.offset)); break;
+    case ZORV_TRIGADV_JUMP: entry.actionValue = static_cast<uint16_t>(c.jump); break;
+    default: entry.actionValue = ZORV_PORTOUT_MAKE(c.op + 1, c.poBits); break;
     }
     entry.control = static_cast<uint16_t>((c.type & 7) << 13);
     return entry;
@@ -186,14 +182,9 @@ AdvControls ControlsOfEntry(const PortInTrigAdv& entry)
         c.poBits = static_cast<uint16_t>(ZORV_PORTOUT_PORTS(entry.actionValue));
         break;
     }
-    case ZORV_TRIGADV_OFFSET:
-        c.offset = static_cast<int16_t>(entry.actionValue);
-        break;
-    case ZORV_TRIGADV_JUMP:
-        c.jump = entry.actionValue;
-        break;
-    default:
-        break;
+    case ZORV_TRIGADV_OFFSET: c.offset = static_cast<int16_t>(entry.actionValue); break;
+    case ZORV_TRIGADV_JUMP: c.jump = entry.actionValue; break;
+    default: break;
     }
     return c;
 }

@@ -9,8 +9,7 @@
 //   "PITrgNorInfo"  16 bytes: the PortInTrigNor built from the lists;
 //   "PITrgAdvInfo"  14 bytes: the extended-entry controls (AdvControls);
 //   "PITrgAdvList"  81 bytes: the number of entries, then ten 8-byte slots.
-#ifndef QUINTARA_TRIGSETTINGS_H
-#define QUINTARA_TRIGSETTINGS_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +21,7 @@
 
 namespace trig {
 
-constexpr int kPortNone = 10;          // list entry "无"
+constexpr int kPortNone = 10;  // list entry "无"
 constexpr int kPortEntries = 11;
 constexpr int kMaxAdvEntries = 10;
 constexpr int kMinOffset = -1000;
@@ -68,13 +67,13 @@ void ShowNor(const PortInTrigNor& nor, NorSelection* sel);
 
 // The extended-entry controls.
 struct AdvControls {
-    int port = kPortNone;   // list 1082, 0-10
-    int edge = 0;           // list 1083
-    int type = 0;           // list 1084, ZORV_TRIGADV_*
-    uint16_t poBits = 0;    // check boxes PO1-PO10 as bits 0-9
-    int offset = 0;         // "偏移数值", -1000..1000
-    int jump = 0;           // "跳转数值", 0..1000
-    int op = 0;             // list 1100, 0-2
+    int port = kPortNone;  // list 1082, 0-10
+    int edge = 0;          // list 1083
+    int type = 0;          // list 1084, ZORV_TRIGADV_*
+    uint16_t poBits = 0;   // check boxes PO1-PO10 as bits 0-9
+    int offset = 0;        // "偏移数值", -1000..1000
+    int jump = 0;          // "跳转数值", 0..1000
+    int op = 0;            // list 1100, 0-2
     bool operator==(const AdvControls& o) const;
 };
 
@@ -112,7 +111,7 @@ QString Binary10(uint16_t word);
 
 // ---- the settings file --------------------------------------------------------------
 
-QString SettingsFile();   // plat::AppInfoPath("PITrgInfo.ini")
+QString SettingsFile();  // plat::AppInfoPath("PITrgInfo.ini")
 
 // Each Read* returns false and leaves its output untouched when its key is
 // missing or damaged (wrong length or checksum).
@@ -139,5 +138,3 @@ bool ReadAdvList(const QString& file, std::vector<PortInTrigAdv>* entries);
 bool WriteAdvList(const QString& file, const std::vector<PortInTrigAdv>& entries, int* error = nullptr);
 
 }  // namespace trig
-
-#endif // QUINTARA_TRIGSETTINGS_H

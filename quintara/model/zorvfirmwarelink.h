@@ -1,14 +1,12 @@
 // The firmware engine's link on zorvlink's exports. Header-only, so that the
 // widget-free model does not depend on the link library; users link
 // zorv::zorvlink themselves.
-#ifndef QUINTARA_ZORVFIRMWARELINK_H
-#define QUINTARA_ZORVFIRMWARELINK_H
+#pragma once
 
 #include "softupdate.h"
 #include "zorvlink.h"
 
-class CZorvFirmwareLink : public IFirmwareLink
-{
+class CZorvFirmwareLink : public IFirmwareLink {
 public:
     int TransmitSoftUpdate(const SoftUpdFrame* frame, SoftUpdReply* reply, int timeoutMs) override
     {
@@ -18,5 +16,3 @@ public:
     int CloseDevice() override { return ZORV_USB_CloseDevice(); }
     int OpenDevice() override { return ZORV_USB_OpenDevice(); }
 };
-
-#endif // QUINTARA_ZORVFIRMWARELINK_H

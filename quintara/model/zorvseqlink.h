@@ -3,14 +3,12 @@
 // session (which builds its own on its link). Header-only, so that the
 // widget-free model does not depend on the link library; users link
 // zorv::zorvlink themselves.
-#ifndef QUINTARA_ZORVSEQLINK_H
-#define QUINTARA_ZORVSEQLINK_H
+#pragma once
 
 #include "seqtransfer.h"
 #include "zorvlink.h"
 
-class CZorvSequenceLink : public ISequenceLink
-{
+class CZorvSequenceLink : public ISequenceLink {
 public:
     int SetItem(SeqTable table, uint16_t index, const SerialAction* action) override
     {
@@ -23,8 +21,7 @@ public:
     }
     int GetItem(SeqTable table, uint16_t index, SerialAction* action) override
     {
-        return table == SeqTable::Reset ? ZORV_USB_GetRstSerItem(index, action)
-                                        : ZORV_USB_GetSerActItem(index, action);
+        return table == SeqTable::Reset ? ZORV_USB_GetRstSerItem(index, action) : ZORV_USB_GetSerActItem(index, action);
     }
     int Run(SeqTable table, uint16_t firstIndex) override
     {
@@ -33,5 +30,3 @@ public:
     int Stop(uint8_t mode) override { return ZORV_USB_SerailActionStop(mode); }
     int Continue() override { return ZORV_USB_SerailActionContinue(); }
 };
-
-#endif // QUINTARA_ZORVSEQLINK_H

@@ -47,12 +47,12 @@ CActionOpDlg::CActionOpDlg(CDeviceSession& session, QWidget* parent) : QDialog(p
 
     m_pStopAll = AddButton(res::IDC_AOP_STOP_ALL, tr("停止所有轴"), "stopall");
     connect(m_pStopAll, &QPushButton::clicked, this, &CActionOpDlg::OnStopAllAxes);
-    connect(AddButton(res::IDC_AOP_CLEAR_PORTS, tr("清除端口输出"), "clearports"),
-            &QPushButton::clicked, this, &CActionOpDlg::OnClearPorts);
-    connect(AddButton(res::IDC_AOP_SAVE_DATA, tr("保存数据"), "savedata"),
-            &QPushButton::clicked, this, &CActionOpDlg::OnSaveData);
-    connect(AddButton(res::IDC_AOP_LOAD_DATA, tr("导入数据"), "importdata"),
-            &QPushButton::clicked, this, &CActionOpDlg::OnLoadData);
+    connect(AddButton(res::IDC_AOP_CLEAR_PORTS, tr("清除端口输出"), "clearports"), &QPushButton::clicked, this,
+            &CActionOpDlg::OnClearPorts);
+    connect(AddButton(res::IDC_AOP_SAVE_DATA, tr("保存数据"), "savedata"), &QPushButton::clicked, this,
+            &CActionOpDlg::OnSaveData);
+    connect(AddButton(res::IDC_AOP_LOAD_DATA, tr("导入数据"), "importdata"), &QPushButton::clicked, this,
+            &CActionOpDlg::OnLoadData);
 
     m_pTab = new QTabWidget(this);
     m_pTab->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_AOP_TAB));
@@ -83,9 +83,12 @@ CActionOpDlg::CActionOpDlg(CDeviceSession& session, QWidget* parent) : QDialog(p
         const char* text;
         const char* icon;
     } tabs[kPageCount] = {
-        {m_pSelfMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "单轴运动"), "tabselfmot"},   {m_pMultMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "多轴运动"), "tabmultmot"},
-        {m_pPortOutOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "端口输出"), "tabportout"},   {m_pDelayOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "延时"), "tabdelay"},
-        {m_pSerActionDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "动作列表"), "tabseraction"}, {m_pRstSerActDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "复位列表"), "tabrstseract"},
+        {m_pSelfMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "单轴运动"), "tabselfmot"},
+        {m_pMultMotOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "多轴运动"), "tabmultmot"},
+        {m_pPortOutOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "端口输出"), "tabportout"},
+        {m_pDelayOpDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "延时"), "tabdelay"},
+        {m_pSerActionDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "动作列表"), "tabseraction"},
+        {m_pRstSerActDlg, QT_TRANSLATE_NOOP("CActionOpDlg", "复位列表"), "tabrstseract"},
     };
     for (const auto& tab : tabs)
         m_pTab->addTab(tab.page, Icon(tab.icon), tr(tab.text));
@@ -130,7 +133,7 @@ CSerialActionList* CActionOpDlg::ResetList() const
 
 void CActionOpDlg::OnStopAllAxes()
 {
-    m_session.Link().StopMotion(6);   // 6 addresses all axes; the result is not reported
+    m_session.Link().StopMotion(6);  // 6 addresses all axes; the result is not reported
 }
 
 void CActionOpDlg::OnClearPorts()
@@ -145,8 +148,8 @@ QString CActionOpDlg::ParameterFileFilter()
 
 void CActionOpDlg::OnSaveData()
 {
-    const QString path = plat::GetSaveFileName(this, tr("另存为"), ParameterFileFilter(),
-                                               QString(), QStringLiteral("zqd"));
+    const QString path =
+        plat::GetSaveFileName(this, tr("另存为"), ParameterFileFilter(), QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         SaveParameterFile(path);
 }
@@ -154,8 +157,7 @@ void CActionOpDlg::OnSaveData()
 void CActionOpDlg::OnLoadData()
 {
     const QString path =
-        plat::GetOpenFileName(this, tr("打开"), ParameterFileFilter(), QString(),
-                              QStringLiteral("zqd"));
+        plat::GetOpenFileName(this, tr("打开"), ParameterFileFilter(), QString(), QStringLiteral("zqd"));
     if (!path.isEmpty())
         LoadParameterFile(path);
 }

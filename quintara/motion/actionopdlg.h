@@ -37,8 +37,7 @@ class QTabWidget;
 class CActionOpDlg : public QDialog, public IDocumentData {
     Q_OBJECT
 public:
-    enum Page { kSelfMotPage, kMultMotPage, kPortOutPage, kDelayPage, kSerActionPage, kRstSerActPage,
-                kPageCount };
+    enum Page { kSelfMotPage, kMultMotPage, kPortOutPage, kDelayPage, kSerActionPage, kRstSerActPage, kPageCount };
 
     // Made by the frame while it is created; the pages read their settings
     // here. session must outlive the window; parent is the main window.
@@ -98,7 +97,7 @@ private:
     void LayoutControls();
 
     CDeviceSession& m_session;
-    ActionOpParts m_parts;   // what the editors reach, filled in as the pages are made
+    ActionOpParts m_parts;  // what the editors reach, filled in as the pages are made
     QTabWidget* m_pTab = nullptr;
     QPushButton* m_pStopAll = nullptr;
     QList<QPushButton*> m_buttons;

@@ -59,10 +59,10 @@ bool CDelayOpDlg::ReadDelayBox()
     const motionpage::DelayReading reading = motionpage::ReadDelayText(m_pEdit->text(), &m_nDelay);
     if (reading == motionpage::DelayReading::Ok)
         return true;
-    const QString prompt = reading == motionpage::DelayReading::NotANumber
-                               ? plat::DdxNumberPrompt()
-                               : plat::DdxRangePrompt(QString::number(motionpage::kMinDelay),
-                                                      QString::number(motionpage::kMaxDelay));
+    const QString prompt =
+        reading == motionpage::DelayReading::NotANumber
+            ? plat::DdxNumberPrompt()
+            : plat::DdxRangePrompt(QString::number(motionpage::kMinDelay), QString::number(motionpage::kMaxDelay));
     if (plat::DdxPrompt(this, prompt)) {
         m_pEdit->setFocus();
         m_pEdit->selectAll();
@@ -85,8 +85,7 @@ bool CDelayOpDlg::CurrentDelay(uint16_t* ms)
 
 bool CDelayOpDlg::LoadSettings()
 {
-    const bool read = motionfile::ReadDelayInfo(motionfile::SettingsFile(),
-                                                motionfile::FileKind::Settings, &m_nDelay);
+    const bool read = motionfile::ReadDelayInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings, &m_nDelay);
     ShowDelay();
     return read;
 }
@@ -94,8 +93,7 @@ bool CDelayOpDlg::LoadSettings()
 bool CDelayOpDlg::SaveSettings()
 {
     ReadDelayBox();
-    return motionfile::WriteDelayInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
-                                      m_nDelay);
+    return motionfile::WriteDelayInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings, m_nDelay);
 }
 
 void CDelayOpDlg::OnAddToActionTable()

@@ -23,18 +23,15 @@ using motionpage::kAxisRows;
 
 namespace {
 
-constexpr int kGridGap = 20;     // below the button row
-constexpr int kGroupGap = 25;    // between the groups and the grid
+constexpr int kGridGap = 20;   // below the button row
+constexpr int kGroupGap = 25;  // between the groups and the grid
 constexpr int kMargin = 4;
 
 }  // namespace
 
-CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable,
-                             CSerialActionList* resetTable, QWidget* parent)
-    : QWidget(parent),
-      m_session(session),
-      m_pActionTable(actionTable),
-      m_pResetTable(resetTable),
+CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                             QWidget* parent)
+    : QWidget(parent), m_session(session), m_pActionTable(actionTable), m_pResetTable(resetTable),
       m_record(motionpage::InitialSynMotion())
 {
     setObjectName(QStringLiteral("CMultMotOpDlg"));
@@ -77,8 +74,10 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
         layout->addWidget(list, row, 1);
         return list;
     };
-    m_pSyncX = addList(m_pSyncGroup, syncLayout, 0, res::IDC_MULT_SYNC_X, QT_TRANSLATE_NOOP("CMultMotOpDlg", "X轴"), motionpage::SyncAxisTexts());
-    m_pSyncY = addList(m_pSyncGroup, syncLayout, 1, res::IDC_MULT_SYNC_Y, QT_TRANSLATE_NOOP("CMultMotOpDlg", "Y轴"), motionpage::SyncAxisTexts());
+    m_pSyncX = addList(m_pSyncGroup, syncLayout, 0, res::IDC_MULT_SYNC_X, QT_TRANSLATE_NOOP("CMultMotOpDlg", "X轴"),
+                       motionpage::SyncAxisTexts());
+    m_pSyncY = addList(m_pSyncGroup, syncLayout, 1, res::IDC_MULT_SYNC_Y, QT_TRANSLATE_NOOP("CMultMotOpDlg", "Y轴"),
+                       motionpage::SyncAxisTexts());
     // Only the operator's picks move the other list; ShowData sets them as
     // loaded.
     connect(m_pSyncX, &QComboBox::activated, this, &CMultMotOpDlg::OnSyncXPicked);
@@ -100,8 +99,8 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
     };
     m_pPointX = addEdit(0, res::IDC_MULT_POINT_X, QT_TRANSLATE_NOOP("CMultMotOpDlg", "X坐标"));
     m_pPointY = addEdit(1, res::IDC_MULT_POINT_Y, QT_TRANSLATE_NOOP("CMultMotOpDlg", "Y坐标"));
-    m_pPointType = addList(m_pPointGroup, pointLayout, 2, res::IDC_MULT_POINT_TYPE, QT_TRANSLATE_NOOP("CMultMotOpDlg", "类型"),
-                           motionpage::ThirdPointTypeTexts());
+    m_pPointType = addList(m_pPointGroup, pointLayout, 2, res::IDC_MULT_POINT_TYPE,
+                           QT_TRANSLATE_NOOP("CMultMotOpDlg", "类型"), motionpage::ThirdPointTypeTexts());
     m_pReadPoint = new QPushButton(tr("获取读取的位置"), m_pPointGroup);
     m_pReadPoint->setObjectName(QStringLiteral("ctl%1").arg(res::IDC_MULT_READ_POINT));
     m_pReadPoint->setAccessibleName(tr("获取读取的位置"));
@@ -122,12 +121,14 @@ CMultMotOpDlg::CMultMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
     };
     m_pGrid->setColumns({
         column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "运动模式"), plat::GridCellKind::Choice, motionpage::SynModeTexts()),
-        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "数值类型"), plat::GridCellKind::Choice, motionpage::ValueTypeTexts()),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "数值类型"), plat::GridCellKind::Choice,
+               motionpage::ValueTypeTexts()),
         column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "目标位置"), plat::GridCellKind::Text),
         column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "加速度"), plat::GridCellKind::Text),
         column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "减速度"), plat::GridCellKind::Text),
         column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "速度"), plat::GridCellKind::Text),
-        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "运动方向"), plat::GridCellKind::Choice, motionpage::DirectionTexts()),
+        column(QT_TRANSLATE_NOOP("CMultMotOpDlg", "运动方向"), plat::GridCellKind::Choice,
+               motionpage::DirectionTexts()),
     });
     connect(m_pGrid, &plat::CReportGrid::cellEdited, this, &CMultMotOpDlg::OnCellEdited);
 
@@ -193,8 +194,7 @@ void CMultMotOpDlg::ShowData()
     m_pSyncY->setCurrentIndex(motionpage::CodeSelection(m_record.syncAxisY, m_pSyncY->count()));
     m_fPointX = m_record.thirdPointX;
     m_fPointY = m_record.thirdPointY;
-    m_pPointType->setCurrentIndex(
-        motionpage::CodeSelection(m_record.thirdPointType, m_pPointType->count()));
+    m_pPointType->setCurrentIndex(motionpage::CodeSelection(m_record.thirdPointType, m_pPointType->count()));
     ShowPoint();
     FillRows();
 }
@@ -225,8 +225,7 @@ void CMultMotOpDlg::FillRows()
 
 bool CMultMotOpDlg::LoadSettings()
 {
-    return motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
-                                         &m_record);
+    return motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings, &m_record);
 }
 
 bool CMultMotOpDlg::SaveSettings()
@@ -249,7 +248,7 @@ void CMultMotOpDlg::OnCellEdited(int row, int col)
         return;
     const int mode = m_pGrid->index(row, col);
     if (!motionpage::IsSynModeAllowed(mode, row, m_pSyncX->currentIndex(), m_pSyncY->currentIndex()))
-        m_pGrid->setIndex(row, col, 0);   // "无运动"
+        m_pGrid->setIndex(row, col, 0);  // "无运动"
 }
 
 void CMultMotOpDlg::OnSyncXPicked(int index)

@@ -17,10 +17,7 @@
 
 CPortOutOpDlg::CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable,
                              QWidget* parent)
-    : QWidget(parent),
-      m_link(link),
-      m_pActionTable(actionTable),
-      m_pResetTable(resetTable),
+    : QWidget(parent), m_link(link), m_pActionTable(actionTable), m_pResetTable(resetTable),
       m_wPortOut(motionpage::kInitialPortOut)
 {
     setObjectName(QStringLiteral("CPortOutOpDlg"));
@@ -89,17 +86,15 @@ void CPortOutOpDlg::CollectInput()
 
 void CPortOutOpDlg::ShowData()
 {
-    m_pOperation->setCurrentIndex(
-        motionpage::CodeSelection(static_cast<uint8_t>(motionpage::PortOutOperation(m_wPortOut)),
-                                  m_pOperation->count()));
+    m_pOperation->setCurrentIndex(motionpage::CodeSelection(
+        static_cast<uint8_t>(motionpage::PortOutOperation(m_wPortOut)), m_pOperation->count()));
     for (int k = 0; k < motionpage::kPortCount; ++k)
         m_pPorts->item(k)->setCheckState(motionpage::PortBit(m_wPortOut, k) ? Qt::Checked : Qt::Unchecked);
 }
 
 bool CPortOutOpDlg::LoadSettings()
 {
-    return motionfile::ReadPortOutInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
-                                       &m_wPortOut);
+    return motionfile::ReadPortOutInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings, &m_wPortOut);
 }
 
 bool CPortOutOpDlg::SaveSettings()

@@ -23,8 +23,7 @@ public:
     // lists 1106 and 1107 append to; all three must outlive the page.
     // parent is the window's tab control. Reads the settings file
     // (LoadSettings) and shows the word.
-    CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable,
-                  QWidget* parent);
+    CPortOutOpDlg(IZorvLink& link, CSerialActionList* actionTable, CSerialActionList* resetTable, QWidget* parent);
     // Writes the settings file (SaveSettings).
     ~CPortOutOpDlg() override;
 

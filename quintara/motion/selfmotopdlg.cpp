@@ -20,12 +20,9 @@ constexpr int kMargin = 4;
 
 }  // namespace
 
-CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable,
-                             CSerialActionList* resetTable, QWidget* parent)
-    : QWidget(parent),
-      m_session(session),
-      m_pActionTable(actionTable),
-      m_pResetTable(resetTable),
+CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionTable, CSerialActionList* resetTable,
+                             QWidget* parent)
+    : QWidget(parent), m_session(session), m_pActionTable(actionTable), m_pResetTable(resetTable),
       m_records(motionpage::InitialSelfMotions())
 {
     setObjectName(QStringLiteral("CSelfMotOpDlg"));
@@ -75,8 +72,10 @@ CSelfMotOpDlg::CSelfMotOpDlg(CDeviceSession& session, CSerialActionList* actionT
         button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "软停止"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "软停止轴%d"), 116),
         // The two "添加轴%d" of a row differ only by their column: assistive
         // technology names each with its table.
-        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到动作表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120, QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到动作表")),
-        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到复位表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120, QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到复位表")),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到动作表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120,
+               QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到动作表")),
+        button(QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加到复位表"), QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d"), 120,
+               QT_TRANSLATE_NOOP("CSelfMotOpDlg", "添加轴%d到复位表")),
     });
     connect(m_pGrid, &plat::CReportGrid::buttonPressed, this, &CSelfMotOpDlg::OnGridButton);
 
@@ -146,23 +145,12 @@ void CSelfMotOpDlg::OnGridButton(int row, int col)
         return;
     const auto axis = static_cast<uint8_t>(row);
     switch (col) {
-    case kColExec:
-        m_session.Link().ExcSelfMotion(axis, &Record(row));
-        break;
-    case kColStop:
-        m_session.Link().StopMotion(axis);
-        break;
-    case kColSoftStop:
-        m_session.Link().SoftStopMotion(axis);
-        break;
-    case kColAddAction:
-        m_pActionTable->AddSelfMotion(axis, Record(row));
-        break;
-    case kColAddReset:
-        m_pResetTable->AddSelfMotion(axis, Record(row));
-        break;
-    default:
-        break;
+    case kColExec: m_session.Link().ExcSelfMotion(axis, &Record(row)); break;
+    case kColStop: m_session.Link().StopMotion(axis); break;
+    case kColSoftStop: m_session.Link().SoftStopMotion(axis); break;
+    case kColAddAction: m_pActionTable->AddSelfMotion(axis, Record(row)); break;
+    case kColAddReset: m_pResetTable->AddSelfMotion(axis, Record(row)); break;
+    default: break;
     }
 }
 

@@ -33,11 +33,11 @@ class CSelfMotOpDlg : public QWidget {
 public:
     // Grid columns 7-11: the buttons.
     enum ButtonColumn {
-        kColExec = motionpage::kAxisColumns,   // "执行轴%d"
-        kColStop,                              // "停止轴%d"
-        kColSoftStop,                          // "软停止轴%d"
-        kColAddAction,                         // "添加轴%d" (添加到动作表)
-        kColAddReset,                          // "添加轴%d" (添加到复位表)
+        kColExec = motionpage::kAxisColumns,  // "执行轴%d"
+        kColStop,                             // "停止轴%d"
+        kColSoftStop,                         // "软停止轴%d"
+        kColAddAction,                        // "添加轴%d" (添加到动作表)
+        kColAddReset,                         // "添加轴%d" (添加到复位表)
         kColumnCount
     };
 

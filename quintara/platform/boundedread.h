@@ -87,7 +87,7 @@ BoundedRead ReadFileBounded(const std::string& path, uint64_t maxBytes, Buffer& 
         got += static_cast<size_t>(n);
         if (got > maxBytes) {
             r.status = BoundedRead::TooLarge;
-            r.size = got;   // a device, a pipe, or a file that grew meanwhile
+            r.size = got;  // a device, a pipe, or a file that grew meanwhile
             r.sizeExact = false;
             break;
         }

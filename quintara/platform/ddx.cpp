@@ -15,11 +15,14 @@ namespace plat {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 bool isSpace(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
-        || c == QLatin1Char('\n') || c == QLatin1Char('\v') || c == QLatin1Char('\f');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\v') || c == QLatin1Char('\f');
 }
 
 // Length of the decimal number at text[from] (sign, digits, '.', digits,
@@ -76,8 +79,8 @@ long long intValue(const QString& number, bool* overflow = nullptr)
     if (overflow)
         *overflow = false;
     bool negative = number.startsWith(QLatin1Char('-'));
-    unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1
-                                        : static_cast<unsigned long long>(LLONG_MAX);
+    unsigned long long limit =
+        negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : static_cast<unsigned long long>(LLONG_MAX);
     unsigned long long v = 0;
     for (QChar c : number) {
         if (!isDigit(c))
@@ -92,8 +95,7 @@ long long intValue(const QString& number, bool* overflow = nullptr)
         v = v * 10 + d;
     }
     if (negative)
-        return v == static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN
-                                                                   : -static_cast<long long>(v);
+        return v == static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN : -static_cast<long long>(v);
     return static_cast<long long>(v);
 }
 
@@ -172,8 +174,8 @@ double LeadingDecimal(const char* begin, const char* end)
     // overflow from an underflow below: the position of the first nonzero
     // digit relative to the point, plus the written exponent.
     const char* const numberStart = p;
-    long long intDigits = 0;   // integer digits after leading zeros
-    long long fracZeros = 0;   // zeros after the point before the first nonzero digit
+    long long intDigits = 0;  // integer digits after leading zeros
+    long long fracZeros = 0;  // zeros after the point before the first nonzero digit
     bool seenNonZero = false, anyDigit = false;
     for (; p != end && *p >= '0' && *p <= '9'; ++p) {
         anyDigit = true;

@@ -103,12 +103,10 @@ bool DdxPrompt(QWidget* parent, const QString& text);
 // is no integer shows DdxNumberPrompt(), on a value outside [min, max] shows
 // DdxRangePrompt(min, max), both through DdxPrompt with parent, and returns
 // false leaving *out untouched. Otherwise stores the value and returns true.
-bool DdxInt(QWidget* parent, const QString& text, long long min, long long max,
-            long long* out);
+bool DdxInt(QWidget* parent, const QString& text, long long min, long long max, long long* out);
 
 // As DdxInt for a decimal number ('.' is the decimal point); the range prompt
 // shows min and max in their shortest form ("0.5", "100").
-bool DdxDouble(QWidget* parent, const QString& text, double min, double max,
-               double* out);
+bool DdxDouble(QWidget* parent, const QString& text, double min, double max, double* out);
 
 }  // namespace plat

@@ -8,7 +8,7 @@ namespace plat {
 
 namespace {
 
-int g_unattended = 0;   // live CDdxUnattended objects (user-interface thread)
+int g_unattended = 0;  // live CDdxUnattended objects (user-interface thread)
 
 }  // namespace
 
@@ -35,8 +35,7 @@ bool DdxPrompt(QWidget* parent, const QString& text)
     return true;
 }
 
-bool DdxInt(QWidget* parent, const QString& text, long long min, long long max,
-            long long* out)
+bool DdxInt(QWidget* parent, const QString& text, long long min, long long max, long long* out)
 {
     long long v = 0;
     if (!detail::ParseWholeInt(text, &v)) {
@@ -52,8 +51,7 @@ bool DdxInt(QWidget* parent, const QString& text, long long min, long long max,
     return true;
 }
 
-bool DdxDouble(QWidget* parent, const QString& text, double min, double max,
-               double* out)
+bool DdxDouble(QWidget* parent, const QString& text, double min, double max, double* out)
 {
     double v = 0;
     if (!detail::ParseWholeDouble(text, &v)) {

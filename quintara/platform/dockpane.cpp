@@ -30,8 +30,7 @@ Qt::ToolBarArea toolBarAreaOf(Qt::DockWidgetArea area)
 
 // ---- CDockPane -------------------------------------------------------------
 
-CDockPane::CDockPane(CDockPaneManager* manager, int id, const QString& title,
-                     QWidget* parent)
+CDockPane::CDockPane(CDockPaneManager* manager, int id, const QString& title, QWidget* parent)
     : QDockWidget(title, parent), m_pManager(manager), m_nId(id)
 {
     setObjectName(QStringLiteral("DockPane_%1").arg(id));
@@ -82,16 +81,14 @@ void CDockPane::emitAboutToShowIfEmpty()
 
 // ---- CDockPaneManager ------------------------------------------------------
 
-CDockPaneManager::CDockPaneManager(QMainWindow* window)
-    : QObject(window), m_pWindow(window)
+CDockPaneManager::CDockPaneManager(QMainWindow* window) : QObject(window), m_pWindow(window)
 {
     connect(qApp, &QApplication::focusChanged, this, &CDockPaneManager::onFocusChanged);
 }
 
 CDockPaneManager::~CDockPaneManager() = default;
 
-CDockPane* CDockPaneManager::createPane(int id, const QString& title,
-                                        Qt::DockWidgetArea area, QSize size)
+CDockPane* CDockPaneManager::createPane(int id, const QString& title, Qt::DockWidgetArea area, QSize size)
 {
     if (CDockPane* existing = pane(id))
         return existing;

@@ -41,8 +41,7 @@ protected:
 
 private:
     friend class CDockPaneManager;
-    CDockPane(CDockPaneManager* manager, int id, const QString& title,
-              QWidget* parent);
+    CDockPane(CDockPaneManager* manager, int id, const QString& title, QWidget* parent);
     void emitAboutToShowIfEmpty();
 
     CDockPaneManager* m_pManager;
@@ -60,8 +59,7 @@ public:
     // Creates and docks an empty pane at area; size is its initial width
     // (left/right areas) or height (top/bottom areas) request. Returns the
     // existing pane when id was created before.
-    CDockPane* createPane(int id, const QString& title, Qt::DockWidgetArea area,
-                          QSize size);
+    CDockPane* createPane(int id, const QString& title, Qt::DockWidgetArea area, QSize size);
     CDockPane* pane(int id) const;
     QList<CDockPane*> panes() const;
 

@@ -30,8 +30,7 @@ QString withOpenSuffix(const QString& path, const QString& defaultSuffix)
     return QFileInfo::exists(withSuffix) ? withSuffix : path;
 }
 
-QString runDialog(QWidget* parent, const FileDialogRecord& record,
-                  const QString& defaultSuffix)
+QString runDialog(QWidget* parent, const FileDialogRecord& record, const QString& defaultSuffix)
 {
     if (hook()) {
         FileDialogHook h = hook();
@@ -44,7 +43,8 @@ QString runDialog(QWidget* parent, const FileDialogRecord& record,
     }
     if (detail::NobodyCanAnswer()) {
         qWarning("plat file dialog: no operator on the offscreen platform, "
-                 "dialog cancelled: %s", qPrintable(record.title));
+                 "dialog cancelled: %s",
+                 qPrintable(record.title));
         return QString();
     }
     QFileDialog dialog(parent, record.title, record.dir, ToQtFileFilter(record.filter));
@@ -87,15 +87,13 @@ QString ToQtFileFilter(const QString& filter)
     return out.join(QLatin1String(";;"));
 }
 
-QString GetOpenFileName(QWidget* parent, const QString& title,
-                        const QString& filter, const QString& dir,
+QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter, const QString& dir,
                         const QString& defaultSuffix)
 {
     return runDialog(parent, FileDialogRecord{false, title, filter, dir, defaultSuffix}, defaultSuffix);
 }
 
-QString GetSaveFileName(QWidget* parent, const QString& title,
-                        const QString& filter, const QString& dir,
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& dir,
                         const QString& defaultSuffix)
 {
     return runDialog(parent, FileDialogRecord{true, title, filter, dir, defaultSuffix}, defaultSuffix);

@@ -20,15 +20,13 @@ namespace plat {
 // ("table" opens table.csv). Returns the chosen path, or an empty string when
 // the operator cancelled. On the offscreen platform no dialog is run (nobody
 // could answer): a warning is logged and "" is returned.
-QString GetOpenFileName(QWidget* parent, const QString& title,
-                        const QString& filter, const QString& dir = QString(),
+QString GetOpenFileName(QWidget* parent, const QString& title, const QString& filter, const QString& dir = QString(),
                         const QString& defaultSuffix = QString());
 
 // Shows a modal save dialog that asks before overwriting. defaultSuffix
 // (without the dot) is appended when the operator typed a name without one.
 // Returns the chosen path, or an empty string when the operator cancelled.
-QString GetSaveFileName(QWidget* parent, const QString& title,
-                        const QString& filter, const QString& dir = QString(),
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& dir = QString(),
                         const QString& defaultSuffix = QString());
 
 // Returns the filter in Qt form (see above).

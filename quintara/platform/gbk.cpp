@@ -13,8 +13,7 @@ namespace {
 
 // Converts with iconv, for Qt builds without ICU. Unconvertible input is
 // replaced by replacement and skipped, as Qt's converters do.
-QByteArray iconvConvert(const char* to, const char* from, const QByteArray& in,
-                        const QByteArray& replacement, int unit)
+QByteArray iconvConvert(const char* to, const char* from, const QByteArray& in, const QByteArray& replacement, int unit)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -48,8 +47,7 @@ QByteArray toGbk(const QString& text)
     QStringEncoder encoder("GBK");
     if (encoder.isValid())
         return encoder.encode(text);
-    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()),
-                     static_cast<int>(text.size() * 2));
+    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), static_cast<int>(text.size() * 2));
     return iconvConvert("GBK", "UTF-16LE", utf16, "?", 2);
 }
 

@@ -44,22 +44,20 @@ MessageBoxHook CurrentMessageBoxHook()
     return hook();
 }
 
-int MessageBox(QWidget* parent, const QString& text, const QString& caption,
-               int type)
+int MessageBox(QWidget* parent, const QString& text, const QString& caption, int type)
 {
-    MessageBoxRecord record{text, caption.isEmpty() ? ApplicationTitle() : caption,
-                            type};
+    MessageBoxRecord record{text, caption.isEmpty() ? ApplicationTitle() : caption, type};
     if (hook()) {
         // Copy first: the hook may replace itself while it runs.
         MessageBoxHook h = hook();
         return h(record);
     }
 
-    detail::BuiltMessageBox built =
-        detail::BuildMessageBox(parent, text, record.caption, type);
+    detail::BuiltMessageBox built = detail::BuildMessageBox(parent, text, record.caption, type);
     if (detail::NobodyCanAnswer()) {
         qWarning("plat::MessageBox: no operator on the offscreen platform, box "
-                 "closed unanswered: %s", qPrintable(text));
+                 "closed unanswered: %s",
+                 qPrintable(text));
         return built.escapeAnswer;
     }
     built.box->exec();
@@ -73,13 +71,11 @@ bool NobodyCanAnswer()
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
-                                const QString& caption, int type)
+BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text, const QString& caption, int type)
 {
     BuiltMessageBox built;
-    built.box = std::make_unique<QMessageBox>(
-        iconOf(type), caption.isEmpty() ? ApplicationTitle() : caption, text,
-        QMessageBox::NoButton, parent);
+    built.box = std::make_unique<QMessageBox>(iconOf(type), caption.isEmpty() ? ApplicationTitle() : caption, text,
+                                              QMessageBox::NoButton, parent);
     QMessageBox& box = *built.box;
     box.setAccessibleName(text);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -33,8 +33,7 @@ QString ApplicationTitle();  // "Quintara"
 // MB_OK. With a hook installed nothing is shown and the hook's answer is
 // returned. On the offscreen platform, where nobody could answer, no box is
 // run either: a warning is logged and the close answer is returned.
-int MessageBox(QWidget* parent, const QString& text,
-               const QString& caption = QString(), int type = MB_OK);
+int MessageBox(QWidget* parent, const QString& text, const QString& caption = QString(), int type = MB_OK);
 
 struct MessageBoxRecord {
     QString text;

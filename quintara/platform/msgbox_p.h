@@ -19,11 +19,10 @@ namespace detail {
 struct BuiltMessageBox {
     std::unique_ptr<QMessageBox> box;
     QList<QPair<QAbstractButton*, int>> answers;  // button, IDOK/IDCANCEL/...
-    int escapeAnswer = 1;  // IDOK; the answer when the box is closed without a button
+    int escapeAnswer = 1;                         // IDOK; the answer when the box is closed without a button
 };
 
-BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text,
-                                const QString& caption, int type);
+BuiltMessageBox BuildMessageBox(QWidget* parent, const QString& text, const QString& caption, int type);
 
 // True on the offscreen platform (tests, headless runs): a modal box or file
 // dialog there could never be answered, so it is not run and counts as

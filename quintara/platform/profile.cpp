@@ -27,11 +27,14 @@ struct Line {
     enum Kind { Other, Section, Key };
     QByteArray raw;
     Kind kind = Other;
-    QString name;    // section or key name, trimmed
+    QString name;      // section or key name, trimmed
     QByteArray value;  // key value as stored, trimmed
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimBlanks(const QByteArray& s)
 {
@@ -168,8 +171,7 @@ bool findValue(const QList<Line>& lines, const QString& section, const QString& 
 }
 
 // Returns the stored value of [section] key=, or false when absent.
-bool readValue(const QString& section, const QString& key, const QString& file,
-               QByteArray* value)
+bool readValue(const QString& section, const QString& key, const QString& file, QByteArray* value)
 {
     QList<Line> lines;
     {
@@ -182,8 +184,7 @@ bool readValue(const QString& section, const QString& key, const QString& file,
 
 // Sets, deletes or adds as WritePrivateProfileString describes. Returns
 // false when the names are refused; *changed tells whether lines changed.
-bool setValue(QList<Line>& lines, const QString& section, const QString& key, const QString& value,
-              bool* changed)
+bool setValue(QList<Line>& lines, const QString& section, const QString& key, const QString& value, bool* changed)
 {
     *changed = false;
     if (section.trimmed().isEmpty() || (!key.isNull() && key.trimmed().isEmpty()))
@@ -286,17 +287,15 @@ bool DecodeProfileStruct(const QByteArray& text, void* data, int size)
     return true;
 }
 
-bool WritePrivateProfileStruct(const QString& section, const QString& key,
-                               const void* data, int size, const QString& file, int* error)
+bool WritePrivateProfileStruct(const QString& section, const QString& key, const void* data, int size,
+                               const QString& file, int* error)
 {
     if (size < 0 || (size > 0 && !data)) {
         if (error)
             *error = EINVAL;
         return false;
     }
-    return WritePrivateProfileString(section, key,
-                                     QString::fromLatin1(EncodeProfileStruct(data, size)),
-                                     file, error);
+    return WritePrivateProfileString(section, key, QString::fromLatin1(EncodeProfileStruct(data, size)), file, error);
 }
 
 BoundedRead ReadProfileFile(const QString& file, QByteArray* text)
@@ -304,8 +303,7 @@ BoundedRead ReadProfileFile(const QString& file, QByteArray* text)
     return ReadFileBounded(QFile::encodeName(file).toStdString(), static_cast<uint64_t>(kProfileMaxBytes), *text);
 }
 
-bool GetProfileStructFromText(const QByteArray& text, const QString& section, const QString& key,
-                              void* data, int size)
+bool GetProfileStructFromText(const QByteArray& text, const QString& section, const QString& key, void* data, int size)
 {
     QByteArray value;
     if (!findValue(parseText(text), section, key, &value))
@@ -313,8 +311,7 @@ bool GetProfileStructFromText(const QByteArray& text, const QString& section, co
     return DecodeProfileStruct(value, data, size);
 }
 
-bool GetPrivateProfileStruct(const QString& section, const QString& key,
-                             void* data, int size, const QString& file)
+bool GetPrivateProfileStruct(const QString& section, const QString& key, void* data, int size, const QString& file)
 {
     QByteArray value;
     if (!readValue(section, key, file, &value))
@@ -322,8 +319,7 @@ bool GetPrivateProfileStruct(const QString& section, const QString& key,
     return DecodeProfileStruct(value, data, size);
 }
 
-QString GetPrivateProfileString(const QString& section, const QString& key,
-                                const QString& def, const QString& file)
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file)
 {
     QByteArray value;
     if (!readValue(section, key, file, &value))
@@ -331,8 +327,7 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
     return fromGbk(value);
 }
 
-int GetPrivateProfileInt(const QString& section, const QString& key, int def,
-                         const QString& file)
+int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file)
 {
     QByteArray value;
     if (!readValue(section, key, file, &value))
@@ -345,8 +340,8 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def,
     return static_cast<int>(v);
 }
 
-bool WritePrivateProfileString(const QString& section, const QString& key,
-                               const QString& value, const QString& file, int* error)
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file,
+                               int* error)
 {
     int ignored = 0;
     int& err = error ? *error : ignored;
@@ -369,14 +364,13 @@ bool WritePrivateProfileString(const QString& section, const QString& key,
 
 namespace detail {
 
-bool ProfileTextValue(const QByteArray& text, const QString& section, const QString& key,
-                      QByteArray* value)
+bool ProfileTextValue(const QByteArray& text, const QString& section, const QString& key, QByteArray* value)
 {
     return findValue(parseText(text), section, key, value);
 }
 
-bool ProfileTextWithValue(const QByteArray& text, const QString& section, const QString& key,
-                          const QString& value, QByteArray* out)
+bool ProfileTextWithValue(const QByteArray& text, const QString& section, const QString& key, const QString& value,
+                          QByteArray* out)
 {
     QList<Line> lines = parseText(text);
     bool changed = false;

@@ -25,8 +25,7 @@ BoundedRead ReadProfileFile(const QString& file, QByteArray* text);
 
 // Decodes [section] key= of a profile file's text as GetPrivateProfileStruct
 // does for a file.
-bool GetProfileStructFromText(const QByteArray& text, const QString& section, const QString& key,
-                              void* data, int size);
+bool GetProfileStructFromText(const QByteArray& text, const QString& section, const QString& key, void* data, int size);
 
 // Returns the text form of a binary record: each byte in memory order as two
 // upper-case hexadecimal digits, then two digits holding the sum of all bytes
@@ -41,20 +40,17 @@ bool DecodeProfileStruct(const QByteArray& text, void* data, int size);
 // Writes a record under [section] key= in file. Returns false if the file
 // cannot be written (e.g. its folder does not exist), with the errno in
 // *error when error is not null (see WritePrivateProfileString).
-bool WritePrivateProfileStruct(const QString& section, const QString& key,
-                               const void* data, int size, const QString& file,
-                               int* error = nullptr);
+bool WritePrivateProfileStruct(const QString& section, const QString& key, const void* data, int size,
+                               const QString& file, int* error = nullptr);
 
 // Reads a record written by WritePrivateProfileStruct. Returns false and
 // leaves data untouched when the file, section or key is missing or the value
 // is not a valid encoding of exactly size bytes.
-bool GetPrivateProfileStruct(const QString& section, const QString& key,
-                             void* data, int size, const QString& file);
+bool GetPrivateProfileStruct(const QString& section, const QString& key, void* data, int size, const QString& file);
 
 // Returns the trimmed value of [section] key=, or def when the file, section
 // or key is missing.
-QString GetPrivateProfileString(const QString& section, const QString& key,
-                                const QString& def, const QString& file);
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file);
 
 // Sets [section] key=value, adding the section at the end of the file and the
 // key at the end of its section when missing. A null value deletes the key,
@@ -66,13 +62,11 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
 // never replaced. *error, when error is not null, gets the errno of the
 // failure (EISDIR for a folder, EFBIG for a file beyond the bound, EINVAL
 // for refused names), 0 on success.
-bool WritePrivateProfileString(const QString& section, const QString& key,
-                               const QString& value, const QString& file,
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file,
                                int* error = nullptr);
 
 // Returns the leading integer of [section] key= (no digits give 0), or def
 // when the file, section or key is missing.
-int GetPrivateProfileInt(const QString& section, const QString& key, int def,
-                         const QString& file);
+int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file);
 
 }  // namespace plat

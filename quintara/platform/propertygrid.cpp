@@ -19,7 +19,7 @@ namespace plat {
 
 namespace {
 
-constexpr quintptr kCategoryTag = 0;   // internalId of a category row
+constexpr quintptr kCategoryTag = 0;  // internalId of a category row
 constexpr int kItemIdRole = Qt::UserRole + 1;
 
 struct Category {
@@ -66,7 +66,7 @@ public:
     explicit CPropertyGridModel(QObject* parent) : QAbstractItemModel(parent) {}
 
     std::vector<Category> cats;
-    std::map<int, std::pair<int, int>> where;   // id -> (category, row)
+    std::map<int, std::pair<int, int>> where;  // id -> (category, row)
     std::function<void(int id)> onChanged;
 
     PropertyItemDef* Find(int id)
@@ -198,8 +198,7 @@ public:
         if (index.column() == 0)
             return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(it->caption) : QVariant();
         switch (role) {
-        case Qt::DisplayRole:
-            return FormatValue(*it);
+        case Qt::DisplayRole: return FormatValue(*it);
         case Qt::AccessibleTextRole:
             // The value cell answers under its item's caption; a check box
             // says whether it is set.
@@ -217,8 +216,7 @@ public:
             if (it->readOnly)
                 return QColor(Qt::darkGray);
             return {};
-        default:
-            return {};
+        default: return {};
         }
     }
 
@@ -283,13 +281,11 @@ class CPropertyGridDelegate : public QStyledItemDelegate {
 public:
     explicit CPropertyGridDelegate(CPropertyGridModel* model, QObject* parent)
         : QStyledItemDelegate(parent), m_pModel(model)
-    {
-    }
+    {}
 
     QPointer<QWidget> open;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const PropertyItemDef* it = m_pModel->ItemAt(index);
         if (!it)

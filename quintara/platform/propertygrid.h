@@ -34,7 +34,7 @@ struct PropertyItemDef {
     int id = 0;
     QString caption;
     PropertyType type = PropertyType::Text;
-    QStringList choices;   // Choice only
+    QStringList choices;  // Choice only
     QVariant value;
     bool readOnly = false;
     QString description;

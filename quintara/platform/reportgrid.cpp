@@ -23,10 +23,7 @@ namespace detail {
 
 // ---- Model ------------------------------------------------------------------
 
-ReportGridModel::ReportGridModel(QObject* parent)
-    : QAbstractTableModel(parent)
-{
-}
+ReportGridModel::ReportGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int ReportGridModel::rowCount(const QModelIndex& parent) const
 {
@@ -40,8 +37,7 @@ int ReportGridModel::columnCount(const QModelIndex& parent) const
 
 bool ReportGridModel::valid(int row, int col) const
 {
-    return row >= 0 && col >= 0 && row < static_cast<int>(m_rows.size())
-        && col < static_cast<int>(m_columns.size());
+    return row >= 0 && col >= 0 && row < static_cast<int>(m_rows.size()) && col < static_cast<int>(m_columns.size());
 }
 
 bool ReportGridModel::editable(int row, int col) const
@@ -64,10 +60,8 @@ QString ReportGridModel::shownText(int row, int col) const
     switch (kind(col)) {
     case GridCellKind::Text:
     case GridCellKind::ReadOnlyText:
-    case GridCellKind::Button:
-        return c.text;
-    case GridCellKind::Check:
-        return QString();
+    case GridCellKind::Button: return c.text;
+    case GridCellKind::Check: return QString();
     case GridCellKind::Choice: {
         if (c.code == -1)
             return QString();
@@ -86,7 +80,7 @@ QString ReportGridModel::accessibleName(int row, int col) const
 {
     const GridColumn& column = m_columns[col];
     if (column.kind == GridCellKind::Check)
-        return column.header;   // a check box shows no text
+        return column.header;  // a check box shows no text
     if (column.kind == GridCellKind::Button && !column.buttonAccessibleName.isEmpty())
         return QString(column.buttonAccessibleName).replace(QLatin1String("%d"), QString::number(row + 1));
     return shownText(row, col);
@@ -104,8 +98,7 @@ QVariant ReportGridModel::data(const QModelIndex& index, int role) const
         if (k == GridCellKind::Check)
             return QVariant();
         return shownText(row, col);
-    case Qt::AccessibleTextRole:
-        return accessibleName(row, col);
+    case Qt::AccessibleTextRole: return accessibleName(row, col);
     case Qt::EditRole:
         if (k == GridCellKind::Choice)
             return cell(row, col).code;
@@ -128,8 +121,7 @@ QVariant ReportGridModel::data(const QModelIndex& index, int role) const
         if (m_rows[size_t(row)].highlighted)
             return m_highlightText;
         return QVariant();
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -162,14 +154,9 @@ Qt::ItemFlags ReportGridModel::flags(const QModelIndex& index) const
         return f;
     switch (kind(index.column())) {
     case GridCellKind::Text:
-    case GridCellKind::Choice:
-        f |= Qt::ItemIsEditable;
-        break;
-    case GridCellKind::Check:
-        f |= Qt::ItemIsUserCheckable;
-        break;
-    default:
-        break;
+    case GridCellKind::Choice: f |= Qt::ItemIsEditable; break;
+    case GridCellKind::Check: f |= Qt::ItemIsUserCheckable; break;
+    default: break;
     }
     return f;
 }
@@ -224,8 +211,8 @@ GridRow ReportGridModel::newRow(int row) const
     r.cells.resize(size_t(m_columns.size()));
     for (int col = 0; col < m_columns.size(); ++col)
         if (m_columns[col].kind == GridCellKind::Button)
-            r.cells[size_t(col)].text = QString(m_columns[col].buttonCaption)
-                                            .replace(QLatin1String("%d"), QString::number(row + 1));
+            r.cells[size_t(col)].text =
+                QString(m_columns[col].buttonCaption).replace(QLatin1String("%d"), QString::number(row + 1));
     return r;
 }
 
@@ -280,8 +267,7 @@ void ReportGridModel::setHighlightColors(const QColor& background, const QColor&
 
 // ---- Choice editor ------------------------------------------------------------
 
-ChoiceEditor::ChoiceEditor(QWidget* parent)
-    : QComboBox(parent)
+ChoiceEditor::ChoiceEditor(QWidget* parent) : QComboBox(parent)
 {
     setFrame(false);
     // activated() also follows the arrow keys on a closed list; only a pick
@@ -307,11 +293,8 @@ void ChoiceEditor::choose(int i)
 // ---- Delegate -----------------------------------------------------------------
 
 ReportGridDelegate::ReportGridDelegate(CReportGrid* grid, ReportGridModel* model)
-    : QStyledItemDelegate(grid)
-    , m_pGrid(grid)
-    , m_pModel(model)
-{
-}
+    : QStyledItemDelegate(grid), m_pGrid(grid), m_pModel(model)
+{}
 
 QWidget* ReportGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
@@ -374,8 +357,7 @@ void ReportGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     }
 }
 
-void ReportGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                      const QModelIndex& index) const
+void ReportGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         model->setData(index, line->text(), Qt::EditRole);
@@ -392,8 +374,7 @@ void ReportGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptio
     editor->setGeometry(option.rect);
 }
 
-void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const
+void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     if (m_pGrid->m_bHideSelectionWithoutFocus && !m_pGrid->m_bFocusInside)
@@ -408,14 +389,13 @@ void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (k != GridCellKind::Check && k != GridCellKind::Button) {
         QStyledItemDelegate::paint(painter, opt, index);
         // The current choice cell shows that it opens a list.
-        if (k == GridCellKind::Choice && index == m_pGrid->currentIndex()
-            && m_pModel->editable(row, col) && opt.rect.width() > 30) {
+        if (k == GridCellKind::Choice && index == m_pGrid->currentIndex() && m_pModel->editable(row, col) &&
+            opt.rect.width() > 30) {
             QStyleOption arrow;
             arrow.initFrom(m_pGrid);
             arrow.rect = QRect(opt.rect.right() - 14, opt.rect.center().y() - 4, 10, 9);
             if (opt.state & QStyle::State_Selected)
-                arrow.palette.setColor(QPalette::ButtonText,
-                                       opt.palette.color(QPalette::HighlightedText));
+                arrow.palette.setColor(QPalette::ButtonText, opt.palette.color(QPalette::HighlightedText));
             const QWidget* widget = option.widget;
             QStyle* style = widget ? widget->style() : QApplication::style();
             style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, widget);
@@ -437,8 +417,7 @@ void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         QStyleOptionViewItem box = opt;
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, widget);
-        box.rect = QRect(opt.rect.x() + (opt.rect.width() - w) / 2,
-                         opt.rect.y() + (opt.rect.height() - h) / 2, w, h);
+        box.rect = QRect(opt.rect.x() + (opt.rect.width() - w) / 2, opt.rect.y() + (opt.rect.height() - h) / 2, w, h);
         box.state &= ~(QStyle::State_HasFocus | QStyle::State_On | QStyle::State_Off);
         box.state |= m_pModel->cell(row, col).checked ? QStyle::State_On : QStyle::State_Off;
         if (!enabled)
@@ -472,8 +451,8 @@ void ReportGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 }
 
-bool ReportGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                     const QStyleOptionViewItem& option, const QModelIndex& index)
+bool ReportGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
 {
     const int row = index.row();
     const int col = index.column();
@@ -486,8 +465,7 @@ bool ReportGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && k == GridCellKind::Button
-            && m_pModel->editable(row, col)) {
+        if (me->button() == Qt::LeftButton && k == GridCellKind::Button && m_pModel->editable(row, col)) {
             m_pressed = index;
             m_pGrid->viewport()->update(option.rect);
         }
@@ -513,8 +491,7 @@ bool ReportGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         // The second click of a double click: a button is pressed again, as
         // a push button would be; a check box stays as the first click left
         // it (no release follows a double click in the view).
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-            && k == GridCellKind::Button)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && k == GridCellKind::Button)
             m_pGrid->pressButton(row, col);
         return true;
     case QEvent::KeyPress: {
@@ -527,8 +504,7 @@ bool ReportGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
             m_pGrid->toggleCheck(row, col);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -552,9 +528,7 @@ using detail::ReportGridDelegate;
 using detail::ReportGridModel;
 
 CReportGrid::CReportGrid(QWidget* parent)
-    : QTableView(parent)
-    , m_pModel(new ReportGridModel(this))
-    , m_pDelegate(new ReportGridDelegate(this, m_pModel))
+    : QTableView(parent), m_pModel(new ReportGridModel(this)), m_pDelegate(new ReportGridDelegate(this, m_pModel))
 {
     InstallReportGridAccessibility();
     setModel(m_pModel);
@@ -579,8 +553,7 @@ CReportGrid::CReportGrid(QWidget* parent)
 
     connect(m_pModel, &ReportGridModel::operatorEdited, this, &CReportGrid::cellEdited);
     connect(m_pModel, &ReportGridModel::operatorToggled, this, &CReportGrid::checkToggled);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CReportGrid::rowSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CReportGrid::rowSelectionChanged);
     connect(qApp, &QApplication::focusChanged, this, &CReportGrid::onFocusChanged);
 }
 
@@ -661,8 +634,7 @@ bool CReportGrid::setText(int row, int col, const QString& text)
         setIndex(row, col, entry);
         return true;
     }
-    case GridCellKind::Check:
-        return false;
+    case GridCellKind::Check: return false;
     }
     return false;
 }
@@ -849,8 +821,7 @@ QWidget* CReportGrid::openEditor(int row, int col)
 
 bool CReportGrid::enterText(int row, int col, const QString& text)
 {
-    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Text
-        || !m_pModel->editable(row, col))
+    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Text || !m_pModel->editable(row, col))
         return false;
     auto* line = qobject_cast<QLineEdit*>(openEditor(row, col));
     if (!line)
@@ -862,9 +833,8 @@ bool CReportGrid::enterText(int row, int col, const QString& text)
 
 bool CReportGrid::pickChoice(int row, int col, int entry)
 {
-    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Choice
-        || !m_pModel->editable(row, col) || entry < 0
-        || entry >= m_pModel->choices(row, col).size())
+    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Choice || !m_pModel->editable(row, col) ||
+        entry < 0 || entry >= m_pModel->choices(row, col).size())
         return false;
     auto* combo = qobject_cast<ChoiceEditor*>(openEditor(row, col));
     if (!combo)
@@ -882,18 +852,15 @@ bool CReportGrid::pickChoiceText(int row, int col, const QString& text)
 
 bool CReportGrid::toggleCheck(int row, int col)
 {
-    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Check
-        || !m_pModel->editable(row, col))
+    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Check || !m_pModel->editable(row, col))
         return false;
     const bool checked = m_pModel->cell(row, col).checked;
-    return m_pModel->setData(m_pModel->index(row, col), checked ? Qt::Unchecked : Qt::Checked,
-                             Qt::CheckStateRole);
+    return m_pModel->setData(m_pModel->index(row, col), checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 bool CReportGrid::pressButton(int row, int col)
 {
-    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Button
-        || !m_pModel->editable(row, col))
+    if (!m_pModel->valid(row, col) || m_pModel->kind(col) != GridCellKind::Button || !m_pModel->editable(row, col))
         return false;
     emit buttonPressed(row, col);
     return true;
@@ -905,8 +872,8 @@ bool CReportGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     // cell does; from the keyboard it opens closed (arrow keys, Alt+Down). A
     // click on the selected cell opens the editor only after the double-click
     // interval, through edit() with all triggers.
-    const bool byMouse = trigger == DoubleClicked || trigger == SelectedClicked
-        || (trigger == AllEditTriggers && m_bClickEditPending);
+    const bool byMouse =
+        trigger == DoubleClicked || trigger == SelectedClicked || (trigger == AllEditTriggers && m_bClickEditPending);
     m_bClickEditPending = false;
     QWidget* before = m_pDelegate->openEditor();
     const bool result = QTableView::edit(index, trigger, event);
@@ -928,9 +895,8 @@ bool CReportGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 void CReportGrid::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex i = currentIndex();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && i.isValid()
-        && state() != EditingState && m_pModel->valid(i.row(), i.column())
-        && m_pModel->kind(i.column()) == GridCellKind::Button) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && i.isValid() && state() != EditingState &&
+        m_pModel->valid(i.row(), i.column()) && m_pModel->kind(i.column()) == GridCellKind::Button) {
         pressButton(i.row(), i.column());
         event->accept();
         return;
@@ -948,8 +914,7 @@ void CReportGrid::mouseReleaseEvent(QMouseEvent* event)
 void CReportGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    emit currentCellChanged(current.isValid() ? current.row() : -1,
-                            current.isValid() ? current.column() : -1);
+    emit currentCellChanged(current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1);
 }
 
 void CReportGrid::onFocusChanged(QWidget* old, QWidget* now)

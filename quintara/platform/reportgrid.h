@@ -232,7 +232,7 @@ private:
     detail::ReportGridModel* m_pModel;
     detail::ReportGridDelegate* m_pDelegate;
     bool m_bHideSelectionWithoutFocus = false;
-    bool m_bFocusInside = false;  // the grid or one of its editors has the focus
+    bool m_bFocusInside = false;       // the grid or one of its editors has the focus
     bool m_bClickEditPending = false;  // a click asked for an edit that opens later
 };
 

@@ -18,10 +18,10 @@ namespace plat {
 namespace detail {
 
 struct GridCell {
-    QString text;  // text cells: the text; button cells: the caption
+    QString text;   // text cells: the text; button cells: the caption
     int code = -1;  // choice cells: the entry's index, -1 for none
     bool checked = false;
-    signed char readOnly = -1;  // -1: as the column, 0: editable, 1: read-only
+    signed char readOnly = -1;             // -1: as the column, 0: editable, 1: read-only
     std::unique_ptr<QStringList> choices;  // a list of the cell's own
 };
 
@@ -53,10 +53,7 @@ public:
     GridCellKind kind(int col) const { return m_columns[col].kind; }
     // The cell at (row, col); the caller checks valid() first.
     GridCell& cell(int row, int col) { return m_rows[size_t(row)].cells[size_t(col)]; }
-    const GridCell& cell(int row, int col) const
-    {
-        return m_rows[size_t(row)].cells[size_t(col)];
-    }
+    const GridCell& cell(int row, int col) const { return m_rows[size_t(row)].cells[size_t(col)]; }
     bool editable(int row, int col) const;
     const QStringList& choices(int row, int col) const;
     // The text a cell shows (see CReportGrid::text).
@@ -107,18 +104,15 @@ class ReportGridDelegate : public QStyledItemDelegate {
 public:
     ReportGridDelegate(CReportGrid* grid, ReportGridModel* model);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model,
-                     const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
     // The editor open now, or nullptr.
     QWidget* openEditor() const { return m_editor; }

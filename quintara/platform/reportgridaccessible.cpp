@@ -25,12 +25,7 @@ namespace {
 // A column header (col >= 0), a row header (row >= 0) or the corner.
 class HeaderAccessible : public QAccessibleInterface {
 public:
-    HeaderAccessible(CReportGrid* grid, int row, int col)
-        : m_grid(grid)
-        , m_row(row)
-        , m_col(col)
-    {
-    }
+    HeaderAccessible(CReportGrid* grid, int row, int col) : m_grid(grid), m_row(row), m_col(col) {}
 
     bool isValid() const override
     {
@@ -43,14 +38,8 @@ public:
         return true;
     }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return m_grid ? m_grid->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_grid);
-    }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -72,17 +61,14 @@ public:
     {
         if (!isValid())
             return QRect();
-        const QHeaderView* header = m_col >= 0 ? m_grid->horizontalHeader()
-                                               : m_grid->verticalHeader();
+        const QHeaderView* header = m_col >= 0 ? m_grid->horizontalHeader() : m_grid->verticalHeader();
         if (!header->isVisible())
             return QRect();
         QRect r;
         if (m_col >= 0)
-            r = QRect(header->sectionViewportPosition(m_col), 0, header->sectionSize(m_col),
-                      header->height());
+            r = QRect(header->sectionViewportPosition(m_col), 0, header->sectionSize(m_col), header->height());
         else if (m_row >= 0)
-            r = QRect(0, header->sectionViewportPosition(m_row), header->width(),
-                      header->sectionSize(m_row));
+            r = QRect(0, header->sectionViewportPosition(m_row), header->width(), header->sectionSize(m_row));
         else
             return QRect();
         return r.translated(header->viewport()->mapToGlobal(QPoint(0, 0)));
@@ -100,8 +86,7 @@ public:
         QAccessible::State st;
         if (!isValid())
             return st;
-        const QHeaderView* header = m_col >= 0 ? m_grid->horizontalHeader()
-                                               : m_grid->verticalHeader();
+        const QHeaderView* header = m_col >= 0 ? m_grid->horizontalHeader() : m_grid->verticalHeader();
         if (m_col < 0 || !header->isVisible())
             st.invisible = true;
         return st;
@@ -117,26 +102,12 @@ class CellAccessible : public QAccessibleInterface,
                        public QAccessibleTableCellInterface,
                        public QAccessibleActionInterface {
 public:
-    CellAccessible(CReportGrid* grid, int row, int col)
-        : m_grid(grid)
-        , m_row(row)
-        , m_col(col)
-    {
-    }
+    CellAccessible(CReportGrid* grid, int row, int col) : m_grid(grid), m_row(row), m_col(col) {}
 
-    bool isValid() const override
-    {
-        return m_grid && m_row < m_grid->rowCount() && m_col < m_grid->columnCount();
-    }
+    bool isValid() const override { return m_grid && m_row < m_grid->rowCount() && m_col < m_grid->columnCount(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return m_grid ? m_grid->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_grid);
-    }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -149,17 +120,13 @@ public:
         if (!isValid())
             return QString();
         switch (t) {
-        case QAccessible::Name:
-            return m_grid->accessibleName(m_row, m_col);
+        case QAccessible::Name: return m_grid->accessibleName(m_row, m_col);
         case QAccessible::Value:
-            if (kind() == GridCellKind::Text || kind() == GridCellKind::ReadOnlyText
-                || kind() == GridCellKind::Choice)
+            if (kind() == GridCellKind::Text || kind() == GridCellKind::ReadOnlyText || kind() == GridCellKind::Choice)
                 return m_grid->text(m_row, m_col);
             return QString();
-        case QAccessible::Description:
-            return m_grid->column(m_col).header;
-        default:
-            return QString();
+        case QAccessible::Description: return m_grid->column(m_col).header;
+        default: return QString();
         }
     }
     void setText(QAccessible::Text t, const QString& text) override
@@ -198,8 +165,7 @@ public:
         st.selectable = true;
         st.focusable = true;
         st.selected = isSelected();
-        st.focused = m_grid->hasFocus() && m_grid->currentRow() == m_row
-            && m_grid->currentColumn() == m_col;
+        st.focused = m_grid->hasFocus() && m_grid->currentRow() == m_row && m_grid->currentColumn() == m_col;
         const bool editable = m_grid->isCellEditable(m_row, m_col);
         switch (kind()) {
         case GridCellKind::Text:
@@ -207,17 +173,13 @@ public:
             st.editable = editable;
             st.readOnly = !editable;
             break;
-        case GridCellKind::ReadOnlyText:
-            st.readOnly = true;
-            break;
+        case GridCellKind::ReadOnlyText: st.readOnly = true; break;
         case GridCellKind::Check:
             st.checkable = true;
             st.checked = m_grid->isChecked(m_row, m_col);
             st.disabled = !editable;
             break;
-        case GridCellKind::Button:
-            st.disabled = !editable;
-            break;
+        case GridCellKind::Button: st.disabled = !editable; break;
         }
         QRect visible = m_grid->viewport()->rect();
         visible.translate(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
@@ -243,13 +205,9 @@ public:
     int rowIndex() const override { return m_row; }
     bool isSelected() const override
     {
-        return isValid()
-            && m_grid->selectionModel()->isSelected(m_grid->model()->index(m_row, m_col));
+        return isValid() && m_grid->selectionModel()->isSelected(m_grid->model()->index(m_row, m_col));
     }
-    QAccessibleInterface* table() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_grid);
-    }
+    QAccessibleInterface* table() const override { return QAccessible::queryAccessibleInterface(m_grid); }
 
     // Actions
     QStringList actionNames() const override
@@ -294,10 +252,7 @@ private:
 
 class ReportGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit ReportGridAccessible(CReportGrid* grid)
-        : QAccessibleWidget(grid, QAccessible::Table)
-    {
-    }
+    explicit ReportGridAccessible(CReportGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
     ~ReportGridAccessible() override { forgetChildren(); }
 
     CReportGrid* grid() const { return static_cast<CReportGrid*>(widget()); }
@@ -334,10 +289,7 @@ public:
         m_children.clear();
     }
 
-    int childCount() const override
-    {
-        return (grid()->rowCount() + 1) * (grid()->columnCount() + 1);
-    }
+    int childCount() const override { return (grid()->rowCount() + 1) * (grid()->columnCount() + 1); }
     QAccessibleInterface* child(int index) const override
     {
         const int cols = grid()->columnCount() + 1;
@@ -395,8 +347,7 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        if (row < 0 || column < 0 || row >= grid()->rowCount()
-            || column >= grid()->columnCount())
+        if (row < 0 || column < 0 || row >= grid()->rowCount() || column >= grid()->columnCount())
             return nullptr;
         return cachedChild(row, column);
     }
@@ -411,19 +362,13 @@ public:
             cells.append(cachedChild(i.row(), i.column()));
         return cells;
     }
-    QString columnDescription(int column) const override
-    {
-        return grid()->column(column).header;
-    }
+    QString columnDescription(int column) const override { return grid()->column(column).header; }
     QString rowDescription(int row) const override { return QString::number(row + 1); }
     int selectedColumnCount() const override
     {
         return static_cast<int>(grid()->selectionModel()->selectedColumns().size());
     }
-    int selectedRowCount() const override
-    {
-        return static_cast<int>(grid()->selectionModel()->selectedRows().size());
-    }
+    int selectedRowCount() const override { return static_cast<int>(grid()->selectionModel()->selectedRows().size()); }
     int columnCount() const override { return grid()->columnCount(); }
     int rowCount() const override { return grid()->rowCount(); }
     QList<int> selectedColumns() const override
@@ -444,26 +389,11 @@ public:
     {
         return grid()->selectionModel()->isColumnSelected(column, QModelIndex());
     }
-    bool isRowSelected(int row) const override
-    {
-        return grid()->selectionModel()->isRowSelected(row, QModelIndex());
-    }
-    bool selectRow(int row) override
-    {
-        return select(row, -1, QItemSelectionModel::Select);
-    }
-    bool selectColumn(int column) override
-    {
-        return select(-1, column, QItemSelectionModel::Select);
-    }
-    bool unselectRow(int row) override
-    {
-        return select(row, -1, QItemSelectionModel::Deselect);
-    }
-    bool unselectColumn(int column) override
-    {
-        return select(-1, column, QItemSelectionModel::Deselect);
-    }
+    bool isRowSelected(int row) const override { return grid()->selectionModel()->isRowSelected(row, QModelIndex()); }
+    bool selectRow(int row) override { return select(row, -1, QItemSelectionModel::Select); }
+    bool selectColumn(int column) override { return select(-1, column, QItemSelectionModel::Select); }
+    bool unselectRow(int row) override { return select(row, -1, QItemSelectionModel::Deselect); }
+    bool unselectColumn(int column) override { return select(-1, column, QItemSelectionModel::Deselect); }
     void modelChange(QAccessibleTableModelChangeEvent* event) override
     {
         // A changed value changes no cell's place. After rows or columns were
@@ -490,8 +420,7 @@ private:
         }
         if (!first.isValid() || !last.isValid())
             return false;
-        if (grid()->selectionMode() == QAbstractItemView::SingleSelection
-            && (how & QItemSelectionModel::Select))
+        if (grid()->selectionMode() == QAbstractItemView::SingleSelection && (how & QItemSelectionModel::Select))
             how |= QItemSelectionModel::Clear;
         grid()->selectionModel()->select(QItemSelection(first, last), how);
         return true;
@@ -504,8 +433,7 @@ QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const
 {
     if (!isValid())
         return {};
-    auto* table = dynamic_cast<ReportGridAccessible*>(
-        QAccessible::queryAccessibleInterface(m_grid.data()));
+    auto* table = dynamic_cast<ReportGridAccessible*>(QAccessible::queryAccessibleInterface(m_grid.data()));
     if (!table)
         return {};
     return {table->cachedChild(-1, m_col)};

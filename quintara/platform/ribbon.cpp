@@ -36,12 +36,9 @@ constexpr int kUpdateIntervalMs = 250;
 
 namespace detail {
 
-QString SplitCaption(const QString& caption,
-                     const std::function<int(const QString&)>& widthOf,
-                     int available)
+QString SplitCaption(const QString& caption, const std::function<int(const QString&)>& widthOf, int available)
 {
-    if (caption.size() < 2 || caption.contains(QLatin1Char('\n'))
-        || widthOf(caption) <= available)
+    if (caption.size() < 2 || caption.contains(QLatin1Char('\n')) || widthOf(caption) <= available)
         return caption;
     const bool hasBlank = caption.contains(QLatin1Char(' '));
     int best = -1;
@@ -64,9 +61,7 @@ QString SplitCaption(const QString& caption,
     return caption.left(best).trimmed() + QLatin1Char('\n') + caption.mid(best).trimmed();
 }
 
-RibbonLargeButton::RibbonLargeButton(QWidget* parent) : QToolButton(parent)
-{
-}
+RibbonLargeButton::RibbonLargeButton(QWidget* parent) : QToolButton(parent) {}
 
 QSize RibbonLargeButton::sizeHint() const
 {
@@ -84,12 +79,10 @@ QString RibbonLargeButton::displayedCaption() const
 {
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    QRect content = style()->subControlRect(QStyle::CC_ToolButton, &option,
-                                            QStyle::SC_ToolButton, this);
+    QRect content = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
     const QFontMetrics metrics = fontMetrics();
-    return SplitCaption(text(),
-                        [&metrics](const QString& t) { return metrics.horizontalAdvance(t); },
-                        content.width() - 6);
+    return SplitCaption(
+        text(), [&metrics](const QString& t) { return metrics.horizontalAdvance(t); }, content.width() - 6);
 }
 
 void RibbonLargeButton::paintEvent(QPaintEvent*)
@@ -123,8 +116,7 @@ RibbonGroup::RibbonGroup(CRibbonBar* ribbon, const QString& caption, QWidget* pa
     // Chinese glyphs come from a fallback font that can reach below the
     // primary font's descent; leave room so they are not clipped.
     const QFontMetrics metrics = m_pCaption->fontMetrics();
-    m_pCaption->setMinimumHeight(
-        std::max(metrics.height(), metrics.boundingRect(caption).height()) + 3);
+    m_pCaption->setMinimumHeight(std::max(metrics.height(), metrics.boundingRect(caption).height()) + 3);
     QPalette pal = m_pCaption->palette();
     pal.setColor(QPalette::WindowText, pal.color(QPalette::Disabled, QPalette::WindowText));
     m_pCaption->setPalette(pal);
@@ -136,8 +128,7 @@ QString RibbonGroup::caption() const
     return m_pCaption->text();
 }
 
-QToolButton* RibbonGroup::addLargeButton(int commandId, const QString& caption,
-                                         const QIcon& icon)
+QToolButton* RibbonGroup::addLargeButton(int commandId, const QString& caption, const QIcon& icon)
 {
     auto* button = new detail::RibbonLargeButton(this);
     button->setText(caption);
@@ -283,8 +274,7 @@ void CRibbonBar::setCurrentTab(int index)
         m_pTabBar->setCurrentIndex(index);
 }
 
-QToolButton* CRibbonBar::addQuickAccessButton(int commandId, const QString& caption,
-                                              const QIcon& icon)
+QToolButton* CRibbonBar::addQuickAccessButton(int commandId, const QString& caption, const QIcon& icon)
 {
     auto* button = new QToolButton(m_pQuickAccess->parentWidget());
     button->setText(caption);
@@ -424,8 +414,7 @@ void CRibbonBar::registerControl(int commandId, QAbstractButton* control, bool l
         if (m_nLargeButtonWidth > 0)
             button->setFixedWidth(m_nLargeButtonWidth);
     }
-    connect(control, &QAbstractButton::clicked, this,
-            [this, commandId] { emit commandTriggered(commandId); });
+    connect(control, &QAbstractButton::clicked, this, [this, commandId] { emit commandTriggered(commandId); });
     // A control its owner deletes leaves the lists at once.
     connect(control, &QObject::destroyed, this, [this, control] {
         for (int i = m_controls.size() - 1; i >= 0; --i)

@@ -35,8 +35,7 @@ public:
     // height leaves room for two caption lines; when the button is narrower
     // than its caption, the caption is shown on two lines (text() stays the
     // caption).
-    QToolButton* addLargeButton(int commandId, const QString& caption,
-                                const QIcon& icon = QIcon());
+    QToolButton* addLargeButton(int commandId, const QString& caption, const QIcon& icon = QIcon());
     // Adds a check box; pressing it emits the command (the owner sets the
     // checked state through CRibbonBar::setChecked or updateCommandUI).
     QCheckBox* addCheckBox(int commandId, const QString& caption);
@@ -85,8 +84,7 @@ public:
 
     // Adds a small button to the quick access bar; its tooltip and accessible
     // name are caption.
-    QToolButton* addQuickAccessButton(int commandId, const QString& caption,
-                                      const QIcon& icon = QIcon());
+    QToolButton* addQuickAccessButton(int commandId, const QString& caption, const QIcon& icon = QIcon());
 
     // The application button pops menu up (the ribbon does not own it).
     void setApplicationMenu(QMenu* menu);

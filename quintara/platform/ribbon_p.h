@@ -15,9 +15,7 @@ namespace detail {
 // available: at the blank that gives the narrowest result, or, without
 // blanks (Chinese text), between the characters that do. Returns caption
 // unchanged when it fits or has fewer than two characters.
-QString SplitCaption(const QString& caption,
-                     const std::function<int(const QString&)>& widthOf,
-                     int available);
+QString SplitCaption(const QString& caption, const std::function<int(const QString&)>& widthOf, int available);
 
 class RibbonLargeButton : public QToolButton {
     Q_OBJECT

@@ -155,7 +155,7 @@ std::string SafeWriteTarget(const std::string& path, int* error)
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;   // a file, a folder, or nothing yet: written as named
+            return target;  // a file, a folder, or nothing yet: written as named
         char link[PATH_MAX];
         const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
         if (n < 0) {

@@ -28,8 +28,8 @@ enum class SafeWriteStep {
     WriteRest,       // write the rest
     Sync,            // flush it to the disk
     Close,
-    Rename,          // put it in place of the target
-    SyncFolder,      // flush the folder, so that the rename lasts
+    Rename,      // put it in place of the target
+    SyncFolder,  // flush the folder, so that the rename lasts
     Done,
     // Only when no temporary file can be made: the target is opened for
     // writing in place; the write, sync and close steps follow, then Done.
@@ -38,8 +38,8 @@ enum class SafeWriteStep {
 const char* SafeWriteStepName(SafeWriteStep step);
 
 struct SafeWriteResult {
-    int error = 0;                                     // errno of the failed step; 0 on success
-    SafeWriteStep failedStep = SafeWriteStep::Done;    // the step that failed
+    int error = 0;                                   // errno of the failed step; 0 on success
+    SafeWriteStep failedStep = SafeWriteStep::Done;  // the step that failed
     bool ok() const { return error == 0; }
 };
 
@@ -60,8 +60,7 @@ struct SafeWriteResult {
 //   newFileMode less the process's umask.
 // - On failure the temporary file is removed and the target is untouched;
 //   the result names the errno and the step.
-SafeWriteResult SafeWriteFile(const std::string& path, const void* data, size_t size,
-                              mode_t newFileMode = 0666);
+SafeWriteResult SafeWriteFile(const std::string& path, const void* data, size_t size, mode_t newFileMode = 0666);
 
 // The file a write to path would replace: path with every symbolic link
 // followed (at most 40), whether or not that file exists. Sets *error and

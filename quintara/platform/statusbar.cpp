@@ -5,12 +5,9 @@
 
 namespace plat {
 
-CCaptionStatusBar::CCaptionStatusBar(QWidget* parent) : QStatusBar(parent)
-{
-}
+CCaptionStatusBar::CCaptionStatusBar(QWidget* parent) : QStatusBar(parent) {}
 
-void CCaptionStatusBar::addCaptionPane(int id, const QString& caption, int width,
-                                       QMargins padding)
+void CCaptionStatusBar::addCaptionPane(int id, const QString& caption, int width, QMargins padding)
 {
     if (m_panes.contains(id))
         return;

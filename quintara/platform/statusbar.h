@@ -19,8 +19,7 @@ public:
     // Adds a permanent pane of the given fixed width (pixels, padding
     // included) with the caption and an empty text. Adding an id twice
     // replaces nothing and is ignored.
-    void addCaptionPane(int id, const QString& caption, int width,
-                        QMargins padding);
+    void addCaptionPane(int id, const QString& caption, int width, QMargins padding);
     // Sets the text of pane id; unknown ids are ignored.
     void setPaneText(int id, const QString& text);
     // Returns the text of pane id ("" for unknown ids).

@@ -6,12 +6,9 @@
 
 namespace plat {
 
-WindowMessageEvent::WindowMessageEvent(int message, quintptr wParam,
-                                       qintptr lParam)
-    : QEvent(eventType()), m_nMessage(message), m_wParam(wParam),
-      m_lParam(lParam)
-{
-}
+WindowMessageEvent::WindowMessageEvent(int message, quintptr wParam, qintptr lParam)
+    : QEvent(eventType()), m_nMessage(message), m_wParam(wParam), m_lParam(lParam)
+{}
 
 WindowMessageEvent::~WindowMessageEvent()
 {
@@ -34,13 +31,11 @@ const WindowMessageEvent* WindowMessageEvent::From(const QEvent* e)
 
 QEvent::Type WindowMessageEvent::eventType()
 {
-    static const QEvent::Type type =
-        static_cast<QEvent::Type>(QEvent::registerEventType());
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-void PostWindowMessage(QObject* target, int message, quintptr wParam,
-                       qintptr lParam)
+void PostWindowMessage(QObject* target, int message, quintptr wParam, qintptr lParam)
 {
     if (!target)
         return;
@@ -57,8 +52,7 @@ struct WindowMessagePort::Shared {
     QObject* target = nullptr;
 };
 
-WindowMessagePort::WindowMessagePort(QObject* target)
-    : m_shared(std::make_shared<Shared>())
+WindowMessagePort::WindowMessagePort(QObject* target) : m_shared(std::make_shared<Shared>())
 {
     if (!target)
         return;

@@ -46,8 +46,7 @@ private:
 // the message is delivered, the message is dropped (Qt removes the pending
 // events of a deleted object); posting to an object that is already deleted
 // is the caller's error, as with any pointer.
-void PostWindowMessage(QObject* target, int message, quintptr wParam = 0,
-                       qintptr lParam = 0);
+void PostWindowMessage(QObject* target, int message, quintptr wParam = 0, qintptr lParam = 0);
 
 // A handle through which a worker thread posts to a target that may be
 // destroyed while the worker still runs. Made in the target's thread; copies

@@ -54,13 +54,11 @@ private:
 }  // namespace
 
 CDeviceSession::CDeviceSession(IZorvLink* link, QObject* parent)
-    : QObject(parent),
-      m_link(link ? *link : ZorvLink()),
+    : QObject(parent), m_link(link ? *link : ZorvLink()),
       m_pSequenceLink(std::make_unique<CSessionSequenceLink>(m_link)),
       m_pFirmwareLink(std::make_unique<CSessionFirmwareLink>(m_link)),
       m_pPoller(std::make_unique<CStatusPoller>(m_link, this))
-{
-}
+{}
 
 CDeviceSession::~CDeviceSession()
 {
@@ -218,14 +216,9 @@ bool CDeviceSession::event(QEvent* event)
 {
     if (const auto* message = plat::WindowMessageEvent::From(event)) {
         switch (message->message()) {
-        case res::WM_DEVSTATUS_UPDATED:
-            emit statusUpdated();
-            return true;
-        case res::WM_DEV_DISCONNECTED:
-            OnDeviceLost();
-            return true;
-        default:
-            return true;
+        case res::WM_DEVSTATUS_UPDATED: emit statusUpdated(); return true;
+        case res::WM_DEV_DISCONNECTED: OnDeviceLost(); return true;
+        default: return true;
         }
     }
     return QObject::event(event);

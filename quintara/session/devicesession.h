@@ -152,6 +152,6 @@ private:
     std::unique_ptr<CStatusPoller> m_pPoller;
 
     // Both 0 or 1, written on this thread only.
-    int m_bDevConnected = 0;   // opened by ConnectDevice and not closed since
-    int m_bAutoRead = 0;       // continuous status reading switched on
+    int m_bDevConnected = 0;  // opened by ConnectDevice and not closed since
+    int m_bAutoRead = 0;      // continuous status reading switched on
 };

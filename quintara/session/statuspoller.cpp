@@ -14,10 +14,7 @@ constexpr int kWatchAfterDummyMs = 80;
 
 }  // namespace
 
-CStatusPoller::CStatusPoller(IZorvLink& link, QObject* target)
-    : m_link(link), m_pTarget(target)
-{
-}
+CStatusPoller::CStatusPoller(IZorvLink& link, QObject* target) : m_link(link), m_pTarget(target) {}
 
 CStatusPoller::~CStatusPoller()
 {
@@ -84,8 +81,7 @@ bool CStatusPoller::StartWatchDeviceThread()
     return true;
 }
 
-void CStatusPoller::StopThread(std::thread& thread, std::atomic<bool>& stop,
-                               std::atomic<bool>& running)
+void CStatusPoller::StopThread(std::thread& thread, std::atomic<bool>& stop, std::atomic<bool>& running)
 {
     if (!thread.joinable())
         return;

@@ -26,7 +26,7 @@ public:
     // Messages go to target (through plat::PostWindowMessage); link is used by
     // both threads and must outlive the poller.
     CStatusPoller(IZorvLink& link, QObject* target);
-    ~CStatusPoller();   // stops both threads
+    ~CStatusPoller();  // stops both threads
 
     CStatusPoller(const CStatusPoller&) = delete;
     CStatusPoller& operator=(const CStatusPoller&) = delete;
@@ -75,7 +75,7 @@ public:
     // the conversion: never across a library call, never while waiting for
     // another thread.
     mutable std::mutex m_csDevStatus;
-    DevStatus m_stDevStatus{};   // the last status read successfully
+    DevStatus m_stDevStatus{};  // the last status read successfully
     // While 1, ReadStatusThread leaves the controller alone (table
     // downloads): set it through SetPauseReadStatus.
     std::atomic<int> m_bPauseReadStatus{0};
@@ -102,7 +102,7 @@ private:
 
     IZorvLink& m_link;
     QObject* m_pTarget;
-    DevStatusFields m_devFields;   // guarded by m_csDevStatus
+    DevStatusFields m_devFields;  // guarded by m_csDevStatus
 
     std::thread m_readThread;
     std::atomic<bool> m_bReadStop{false};

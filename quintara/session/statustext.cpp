@@ -18,16 +18,17 @@ QString VersionDigits(unsigned v)
 
 QString FormatVersionText(const DevVersion& version)
 {
-    return QCoreApplication::translate("statustext", "软件版本V%1 ").arg(VersionDigits(version.software))
-           + QCoreApplication::translate("statustext", "主板版本V%1 ").arg(VersionDigits(version.mainBoard))
-           + QCoreApplication::translate("statustext", "驱动板版本V%1 ").arg(VersionDigits(version.driverBoard))
-           + QCoreApplication::translate("statustext", "通信板版本V%1").arg(VersionDigits(version.commBoard));
+    return QCoreApplication::translate("statustext", "软件版本V%1 ").arg(VersionDigits(version.software)) +
+           QCoreApplication::translate("statustext", "主板版本V%1 ").arg(VersionDigits(version.mainBoard)) +
+           QCoreApplication::translate("statustext", "驱动板版本V%1 ").arg(VersionDigits(version.driverBoard)) +
+           QCoreApplication::translate("statustext", "通信板版本V%1").arg(VersionDigits(version.commBoard));
 }
 
 QString MotionStateText(unsigned state)
 {
-    const QString table[] = {QCoreApplication::translate("statustext", "停止"), QCoreApplication::translate("statustext", "加速"),
-                                    QCoreApplication::translate("statustext", "减速"), QCoreApplication::translate("statustext", "匀速")};
+    const QString table[] = {
+        QCoreApplication::translate("statustext", "停止"), QCoreApplication::translate("statustext", "加速"),
+        QCoreApplication::translate("statustext", "减速"), QCoreApplication::translate("statustext", "匀速")};
     if (state < 4)
         return table[state];
     return QCoreApplication::translate("statustext", "未知(%1)").arg(state);
@@ -35,7 +36,8 @@ QString MotionStateText(unsigned state)
 
 QString DirectionText(unsigned direction)
 {
-    const QString table[] = {QCoreApplication::translate("statustext", "反向"), QCoreApplication::translate("statustext", "正向")};
+    const QString table[] = {QCoreApplication::translate("statustext", "反向"),
+                             QCoreApplication::translate("statustext", "正向")};
     if (direction < 2)
         return table[direction];
     return QCoreApplication::translate("statustext", "未知(%1)").arg(direction);
@@ -63,14 +65,13 @@ bool IsCommandEnabled(int commandId, bool connected)
 {
     if (commandId == res::ID_CONNECT_DEVICE)
         return !connected;
-    if (commandId == res::ID_DISCONNECT_DEVICE
-        || (commandId >= res::ID_CONNECTED_FIRST && commandId <= res::ID_CONNECTED_LAST))
+    if (commandId == res::ID_DISCONNECT_DEVICE ||
+        (commandId >= res::ID_CONNECTED_FIRST && commandId <= res::ID_CONNECTED_LAST))
         return connected;
     return true;
 }
 
-QPoint CentredTopLeft(const QRect& frameWindowRect, const QPoint& clientOriginOnScreen,
-                      const QSize& dialog)
+QPoint CentredTopLeft(const QRect& frameWindowRect, const QPoint& clientOriginOnScreen, const QSize& dialog)
 {
     const int left = frameWindowRect.left() + clientOriginOnScreen.x();
     const int top = frameWindowRect.top() + clientOriginOnScreen.y();

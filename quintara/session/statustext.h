@@ -31,7 +31,7 @@ struct AxisDisplayFields {
 
 struct DevStatusFields {
     AxisDisplayFields axis[ZORV_AXIS_COUNT];
-    bool inputPort[ZORV_PORT_COUNT] = {};   // [k-1] = input port k
+    bool inputPort[ZORV_PORT_COUNT] = {};  // [k-1] = input port k
 };
 
 // Converts a status record into the display fields. Called with the status
@@ -47,5 +47,4 @@ bool IsCommandEnabled(int commandId, bool connected);
 // the frame's window rectangle, moved once more by the screen position of
 // its client area's origin, then (Wf - Wd) / 2 and (Hf - Hd) / 2 added
 // (divisions truncating toward zero).
-QPoint CentredTopLeft(const QRect& frameWindowRect, const QPoint& clientOriginOnScreen,
-                      const QSize& dialog);
+QPoint CentredTopLeft(const QRect& frameWindowRect, const QPoint& clientOriginOnScreen, const QSize& dialog);

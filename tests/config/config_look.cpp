@@ -31,11 +31,11 @@ int main(int argc, char** argv)
     if (out.isEmpty())
         return 2;
     look::AppFolder folder;
-    plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
+    plat::MessageBoxSpy boxes;  // "成功启动设备!" needs no answer here
 
     DriverParam p;
     zorvsim_get_driver_param(2, &p);
-    p.microstepMode = 9;   // 4000 steps: a code the choice list does not offer
+    p.microstepMode = 9;  // 4000 steps: a code the choice list does not offer
     zorvsim_set_driver_param(2, &p);
 
     CDeviceSession session;

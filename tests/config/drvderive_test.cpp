@@ -53,10 +53,10 @@ TEST(DrvDerive, StepsPerMillimetreInSinglePrecision)
     CDrvDerive d;
     d.Derive(0, Param(0, 5.0f));
     EXPECT_EQ(d.StepsPerMm(0), 160.0f);
-    d.Derive(6, Param(5, 3.0f)); // the seventh record is derived like the others
+    d.Derive(6, Param(5, 3.0f));  // the seventh record is derived like the others
     // 25600 / 3 = 8533.333..., in single precision 8533.3330078125.
     EXPECT_EQ(d.StepsPerMm(6), 8533.3330078125f);
-    d.Derive(2, Param(7, 0.3f)); // 1000 steps over 0.3f (0.300000011920929)
+    d.Derive(2, Param(7, 0.3f));  // 1000 steps over 0.3f (0.300000011920929)
     EXPECT_EQ(d.StepsPerMm(2), 3333.333251953125f);
     d.Derive(1, Param(2, 0.0f));
     EXPECT_TRUE(std::isinf(d.StepsPerMm(1)));
@@ -72,4 +72,4 @@ TEST(DrvDerive, CodeAbove14ChangesNothing)
     EXPECT_EQ(d.StepsPerMm(0), 160.0f);
 }
 
-} // namespace
+}  // namespace

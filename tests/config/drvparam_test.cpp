@@ -25,8 +25,7 @@ namespace {
 // reset speed 100, buffer 2, flags stop at both limits (bits 2 and 3).
 QByteArray Packed(int code, QByteArray travel, int buffer = 2, int flags = 0x0C)
 {
-    return Bytes({code, 0x00, 0x00, 0xE1, 0x44, 0, 0, 0, 0}) + travel +
-           Bytes({0x64, 0x00, buffer, flags});
+    return Bytes({code, 0x00, 0x00, 0xE1, 0x44, 0, 0, 0, 0}) + travel + Bytes({0x64, 0x00, buffer, flags});
 }
 const QByteArray kTravel100 = Bytes({0x00, 0x00, 0xC8, 0x42});
 const QByteArray kTravel5 = Bytes({0x00, 0x00, 0xA0, 0x40});
@@ -134,14 +133,14 @@ TEST_F(DrvParamTest, TheAxisButtonSendsItsRowAndDerivesIt)
     EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes({0x51, 0x00}) + Packed(0, kTravel5)});
     EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(0), 15707);
     EXPECT_EQ(GlobalDrvDerive().StepsPerMm(0), 160.0f);
-    EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(1), 490);   // rows are derived when taken in
+    EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(1), 490);  // rows are derived when taken in
     DriverParam stored;
     zorvsim_get_driver_param(0, &stored);
     EXPECT_EQ(stored.microstepMode, 0);
     EXPECT_EQ(V(stored.travelPerRev), 5.0f);
 
     zorvsim_log_clear();
-    ASSERT_TRUE(grid->enterText(3, 11, QStringLiteral("300")));   // stored modulo 256
+    ASSERT_TRUE(grid->enterText(3, 11, QStringLiteral("300")));  // stored modulo 256
     ASSERT_TRUE(grid->pressButton(3, 0));
     EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes({0x51, 0x03}) + Packed(5, kTravel100, 44)});
 }
@@ -154,7 +153,7 @@ TEST_F(DrvParamTest, SetAllSendsSixRecordsWithTheControllerWideSwitches)
     const std::vector<QByteArray> sent = CommandPackets();
     ASSERT_EQ(sent.size(), 6u);
     for (int a = 0; a < 6; ++a)
-        EXPECT_EQ(sent[a], Bytes({0x51, a}) + Packed(5, kTravel100, 2, 0x4C)) << a;   // bit 6: byte 22
+        EXPECT_EQ(sent[a], Bytes({0x51, a}) + Packed(5, kTravel100, 2, 0x4C)) << a;  // bit 6: byte 22
 
     zorvsim_log_clear();
     dlg->AutoResetCheck()->setChecked(false);
@@ -171,7 +170,7 @@ TEST_F(DrvParamTest, ReadingThenWritingSendsBackTheSameBytes)
     for (int a = 0; a < 6; ++a) {
         DriverParam p;
         std::memset(&p, 0, sizeof p);
-        p.microstepMode = static_cast<uint8_t>(a * 2 + 3);   // 3, 5, 7, 9, 11, 13
+        p.microstepMode = static_cast<uint8_t>(a * 2 + 3);  // 3, 5, 7, 9, 11, 13
         p.maxTravel = 123.45678f + a;
         p.spareValue = -0.0625f * (a + 1);
         p.travelPerRev = 2.54f + a;
@@ -194,10 +193,10 @@ TEST_F(DrvParamTest, ReadingThenWritingSendsBackTheSameBytes)
             replies.emplace_back(reinterpret_cast<const char*>(t.bytes) + 2, 17);
     }
     ASSERT_EQ(replies.size(), 6u);
-    EXPECT_EQ(dlg->Grid()->text(2, 7), QStringLiteral("1000"));   // code 7
-    EXPECT_EQ(dlg->Grid()->text(4, 7), QStringLiteral("8000"));   // code 11
+    EXPECT_EQ(dlg->Grid()->text(2, 7), QStringLiteral("1000"));  // code 7
+    EXPECT_EQ(dlg->Grid()->text(4, 7), QStringLiteral("8000"));  // code 11
     EXPECT_EQ(dlg->Grid()->text(0, 8), QStringLiteral("123.457"));
-    EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(3), 3141);            // code 9
+    EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(3), 3141);  // code 9
     EXPECT_EQ(GlobalDrvDerive().StepsPerMm(3), 4000.0f / (2.54f + 3));
 
     zorvsim_log_clear();
@@ -216,7 +215,7 @@ TEST_F(DrvParamTest, AFailedReadKeepsThatAxisRecord)
     CDrvParamDlg* dlg = Open();
     ASSERT_TRUE(dlg->Grid()->enterText(0, 11, QStringLiteral("9")));
     dlg->CollectInput();
-    zorvsim_fail_reads(1, -110);   // axis 1's reply is lost
+    zorvsim_fail_reads(1, -110);  // axis 1's reply is lost
     QTest::mouseClick(dlg->Button(CDrvParamDlg::IDC_READ), Qt::LeftButton);
     EXPECT_EQ(dlg->Grid()->text(0, 7), QStringLiteral("25600"));
     EXPECT_EQ(dlg->Grid()->text(0, 11), QStringLiteral("9"));
@@ -230,8 +229,8 @@ TEST_F(DrvParamTest, FilesSaveTheRecordsAndLoadWithTheirChecks)
     CDrvParamDlg* dlg = Open();
     plat::CReportGrid* grid = dlg->Grid();
     ASSERT_TRUE(grid->enterText(0, 10, QStringLiteral("77")));
-    ASSERT_TRUE(grid->pressButton(0, 0));                          // taken in
-    ASSERT_TRUE(grid->enterText(1, 10, QStringLiteral("88")));     // not taken in
+    ASSERT_TRUE(grid->pressButton(0, 0));                       // taken in
+    ASSERT_TRUE(grid->enterText(1, 10, QStringLiteral("88")));  // not taken in
 
     // Wrong case of the extension: nothing is written, no message.
     const QString upper = m_dir.path() + QStringLiteral("/a.ZQDDP");
@@ -249,7 +248,7 @@ TEST_F(DrvParamTest, FilesSaveTheRecordsAndLoadWithTheirChecks)
     CDrvParamRecords saved;
     ASSERT_TRUE(ReadDrvParamFile(path, &saved));
     EXPECT_EQ(V(saved[0].resetSpeed), 77);
-    EXPECT_EQ(V(saved[1].resetSpeed), 100);   // the grid is not read for saving
+    EXPECT_EQ(V(saved[1].resetSpeed), 100);  // the grid is not read for saving
 
     // A file whose record 3 has code 20 loads with code 5.
     CDrvParamRecords other;
@@ -273,7 +272,7 @@ TEST_F(DrvParamTest, FilesSaveTheRecordsAndLoadWithTheirChecks)
     QTest::mouseClick(dlg->Button(CDrvParamDlg::IDC_IMPORT), Qt::LeftButton);
     QTest::mouseClick(dlg->Button(CDrvParamDlg::IDC_IMPORT), Qt::LeftButton);
     EXPECT_EQ(dlg->Records()[2].resetBuffer, 9);
-    EXPECT_TRUE(CommandPackets().size() == 1);   // only the axis button's record went out
+    EXPECT_TRUE(CommandPackets().size() == 1);  // only the axis button's record went out
 }
 
 TEST_F(DrvParamTest, OldLayoutImportConvertsWithTheEditorsStepsPerMillimetre)
@@ -289,7 +288,7 @@ TEST_F(DrvParamTest, OldLayoutImportConvertsWithTheEditorsStepsPerMillimetre)
     CSerialActionModel model;
     const CsvLoadResult result = LoadOldActionsCsv(model, csv, GlobalDrvDerive());
     ASSERT_EQ(model.GetCount(), 1) << result.stopReason.toStdString();
-    EXPECT_EQ(V(model.GetAt(0).self.motion.targetPos), 20.0f);   // 3200 steps / 160
+    EXPECT_EQ(V(model.GetAt(0).self.motion.targetPos), 20.0f);  // 3200 steps / 160
     EXPECT_EQ(model.GetAt(0).self.motion.valueType, 0);
 }
 
@@ -298,7 +297,7 @@ TEST_F(DrvParamTest, TheSettingsAreStoredOnEveryCloseAndLoadedAtStart)
     CDrvParamDlg* dlg = Open(false);
     const QString ini = AppInfoFile(QStringLiteral("DriverInfo.ini"));
     ASSERT_TRUE(dlg->Grid()->enterText(4, 10, QStringLiteral("1234")));
-    dlg->close();   // its close box
+    dlg->close();  // its close box
     EXPECT_FALSE(dlg->isVisible());
     CDrvParamRecords stored;
     ASSERT_TRUE(ReadDrvParamFile(ini, &stored));
@@ -307,7 +306,7 @@ TEST_F(DrvParamTest, TheSettingsAreStoredOnEveryCloseAndLoadedAtStart)
     m_frame->OnCommand(res::ID_SET_DRIVER_PARAM);
     ASSERT_TRUE(dlg->Grid()->pickChoiceText(5, 7, QStringLiteral("3200")));
     ASSERT_TRUE(dlg->Grid()->enterText(5, 9, QStringLiteral("8")));
-    m_frame->close();   // the window is still open: the frame's close stores it
+    m_frame->close();  // the window is still open: the frame's close stores it
     ASSERT_TRUE(ReadDrvParamFile(ini, &stored));
     EXPECT_EQ(stored[5].microstepMode, 2);
     m_frame.reset();
@@ -318,7 +317,7 @@ TEST_F(DrvParamTest, TheSettingsAreStoredOnEveryCloseAndLoadedAtStart)
     EXPECT_EQ(grid->text(4, 10), QStringLiteral("1234"));
     EXPECT_EQ(grid->text(5, 7), QStringLiteral("3200"));
     EXPECT_EQ(grid->text(5, 9), QStringLiteral("8.000"));
-    EXPECT_EQ(GlobalDrvDerive().StepsPerMm(5), 400.0f);   // derived at start
+    EXPECT_EQ(GlobalDrvDerive().StepsPerMm(5), 400.0f);  // derived at start
     EXPECT_EQ(GlobalDrvDerive().SpeedCeiling(5), 3926);
 }
 
@@ -339,8 +338,8 @@ TEST_F(DrvParamTest, StoredCodesAbove14LoadAs5)
 TEST_F(DrvParamTest, GridCellsAndButtonsAreReachableUnderTheirText)
 {
     CDrvParamDlg* dlg = Open();
-    for (int id : {CDrvParamDlg::IDC_READ, CDrvParamDlg::IDC_SET_ALL, CDrvParamDlg::IDC_SAVE,
-                   CDrvParamDlg::IDC_IMPORT}) {
+    for (int id :
+         {CDrvParamDlg::IDC_READ, CDrvParamDlg::IDC_SET_ALL, CDrvParamDlg::IDC_SAVE, CDrvParamDlg::IDC_IMPORT}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dlg->Button(id));
         EXPECT_EQ(a->text(QAccessible::Name), dlg->Button(id)->text());
     }

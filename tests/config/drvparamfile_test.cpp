@@ -22,7 +22,13 @@ namespace {
 
 // One default record as stored: off, code 5, 1800.0, 0, 100.0, 100, 2,
 // flags 0 1 1 0 0 0 0. Its bytes add up to 668.
-const char kDefaultRecordHex[] = "0005" "0000E144" "00000000" "0000C842" "6400" "02" "00010100000000";
+const char kDefaultRecordHex[] = "0005"
+                                 "0000E144"
+                                 "00000000"
+                                 "0000C842"
+                                 "6400"
+                                 "02"
+                                 "00010100000000";
 
 // A set whose records all differ from the defaults and from each other.
 CDrvParamRecords DistinctRecords()
@@ -83,7 +89,7 @@ TEST_F(DrvParamFileTest, WritesTheSevenRecordsAsOneProfileStruct)
     QByteArray expected = "[MotionInfo]\r\nDrviverParam=";
     for (int r = 0; r < 7; ++r)
         expected += kDefaultRecordHex;
-    expected += "44\r\n";   // 7 * 668 = 4676, modulo 256 = 0x44
+    expected += "44\r\n";  // 7 * 668 = 4676, modulo 256 = 0x44
     EXPECT_EQ(ReadAll(path), expected);
 }
 
@@ -105,7 +111,7 @@ TEST_F(DrvParamFileTest, ReadsBackEveryByte)
     CDrvParamRecords read;
     ASSERT_TRUE(ReadDrvParamFile(path, &read));
     EXPECT_TRUE(read == written);
-    EXPECT_EQ(read[6].resetBuffer, 206);   // the seventh record travels too
+    EXPECT_EQ(read[6].resetBuffer, 206);  // the seventh record travels too
 }
 
 TEST_F(DrvParamFileTest, ADamagedValueLeavesEveryRecordUnchanged)
@@ -154,7 +160,7 @@ TEST_F(DrvParamFileTest, LoadingReplacesCodesAbove14AndDerivesEveryRecord)
     CDrvParamRecords stored;
     stored[0].microstepMode = 0;
     stored[0].travelPerRev = 5.0f;
-    stored[2].microstepMode = 20;   // record 3
+    stored[2].microstepMode = 20;  // record 3
     stored[6].microstepMode = 14;
     stored[6].travelPerRev = 4.0f;
     ASSERT_TRUE(WriteDrvParamFile(path, stored));
@@ -168,7 +174,7 @@ TEST_F(DrvParamFileTest, LoadingReplacesCodesAbove14AndDerivesEveryRecord)
     EXPECT_EQ(derive.SpeedCeiling(0), 15707);
     EXPECT_EQ(derive.StepsPerMm(0), 160.0f);
     EXPECT_EQ(derive.SpeedCeiling(2), 490);
-    EXPECT_EQ(derive.StepsPerMm(2), 256.0f);   // 25600 / 100
+    EXPECT_EQ(derive.StepsPerMm(2), 256.0f);  // 25600 / 100
     EXPECT_EQ(derive.SpeedCeiling(6), 314);
     EXPECT_EQ(derive.StepsPerMm(6), 10000.0f);
 }
@@ -179,11 +185,11 @@ TEST(DrvParamFileName, TheExtensionMustBeExactlyZqddp)
         const char* path;
         bool ok;
     } cases[] = {
-        {"/tmp/a.zqddp", true},       {"a.zqddp", true},
-        {"/tmp/x.y/a.zqddp", true},   {"/tmp/a.ZQDDP", false},
-        {"/tmp/a.Zqddp", false},      {"/tmp/a.zqddp.bak", false},
-        {"/tmp/a", false},            {"/tmp/x.zqddp/a", false},
-        {"/tmp/a.zqd", false},        {"", false},
+        {"/tmp/a.zqddp", true},     {"a.zqddp", true},
+        {"/tmp/x.y/a.zqddp", true}, {"/tmp/a.ZQDDP", false},
+        {"/tmp/a.Zqddp", false},    {"/tmp/a.zqddp.bak", false},
+        {"/tmp/a", false},          {"/tmp/x.zqddp/a", false},
+        {"/tmp/a.zqd", false},      {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsDrvParamFileName(QString::fromUtf8(c.path)), c.ok) << c.path;
@@ -248,10 +254,8 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         uint16_t speedValue;
         uint8_t bufferValue;
     } cases[] = {
-        {"5", "5.000", "100", "300", 5.0f, 5.0f, 100, 44},
-        {"12.5mm", "abc", "70000", "256", 12.5f, 0.0f, 4464, 0},
-        {" -3.25", "", "-1", "-1", -3.25f, 0.0f, 65535, 255},
-        {"1e3", "0.001", "65536x", "2", 1000.0f, 0.001f, 0, 2},
+        {"5", "5.000", "100", "300", 5.0f, 5.0f, 100, 44},    {"12.5mm", "abc", "70000", "256", 12.5f, 0.0f, 4464, 0},
+        {" -3.25", "", "-1", "-1", -3.25f, 0.0f, 65535, 255}, {"1e3", "0.001", "65536x", "2", 1000.0f, 0.001f, 0, 2},
         {"1e40", "-1e40", "", "x", FLT_MAX, -FLT_MAX, 0, 0},
     };
     for (const auto& c : cases) {
@@ -267,7 +271,7 @@ TEST(DrvParamGrid, RowTextsConvertByTheirLeadingNumber)
         EXPECT_EQ(V(p.travelPerRev), c.travelValue) << c.travel;
         EXPECT_EQ(V(p.resetSpeed), c.speedValue) << c.speed;
         EXPECT_EQ(p.resetBuffer, c.bufferValue) << c.buffer;
-        EXPECT_EQ(V(p.spareValue), 7.5f);   // the hidden value is never touched
+        EXPECT_EQ(V(p.spareValue), 7.5f);  // the hidden value is never touched
     }
 }
 
@@ -278,7 +282,7 @@ TEST(DrvParamGrid, ChecksAndSwitchesBecomeZeroOrOne)
     DrvParamRow row;
     row.checks[0] = true;
     row.checks[3] = true;
-    row.microstep = 0;   // "800"
+    row.microstep = 0;  // "800"
     DrvParamRowToRecord(row, true, false, &p);
     EXPECT_EQ(p.driveEnable, 1);
     EXPECT_EQ(p.dirReversed, 0);

@@ -54,7 +54,7 @@ TEST(JogSpeedCeiling, OnlySpeedsAbove500AndAboveTheCeilingAreLowered)
         uint16_t ceiling;
         int result;
     } cases[] = {
-        {6000, 3141, 3141}, {400, 314, 400},   {500, 314, 500},     {501, 314, 314},
+        {6000, 3141, 3141}, {400, 314, 400},    {500, 314, 500},     {501, 314, 314},
         {3141, 3141, 3141}, {3142, 3141, 3141}, {8192, 15707, 8192}, {600, 500, 500},
     };
     for (const auto& c : cases) {
@@ -70,7 +70,7 @@ TEST(JogSettings, LoadKeepsTheInitialValuesWhenTheValueIsMissingOrDamaged)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("SetInfo.ini"));
     jog::Settings s;
-    EXPECT_FALSE(jog::LoadSettings(path, &s));   // no file
+    EXPECT_FALSE(jog::LoadSettings(path, &s));  // no file
     // 16 bytes of zeros, but a checksum of 01.
     WriteAll(path, "[MotionInfo]\r\nRTOPInfo=0000000000000000000000000000000001\r\n");
     EXPECT_FALSE(jog::LoadSettings(path, &s));
@@ -123,14 +123,14 @@ TEST(JogSession, EachJogEndsWithExactlyOneStop)
 {
     jog::CJogSession session;
     jog::CJogSession::Stop stop{-1, false};
-    EXPECT_FALSE(session.Released(1001, &stop));   // nothing started
+    EXPECT_FALSE(session.Released(1001, &stop));  // nothing started
 
     session.Started(1008, 2, true);
     session.Started(1004, 3, false);
     EXPECT_TRUE(session.IsHeld(1008));
     ASSERT_TRUE(session.Released(1008, &stop));
     EXPECT_EQ(stop, (jog::CJogSession::Stop{2, true}));
-    EXPECT_FALSE(session.Released(1008, &stop));   // a second release owes nothing
+    EXPECT_FALSE(session.Released(1008, &stop));  // a second release owes nothing
 
     // The rest ends at once (a lost release), then nothing is owed any more.
     session.Started(1011, 5, true);

@@ -28,8 +28,7 @@ namespace {
 // Axis 3 (index 2) jogged forward at 1200: command 0x60, axis 2, the packed
 // motion (mode 0 | direction 1 << 6, target 0.0, acc, dec and speed 1200,
 // minimum speed 0).
-const QByteArray kAxis3Forward1200 =
-    Bytes({0x60, 0x02, 0x40, 0, 0, 0, 0, 0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04, 0, 0});
+const QByteArray kAxis3Forward1200 = Bytes({0x60, 0x02, 0x40, 0, 0, 0, 0, 0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04, 0, 0});
 const QByteArray kSoftStopAxis3 = Bytes({0x61, 0x02, 0x01});
 const QByteArray kHardStopAxis3 = Bytes({0x61, 0x02, 0x00});
 
@@ -40,7 +39,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        QSettings().remove(QStringLiteral("ZORVCommandBars"));   // each test starts with the first layout
+        QSettings().remove(QStringLiteral("ZORVCommandBars"));  // each test starts with the first layout
         DriverParam p = CDrvParamRecords::DefaultRecord();
         p.microstepMode = 0;
         for (int axis = 0; axis < 6; ++axis)
@@ -113,8 +112,7 @@ TEST_F(JogPanelTest, TheNegativeButtonOfAxis1JogsBackwards)
     QTest::mouseRelease(button, Qt::LeftButton);
     // Speed 500 (0x01F4), direction 0.
     EXPECT_EQ(CommandPackets(),
-              (std::vector<QByteArray>{Bytes({0x60, 0x00, 0x00, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01,
-                                              0xF4, 0x01, 0, 0}),
+              (std::vector<QByteArray>{Bytes({0x60, 0x00, 0x00, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01, 0xF4, 0x01, 0, 0}),
                                        Bytes({0x61, 0x00, 0x01})}));
     EXPECT_EQ(button->imageIndex(), CRTOPButton::kNegReleased);
 }
@@ -123,9 +121,8 @@ TEST_F(JogPanelTest, ASpeedOutOfRangeGivesThePromptAndNoMotion)
 {
     CRealTimeOpDlg* panel = Connect();
     SetSpeed(panel, 2, QStringLiteral("9000"));
-    EXPECT_EQ(m_boxes.texts().value(m_boxes.texts().size() - 1),
-              QStringLiteral("请输入一个 1 至 8192 之间的数字。"));
-    EXPECT_EQ(panel->SpeedEdit(2)->text(), QStringLiteral("9000"));   // left as typed
+    EXPECT_EQ(m_boxes.texts().value(m_boxes.texts().size() - 1), QStringLiteral("请输入一个 1 至 8192 之间的数字。"));
+    EXPECT_EQ(panel->SpeedEdit(2)->text(), QStringLiteral("9000"));  // left as typed
     m_boxes.clear();
     zorvsim_log_clear();
 
@@ -149,7 +146,7 @@ TEST_F(JogPanelTest, TypedSpeedsAboveTheCeilingBecomeTheCeiling)
     GlobalDrvDerive().Reset();
     CRealTimeOpDlg* panel = Connect();
     DriverParam p = CDrvParamRecords::DefaultRecord();
-    p.microstepMode = 9;   // 4000 steps: ceiling 3141
+    p.microstepMode = 9;  // 4000 steps: ceiling 3141
     GlobalDrvDerive().Derive(2, p);
     p.microstepMode = 14;  // 40000 steps: ceiling 314
     GlobalDrvDerive().Derive(4, p);
@@ -169,7 +166,7 @@ TEST_F(JogPanelTest, TypedSpeedsAboveTheCeilingBecomeTheCeiling)
     QTest::mousePress(panel->Button(1008), Qt::LeftButton);
     const std::vector<QByteArray> motion = OutPackets(0x60);
     ASSERT_EQ(motion.size(), 1u);
-    EXPECT_EQ(motion[0].mid(11, 2), Bytes({0x45, 0x0C}));   // speed 3141
+    EXPECT_EQ(motion[0].mid(11, 2), Bytes({0x45, 0x0C}));  // speed 3141
     QTest::mouseRelease(panel->Button(1008), Qt::LeftButton);
 }
 
@@ -219,7 +216,7 @@ TEST_F(JogPanelTest, NothingIsSentWhileTheFrameIsDisconnected)
     // packets from the controller.
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     zorvsim_log_clear();
-    SetSpeed(panel, 2, QStringLiteral("9000"));   // no prompt from a press either
+    SetSpeed(panel, 2, QStringLiteral("9000"));  // no prompt from a press either
     m_boxes.clear();
     for (int id = 1000; id <= 1011; ++id) {
         QTest::mousePress(panel->Button(id), Qt::LeftButton);
@@ -239,7 +236,7 @@ TEST_F(JogPanelTest, UnknownIdsAndStatesDoNothing)
     panel->OnRtopButton(1012, 0);
     panel->OnRtopButton(999, 0);
     panel->OnRtopButton(1008, 2);
-    panel->OnRtopButton(1008, 1);   // a release without a jog owes nothing
+    panel->OnRtopButton(1008, 1);  // a release without a jog owes nothing
     EXPECT_TRUE(CommandPackets().empty());
 }
 
@@ -252,7 +249,7 @@ enum class HoldBy { Mouse, Key };
 struct LostRelease {
     const char* name;
     std::function<void(JogPanelTest&, CMainFrame*, CRTOPButton*)> lose;
-    bool mouseOnly = false;   // means nothing to a key that holds the button
+    bool mouseOnly = false;  // means nothing to a key that holds the button
     HoldBy by = HoldBy::Mouse;
 };
 
@@ -261,8 +258,7 @@ void PrintTo(const LostRelease& c, std::ostream* os)
     *os << c.name << (c.by == HoldBy::Key ? " (Space)" : " (mouse)");
 }
 
-class JogLostReleaseTest : public JogPanelTest,
-                           public ::testing::WithParamInterface<LostRelease> {
+class JogLostReleaseTest : public JogPanelTest, public ::testing::WithParamInterface<LostRelease> {
 public:
     void ActivateFrame() { Activate(); }
 };
@@ -272,7 +268,7 @@ TEST_P(JogLostReleaseTest, SendsExactlyOneStopOfThePanelsKind)
     CRealTimeOpDlg* panel = Connect();
     Activate();
     SetSpeed(panel, 2, QStringLiteral("1200"));
-    panel->SoftStopCheck()->setChecked(false);   // the kind read at the press counts
+    panel->SoftStopCheck()->setChecked(false);  // the kind read at the press counts
     zorvsim_log_clear();
     CRTOPButton* button = panel->Button(1008);
     const bool byKey = GetParam().by == HoldBy::Key;
@@ -331,15 +327,12 @@ const LostRelease kLostReleases[] = {
          EXPECT_TRUE(edit->hasFocus());
      }},
     {"the pane is hidden",
-     [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) {
-         frame->PaneManager()->pane(res::IDP_REALTIMEOP)->hide();
-     }},
-    {"the button is disabled",
-     [](JogPanelTest&, CMainFrame*, CRTOPButton* button) { button->setEnabled(false); }},
+     [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->PaneManager()->pane(res::IDP_REALTIMEOP)->hide(); }},
+    {"the button is disabled", [](JogPanelTest&, CMainFrame*, CRTOPButton* button) { button->setEnabled(false); }},
     {"the pointer comes back without the button down",
      [](JogPanelTest&, CMainFrame*, CRTOPButton* button) {
-         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
          QApplication::sendEvent(button, &move);
      },
      /*mouseOnly=*/true},
@@ -353,10 +346,10 @@ const LostRelease kLostReleases[] = {
          // The watcher's next dummy write fails while the controller is
          // still there: the frame ends the link, the stop still goes out.
          zorvsim_fail_writes(1, -5);
-         ASSERT_TRUE(zorvtest::WaitUntil([frame] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
+         ASSERT_TRUE(
+             zorvtest::WaitUntil([frame] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
      }},
-    {"the program closes",
-     [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->close(); }},
+    {"the program closes", [](JogPanelTest&, CMainFrame* frame, CRTOPButton*) { frame->close(); }},
 };
 
 // Every case with the mouse, and those that can happen to a key with Space.
@@ -376,8 +369,8 @@ std::vector<LostRelease> LostReleaseCases()
 
 INSTANTIATE_TEST_SUITE_P(Cases, JogLostReleaseTest, ::testing::ValuesIn(LostReleaseCases()),
                          [](const ::testing::TestParamInfo<LostRelease>& info) {
-                             return std::string(info.param.by == HoldBy::Key ? "Key" : "Mouse")
-                                 + std::to_string(info.index);
+                             return std::string(info.param.by == HoldBy::Key ? "Key" : "Mouse") +
+                                    std::to_string(info.index);
                          });
 
 // ---- the keyboard ------------------------------------------------------------------
@@ -453,8 +446,8 @@ TEST_F(JogPanelTest, SpaceOnAButtonReachedByTabJogsWhileHeldAndStopsOnceWhenLetG
         SendAutoRepeat(button, QEvent::KeyRelease);
         SendAutoRepeat(button, QEvent::KeyPress);
     }
-    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(button, &move);
     EXPECT_EQ(OutPackets(0x60).size(), 1u);
     EXPECT_TRUE(OutPackets(0x61).empty());
@@ -485,7 +478,7 @@ TEST_F(JogPanelTest, TouchPointsJogAndACancelledTouchStops)
     QTest::touchEvent(window, device).press(0, centre, window);
     EXPECT_EQ(OutPackets(0x60), std::vector<QByteArray>{kAxis3Forward1200});
     QTest::touchEvent(window, device).move(0, centre + QPoint(2, 1), window);
-    EXPECT_EQ(OutPackets(0x60).size(), 1u);   // moving does nothing
+    EXPECT_EQ(OutPackets(0x60).size(), 1u);  // moving does nothing
     EXPECT_TRUE(OutPackets(0x61).empty());
     QTest::touchEvent(window, device).release(0, centre, window);
     EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{kSoftStopAxis3});
@@ -506,9 +499,8 @@ TEST_F(JogPanelTest, TheTwelveImageButtonsAreNamedForAssistiveTechnology)
             const int id = direction ? jog::kPositiveIds[axis] : jog::kNegativeIds[axis];
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel->Button(id));
             ASSERT_NE(a, nullptr);
-            EXPECT_EQ(a->text(QAccessible::Name),
-                      QStringLiteral("轴%1%2").arg(axis + 1).arg(direction ? QStringLiteral("正向")
-                                                                           : QStringLiteral("反向")));
+            EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("轴%1%2").arg(axis + 1).arg(
+                                                      direction ? QStringLiteral("正向") : QStringLiteral("反向")));
             EXPECT_EQ(a->role(), QAccessible::Button);
         }
         QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(panel->SpeedEdit(axis));
@@ -523,10 +515,9 @@ TEST_F(JogPanelTest, TheTwelveImageButtonsAreNamedForAssistiveTechnology)
     ASSERT_NE(a->actionInterface(), nullptr);
     a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(zorvtest::WaitUntil([] { return OutPackets(0x61).size() == 1; }, zorvtest::Events::Process));
-    EXPECT_EQ(CommandPackets(), (std::vector<QByteArray>{
-                                    Bytes({0x60, 0x02, 0x40, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01, 0xF4,
-                                           0x01, 0, 0}),
-                                    kSoftStopAxis3}));
+    EXPECT_EQ(CommandPackets(),
+              (std::vector<QByteArray>{Bytes({0x60, 0x02, 0x40, 0, 0, 0, 0, 0xF4, 0x01, 0xF4, 0x01, 0xF4, 0x01, 0, 0}),
+                                       kSoftStopAxis3}));
 }
 
 TEST_F(JogPanelTest, ThePanelFillsItsPane)

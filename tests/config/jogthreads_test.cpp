@@ -22,7 +22,7 @@ TEST_F(JogThreadsTest, ALinkLostByTheWatcherStopsAHeldJogOnce)
     CRealTimeOpDlg* panel = frame->RealTimeOpDlg();
     zorvsim_log_clear();
 
-    panel->OnRtopButton(1008, jog::kPressed);   // axis 3 forward at 500
+    panel->OnRtopButton(1008, jog::kPressed);  // axis 3 forward at 500
     ASSERT_EQ(OutPackets(0x60).size(), 1u);
 
     // The watcher's next dummy write fails while the controller is still
@@ -30,7 +30,7 @@ TEST_F(JogThreadsTest, ALinkLostByTheWatcherStopsAHeldJogOnce)
     zorvsim_fail_writes(1, -5);
     ASSERT_TRUE(zorvtest::WaitUntil([frame] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process));
     EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
-    panel->OnRtopButton(1008, jog::kReleased);   // a late release owes nothing
+    panel->OnRtopButton(1008, jog::kReleased);  // a late release owes nothing
     frame->close();
 
     EXPECT_EQ(OutPackets(0x61), std::vector<QByteArray>{Bytes({0x61, 0x02, 0x01})});

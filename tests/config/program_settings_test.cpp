@@ -49,7 +49,13 @@ TEST(ProgramSettings, SigtermStoresEveryWindowsSettings)
     // 100, 2, stop at both limits), their bytes adding up to 7 * 668.
     QByteArray driver = "[MotionInfo]\r\nDrviverParam=";
     for (int r = 0; r < 7; ++r)
-        driver += "0005" "0000E144" "00000000" "0000C842" "6400" "02" "00010100000000";
+        driver += "0005"
+                  "0000E144"
+                  "00000000"
+                  "0000C842"
+                  "6400"
+                  "02"
+                  "00010100000000";
     driver += "44\r\n";
     EXPECT_EQ(ReadAll(appInfo + QStringLiteral("DriverInfo.ini")), driver);
     // Six speeds of 500 and soft stop on: 6 * 0xF5 + 1 = 0x5BF. (The motion
@@ -61,7 +67,8 @@ TEST(ProgramSettings, SigtermStoresEveryWindowsSettings)
     EXPECT_EQ(ReadAll(appInfo + QStringLiteral("PITrgInfo.ini")),
               QByteArray("[PITrgInfo]\r\n"
                          "PITrgNorInfo=0004000000040000000400000004000010\r\n"
-                         "PITrgAdvInfo=0000000400000000000000000000" "04\r\n"
+                         "PITrgAdvInfo=0000000400000000000000000000"
+                         "04\r\n"
                          "PITrgAdvList=") +
                   QByteArray(162, '0') + QByteArray("00\r\n"));
 }

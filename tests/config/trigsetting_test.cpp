@@ -81,17 +81,17 @@ TEST_F(TrigSettingTest, TheStandardRulesGoOutAsOneRecord)
     CTrigSettingDlg* dlg = Connect();
     QTest::mouseClick(dlg->Button(1080), Qt::LeftButton);
     // Every rule at "无": masks 0x0400, levels 0.
-    EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes({0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0,
-                                                               0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0})});
+    EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes(
+                                    {0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0})});
     zorvsim_log_clear();
-    Select(dlg, 33129, 1);   // start PI2 从0到1
+    Select(dlg, 33129, 1);  // start PI2 从0到1
     Select(dlg, 33130, 1);
-    Select(dlg, 33131, 4);   // and PI5 从1到0
-    Select(dlg, 33135, 9);   // stop PI10 从0到1
+    Select(dlg, 33131, 4);  // and PI5 从1到0
+    Select(dlg, 33135, 9);  // stop PI10 从0到1
     Select(dlg, 33136, 1);
     QTest::mouseClick(dlg->Button(1080), Qt::LeftButton);
-    EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes({0x5F, 0x12, 0x00, 0x02, 0x00, 0x00, 0x04, 0, 0,
-                                                               0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0, 0})});
+    EXPECT_EQ(CommandPackets(), std::vector<QByteArray>{Bytes({0x5F, 0x12, 0x00, 0x02, 0x00, 0x00, 0x04, 0, 0, 0x00,
+                                                               0x02, 0x00, 0x02, 0x00, 0x04, 0, 0})});
     PortInTrigNor stored;
     zorvsim_get_trig_nor(&stored);
     EXPECT_EQ(V(stored.startMask), 0x0012);
@@ -101,10 +101,10 @@ TEST_F(TrigSettingTest, TheStandardRulesGoOutAsOneRecord)
 TEST_F(TrigSettingTest, AnExtendedEntryIsListedAndDownloaded)
 {
     CTrigSettingDlg* dlg = Connect();
-    Select(dlg, 1082, 3);   // PI4
-    Select(dlg, 1083, 1);   // 从0到1
-    Select(dlg, 1084, 0);   // 端口输出
-    Select(dlg, 1100, 1);   // 或操作
+    Select(dlg, 1082, 3);  // PI4
+    Select(dlg, 1083, 1);  // 从0到1
+    Select(dlg, 1084, 0);  // 端口输出
+    Select(dlg, 1100, 1);  // 或操作
     dlg->PoCheck(0)->setChecked(true);
     dlg->PoCheck(2)->setChecked(true);
     QTest::mouseClick(dlg->Button(1098), Qt::LeftButton);
@@ -118,7 +118,7 @@ TEST_F(TrigSettingTest, AnExtendedEntryIsListedAndDownloaded)
     QTest::mouseClick(dlg->Button(1098), Qt::LeftButton);
     ASSERT_EQ(dlg->List()->topLevelItemCount(), 2);
     EXPECT_EQ(RowTexts(dlg, 1), (QStringList{"0000000000", "0000000000", "动作序列跳转", "25"}));
-    EXPECT_TRUE(CommandPackets().empty());   // nothing goes out before the download
+    EXPECT_TRUE(CommandPackets().empty());  // nothing goes out before the download
 
     QTest::mouseClick(dlg->Button(1081), Qt::LeftButton);
     EXPECT_EQ(CommandPackets(),
@@ -135,7 +135,7 @@ TEST_F(TrigSettingTest, TheEleventhAppendDoesNothingAndAnEmptyListSendsNothing)
     QTest::mouseClick(dlg->Button(1081), Qt::LeftButton);
     EXPECT_TRUE(CommandPackets().empty());
 
-    Select(dlg, 1084, 1);   // offsets 0..9
+    Select(dlg, 1084, 1);  // offsets 0..9
     for (int i = 0; i < 11; ++i) {
         SetText(dlg->OffsetEdit(), QString::number(i - 5));
         QTest::mouseClick(dlg->Button(1098), Qt::LeftButton);
@@ -203,7 +203,7 @@ TEST_F(TrigSettingTest, TheContextMenuDeletesTheSelectedRowOrClearsTheList)
     menu->actions().at(0)->trigger();
     menu->close();
     ASSERT_EQ(dlg->List()->topLevelItemCount(), 2);
-    EXPECT_EQ(RowTexts(dlg, 1).value(3), QStringLiteral("30"));   // later rows move up
+    EXPECT_EQ(RowTexts(dlg, 1).value(3), QStringLiteral("30"));  // later rows move up
     ASSERT_EQ(dlg->Entries().size(), 2u);
     EXPECT_EQ(V(dlg->Entries()[1].actionValue), 30);
 
@@ -241,7 +241,7 @@ TEST_F(TrigSettingTest, TheStateSurvivesARestart)
     QTest::mouseClick(dlg->Button(1098), Qt::LeftButton);
     SetText(dlg->JumpEdit(), QStringLiteral("12"));
     m_frame->close();
-    m_frame.reset();   // the editor stores its state when it is destroyed
+    m_frame.reset();  // the editor stores its state when it is destroyed
 
     CMainFrame* frame = NewFrame();
     CTrigSettingDlg* again = frame->TrigSettingDlg();
@@ -273,15 +273,19 @@ TEST_F(TrigSettingTest, StoredStandardRulesAreCheckedWhenLoaded)
         QByteArray sent;
     } cases[] = {
         // Stop mask 0x0200 (PI10) is kept.
-        {"0x0200", "0004000000040000000200000004000" "00E", 9,
-         Bytes({0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x02, 0, 0, 0x00, 0x04, 0, 0})},
+        {"0x0200",
+         "0004000000040000000200000004000"
+         "00E",
+         9, Bytes({0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x02, 0, 0, 0x00, 0x04, 0, 0})},
         // Stop mask 0x0500 becomes 0x0400 ("无").
-        {"0x0500", "0004000000040000000500000004000" "011", 10,
-         Bytes({0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0})},
+        {"0x0500",
+         "0004000000040000000500000004000"
+         "011",
+         10, Bytes({0x5F, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0, 0x00, 0x04, 0, 0})},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(WriteFile(AppInfoFile(QStringLiteral("PITrgInfo.ini")),
-                              "[PITrgInfo]\r\nPITrgNorInfo=" + c.value + "\r\n"));
+        ASSERT_TRUE(
+            WriteFile(AppInfoFile(QStringLiteral("PITrgInfo.ini")), "[PITrgInfo]\r\nPITrgNorInfo=" + c.value + "\r\n"));
         CTrigSettingDlg* dlg = Connect();
         EXPECT_EQ(dlg->Combo(33135)->currentIndex(), c.stopEntry) << c.name;
         QTest::mouseClick(dlg->Button(1080), Qt::LeftButton);
@@ -300,7 +304,7 @@ TEST_F(TrigSettingTest, DamagedSettingsLeaveTheInitialState)
     CTrigSettingDlg* dlg = frame->TrigSettingDlg();
     EXPECT_EQ(dlg->Combo(33135)->currentIndex(), 10);
     EXPECT_EQ(dlg->Combo(1082)->currentIndex(), 10);
-    EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);   // eleven entries count as none
+    EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);  // eleven entries count as none
 }
 
 TEST_F(TrigSettingTest, EveryControlIsReachableUnderItsText)
@@ -311,9 +315,12 @@ TEST_F(TrigSettingTest, EveryControlIsReachableUnderItsText)
         QWidget* w;
         const char* name;
     } named[] = {
-        {dlg->OffsetEdit(), "偏移数值"},       {dlg->JumpEdit(), "跳转数值"},
-        {dlg->PoCheck(0), "PO1"},              {dlg->PoCheck(9), "PO10"},
-        {dlg->Button(1080), "设置标准触发"},   {dlg->Button(1098), "添加到列表->"},
+        {dlg->OffsetEdit(), "偏移数值"},
+        {dlg->JumpEdit(), "跳转数值"},
+        {dlg->PoCheck(0), "PO1"},
+        {dlg->PoCheck(9), "PO10"},
+        {dlg->Button(1080), "设置标准触发"},
+        {dlg->Button(1098), "添加到列表->"},
         {dlg->Button(1081), "下载扩展触发列表"},
     };
     for (const auto& c : named) {
@@ -327,9 +334,9 @@ TEST_F(TrigSettingTest, EveryControlIsReachableUnderItsText)
         int id;
         const char* label;
     } lists[] = {
-        {33129, "启动PI端口"}, {33130, "等于"}, {33131, "且PI端口"},   {33132, "等于"},
-        {33133, "暂停PI端口"}, {33134, "等于"}, {33135, "终止PI端口"}, {33136, "等于"},
-        {33137, "复位PI端口"}, {33139, "等于"}, {1082, "PI端口"},      {1083, "等于"},
+        {33129, "启动PI端口"}, {33130, "等于"},          {33131, "且PI端口"},   {33132, "等于"},
+        {33133, "暂停PI端口"}, {33134, "等于"},          {33135, "终止PI端口"}, {33136, "等于"},
+        {33137, "复位PI端口"}, {33139, "等于"},          {1082, "PI端口"},      {1083, "等于"},
         {1084, "触发动作"},    {1100, "端口输出操作: "},
     };
     for (const auto& c : lists) {

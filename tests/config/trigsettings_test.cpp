@@ -17,8 +17,8 @@ QByteArray RecordBytes(const void* data, size_t size)
     return QByteArray(static_cast<const char*>(data), static_cast<int>(size)).toHex().toUpper();
 }
 
-PortInTrigNor Nor(uint16_t sm, uint16_t sl, uint16_t pm, uint16_t pl, uint16_t tm, uint16_t tl,
-                  uint16_t rm, uint16_t rl)
+PortInTrigNor Nor(uint16_t sm, uint16_t sl, uint16_t pm, uint16_t pl, uint16_t tm, uint16_t tl, uint16_t rm,
+                  uint16_t rl)
 {
     return PortInTrigNor{sm, sl, pm, pl, tm, tl, rm, rl};
 }
@@ -39,10 +39,10 @@ TEST(TrigNor, AllListsAtNoPortGiveBit10MasksAndNoEdges)
 TEST(TrigNor, TheStartRuleHoldsBothOfItsPorts)
 {
     trig::NorSelection sel;
-    sel.port[trig::kStart] = 1;   // PI2, 从0到1
+    sel.port[trig::kStart] = 1;  // PI2, 从0到1
     sel.edge[trig::kStart] = 1;
-    sel.port[trig::kAndStart] = 4;   // PI5, 从1到0
-    sel.port[trig::kPause] = 9;   // PI10, 从0到1
+    sel.port[trig::kAndStart] = 4;  // PI5, 从1到0
+    sel.port[trig::kPause] = 9;     // PI10, 从0到1
     sel.edge[trig::kPause] = 1;
     sel.port[trig::kReset] = 0;
     const PortInTrigNor nor = trig::BuildNor(sel);
@@ -60,13 +60,16 @@ TEST(TrigNor, LoadTimeBoundsReplaceWholeWords)
         PortInTrigNor out;
     } cases[] = {
         // Within bounds: kept as stored.
-        {Nor(0x0012, 0x0002, 0x0400, 0x0400, 0x0200, 0x0200, 0x0001, 0), Nor(0x0012, 0x0002, 0x0400, 0x0400, 0x0200, 0x0200, 0x0001, 0)},
+        {Nor(0x0012, 0x0002, 0x0400, 0x0400, 0x0200, 0x0200, 0x0001, 0),
+         Nor(0x0012, 0x0002, 0x0400, 0x0400, 0x0200, 0x0200, 0x0001, 0)},
         // Stop mask 0x0500 becomes 0x0400.
         {Nor(0x0400, 0, 0x0400, 0, 0x0500, 0, 0x0400, 0), Nor(0x0400, 0, 0x0400, 0, 0x0400, 0, 0x0400, 0)},
         // Start words bounded by 0x600, the others by 0x400; levels become 0.
-        {Nor(0x0601, 0x0601, 0x0401, 0x0401, 0x07FF, 0x0500, 0x0402, 0x0403), Nor(0x0600, 0, 0x0400, 0, 0x0400, 0, 0x0400, 0)},
+        {Nor(0x0601, 0x0601, 0x0401, 0x0401, 0x07FF, 0x0500, 0x0402, 0x0403),
+         Nor(0x0600, 0, 0x0400, 0, 0x0400, 0, 0x0400, 0)},
         // Only the low 11 bits are compared.
-        {Nor(0x8600, 0xF001, 0x8001, 0x0800, 0x0000, 0, 0x0400, 0), Nor(0x8600, 0xF001, 0x8001, 0x0800, 0x0000, 0, 0x0400, 0)},
+        {Nor(0x8600, 0xF001, 0x8001, 0x0800, 0x0000, 0, 0x0400, 0),
+         Nor(0x8600, 0xF001, 0x8001, 0x0800, 0x0000, 0, 0x0400, 0)},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(SameNor(trig::CheckNor(c.in), c.out)) << RecordBytes(&c.in, sizeof c.in).constData();
@@ -84,7 +87,7 @@ TEST(TrigNor, ShownByTheLowestBitsOfTheMasks)
     EXPECT_EQ(sel.edge[trig::kPause], 1);
     EXPECT_EQ(sel.port[trig::kStop], 10);
     EXPECT_EQ(sel.edge[trig::kStop], 1);
-    EXPECT_EQ(sel.port[trig::kReset], 1);   // lowest of bits 1 and 2
+    EXPECT_EQ(sel.port[trig::kReset], 1);  // lowest of bits 1 and 2
     EXPECT_EQ(sel.edge[trig::kReset], 0);
 
     // Masks without a bit among 0-10 leave the lists; a single start bit
@@ -114,16 +117,41 @@ TEST(TrigAdv, EntriesAndTheirRowTexts)
         const char* type;
         const char* value;
     } cases[] = {
-        {"PI4 从0到1, PO1 and PO3, 或操作", {3, 1, 0, 0x0005, 0, 0, 1}, {0x0008, 0x0008, 0x0805, 0x0000},
-         "0000001000", "0000001000", "端口输出", "或操作:0000000101"},
-        {"no port", {10, 1, 0, 0x0200, 0, 0, 0}, {0, 0, 0x0600, 0}, "0000000000", "0000000000", "端口输出",
+        {"PI4 从0到1, PO1 and PO3, 或操作",
+         {3, 1, 0, 0x0005, 0, 0, 1},
+         {0x0008, 0x0008, 0x0805, 0x0000},
+         "0000001000",
+         "0000001000",
+         "端口输出",
+         "或操作:0000000101"},
+        {"no port",
+         {10, 1, 0, 0x0200, 0, 0, 0},
+         {0, 0, 0x0600, 0},
+         "0000000000",
+         "0000000000",
+         "端口输出",
          "设置操作:1000000000"},
-        {"PI10 从1到0, 与操作", {9, 0, 0, 0x03FF, 0, 0, 2}, {0x0200, 0, 0x0FFF, 0}, "0000000000",
-         "1000000000", "端口输出", "与操作:1111111111"},
-        {"jump 25", {0, 0, 2, 0x0001, -5, 25, 0}, {0x0001, 0, 25, 0x4000}, "0000000000", "0000000001",
-         "动作序列跳转", "25"},
-        {"offset -7", {2, 1, 1, 0, -7, 3, 0}, {0x0004, 0x0004, 0xFFF9, 0x2000}, "0000000100", "0000000100",
-         "动作序列偏移", "-7"},
+        {"PI10 从1到0, 与操作",
+         {9, 0, 0, 0x03FF, 0, 0, 2},
+         {0x0200, 0, 0x0FFF, 0},
+         "0000000000",
+         "1000000000",
+         "端口输出",
+         "与操作:1111111111"},
+        {"jump 25",
+         {0, 0, 2, 0x0001, -5, 25, 0},
+         {0x0001, 0, 25, 0x4000},
+         "0000000000",
+         "0000000001",
+         "动作序列跳转",
+         "25"},
+        {"offset -7",
+         {2, 1, 1, 0, -7, 3, 0},
+         {0x0004, 0x0004, 0xFFF9, 0x2000},
+         "0000000100",
+         "0000000100",
+         "动作序列偏移",
+         "-7"},
     };
     for (const auto& c : cases) {
         const PortInTrigAdv entry = trig::BuildAdv(c.controls);
@@ -159,7 +187,7 @@ TEST(TrigAdv, RowTextsOfDamagedEntries)
     const PortInTrigAdv type5{0, 0, 42, 0xA000};
     EXPECT_EQ(trig::RowTexts(type5).type, QStringLiteral("类型5"));
     EXPECT_EQ(trig::RowTexts(type5).value, QStringLiteral("42"));
-    EXPECT_EQ(trig::Binary10(0x0401), QStringLiteral("10000000001"));   // all bits are shown
+    EXPECT_EQ(trig::Binary10(0x0401), QStringLiteral("10000000001"));  // all bits are shown
 }
 
 // ---- settings file --------------------------------------------------------------
@@ -185,12 +213,12 @@ TEST_F(TrigFileTest, WritesTheThreeKeys)
     // port 0x0008, type 1, 0, PO 0x0205, offset 0xFFF9, jump 25, op 2, 0:
     // 8+8+1+5+2+0xF9+0xFF+0x19+2 = 0x22B. List: 1, then 08 00 08 00 05 08 00 00
     // and 72 zero bytes: 0x1E.
-    EXPECT_EQ(ReadAll(m_path),
-              QByteArray("[PITrgInfo]\r\n"
-                         "PITrgNorInfo=120002000004000000020000000400001E\r\n"
-                         "PITrgAdvInfo=0800080001000502F9FF19000200" "2B\r\n"
-                         "PITrgAdvList=010800080005080000") +
-                  QByteArray(144, '0') + QByteArray("1E\r\n"));
+    EXPECT_EQ(ReadAll(m_path), QByteArray("[PITrgInfo]\r\n"
+                                          "PITrgNorInfo=120002000004000000020000000400001E\r\n"
+                                          "PITrgAdvInfo=0800080001000502F9FF19000200"
+                                          "2B\r\n"
+                                          "PITrgAdvList=010800080005080000") +
+                                   QByteArray(144, '0') + QByteArray("1E\r\n"));
 }
 
 TEST_F(TrigFileTest, ReadsBackWithTheLoadTimeChecks)
@@ -209,7 +237,7 @@ TEST_F(TrigFileTest, ReadsBackWithTheLoadTimeChecks)
     checked.port = 4;
     checked.edge = 1;
     ASSERT_TRUE(trig::ReadAdvInfo(m_path, &checked));
-    EXPECT_EQ(checked.port, 4);   // kept: no port bit stored
+    EXPECT_EQ(checked.port, 4);  // kept: no port bit stored
     EXPECT_EQ(checked.edge, 1);
     EXPECT_EQ(checked.type, 0);
     EXPECT_EQ(checked.offset, 0);
@@ -248,7 +276,7 @@ TEST_F(TrigFileTest, DamagedValuesAreNotRead)
     WriteAll(m_path, "[PITrgInfo]\r\nPITrgNorInfo=0004000000040000000400000004000011\r\n"
                      "PITrgAdvInfo=00\r\nPITrgAdvList=0000\r\n");
     PortInTrigNor nor = Nor(1, 2, 3, 4, 5, 6, 7, 8);
-    EXPECT_FALSE(trig::ReadNor(m_path, &nor));   // checksum should be 10
+    EXPECT_FALSE(trig::ReadNor(m_path, &nor));  // checksum should be 10
     EXPECT_TRUE(SameNor(nor, Nor(1, 2, 3, 4, 5, 6, 7, 8)));
     trig::AdvControls c;
     c.offset = 5;

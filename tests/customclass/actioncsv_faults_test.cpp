@@ -24,10 +24,10 @@ constexpr const char* kFltMaxText = "340282346638528859811704183484516925440.000
 struct NumberCase {
     const char* name;
     CsvLayout layout;
-    QByteArray field;      // the target field as the file holds it
-    float expected;        // the target the item gets
+    QByteArray field;  // the target field as the file holds it
+    float expected;    // the target the item gets
     uint8_t valueType;
-    const char* savedAs;   // the field as a save writes it back
+    const char* savedAs;  // the field as a save writes it back
 };
 
 class FileNumbers : public ::testing::TestWithParam<NumberCase> {};
@@ -38,9 +38,9 @@ class FileNumbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(FileNumbers, EveryNumberReadIsFiniteAndSavesAsANumber)
 {
     const NumberCase& c = GetParam();
-    const QByteArray text = "h\r\na,0,2," + QByteArray(c.layout == CsvLayout::Current ? "0," : "") + c.field +
-                            ",1,1,1,0,1,0\r\nb,3,10\r\n";
-    CDrvDerive steps;   // nothing derived: old-layout step counts stay steps
+    const QByteArray text =
+        "h\r\na,0,2," + QByteArray(c.layout == CsvLayout::Current ? "0," : "") + c.field + ",1,1,1,0,1,0\r\nb,3,10\r\n";
+    CDrvDerive steps;  // nothing derived: old-layout step counts stay steps
     CSerialActionModel m;
     const CsvLoadResult r = ParseActionsCsv(m, text, c.layout, &steps);
     EXPECT_EQ(r.stopLine, 0);
@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "-0.000"},
         NumberCase{"TheLargestFloatReadsBack", CsvLayout::Current, "340282346638528859811704183484516925440.000",
                    FLT_MAX, 0, kFltMaxText},
-        NumberCase{"ALongOrdinaryNumber", CsvLayout::Current, "12.50000000000000000000000000000", 12.5f, 0,
-                   "12.500"}),
+        NumberCase{"ALongOrdinaryNumber", CsvLayout::Current, "12.50000000000000000000000000000", 12.5f, 0, "12.500"}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST(ActionCsvNumbers, OldLayoutMillimetresOfTheLargestStepCountStayFinite)
@@ -187,14 +186,12 @@ TEST(ActionCsvStop, TheMessageNamesTheLineAndTheItemsRead)
     EXPECT_EQ(r.stopLine, 4);
     EXPECT_EQ(r.items, 2);
     EXPECT_EQ(m.GetCount(), 2);
-    EXPECT_EQ(CsvStoppedText(r),
-              QStringLiteral("第4行格式不正确，导入在此停止：已读取2项，该行及其后的内容未导入。"));
+    EXPECT_EQ(CsvStoppedText(r), QStringLiteral("第4行格式不正确，导入在此停止：已读取2项，该行及其后的内容未导入。"));
 }
 
 TEST(ActionCsvStop, TheTooLargeMessageGivesTheBounds)
 {
-    EXPECT_EQ(CsvTooLargeText(),
-              QStringLiteral("文件过大，不是动作列表文件：动作列表最多65536项，文件最大32 MB。"));
+    EXPECT_EQ(CsvTooLargeText(), QStringLiteral("文件过大，不是动作列表文件：动作列表最多65536项，文件最大32 MB。"));
 }
 
 }  // namespace

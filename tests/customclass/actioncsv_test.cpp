@@ -106,8 +106,8 @@ TEST_F(CsvFiles, EveryKindIsWrittenByteExactAndReadsBackEqual)
 struct ReaderCase {
     const char* title;
     std::string lines;
-    int items;        // items loaded
-    int stopLine;     // 0: no malformed line
+    int items;     // items loaded
+    int stopLine;  // 0: no malformed line
     std::function<void(const CSerialActionModel&)> check;
 };
 
@@ -117,7 +117,7 @@ TEST_P(Reader, Rule)
 {
     const ReaderCase& c = GetParam();
     CSerialActionModel m;
-    m.AddDelay(1); // replaced by the import
+    m.AddDelay(1);  // replaced by the import
     const CsvLoadResult r = ParseActionsCsv(m, QByteArray("header\r\n") + Bytes(c.lines));
     EXPECT_EQ(m.GetCount(), c.items);
     EXPECT_EQ(r.items, c.items);
@@ -157,9 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"an empty field ends the import", kSelf + "n,0,1,0,,1,1,1,1,1,1\r\n", 1, 3, nullptr},
         ReaderCase{"a target with a letter ends the import", kSelf + "n,0,1,0,1e3,1,1,1,1,1,1\r\n", 1, 3, nullptr},
         ReaderCase{"a bad field in the fourth group of a kind-1 line ends the import",
-                   kSelf +
-                       "y,1,1,0,1.000,1,1,1,1,1,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,?,0,0,0,0,0,"
-                       "0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0.000,0.000,0,1,0\r\n",
+                   kSelf + "y,1,1,0,1.000,1,1,1,1,1,0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0,0,?,0,0,0,0,0,"
+                           "0,0,0.000,0,0,0,0,0,0,0,0.000,0,0,0,0,0,0.000,0.000,0,1,0\r\n",
                    1, 3, nullptr},
         ReaderCase{"a missing third-point type is 0", kSynHead + "\r\n" + kSelf, 2, 0,
                    [](const CSerialActionModel& m) {
@@ -177,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).syn.motion.thirdPointType, 0); }},
         ReaderCase{"an axis number cut at a comma", "n,0,1,0,1.000,1,1,1,1,1,4,rest\r\n", 1, 0,
                    [](const CSerialActionModel& m) { EXPECT_EQ(m.GetAt(0).self.axis, 4); }},
-        ReaderCase{"an axis number with a letter and no comma ends the import", "n,0,1,0,1.000,1,1,1,1,1,4x\r\n", 0,
-                   2, nullptr},
+        ReaderCase{"an axis number with a letter and no comma ends the import", "n,0,1,0,1.000,1,1,1,1,1,4x\r\n", 0, 2,
+                   nullptr},
         ReaderCase{"a missing axis number ends the import", kSelf + "n,0,1,0,1.000,1,1,1,1,1,\r\n", 1, 3, nullptr},
         ReaderCase{"the output word drops bits above 15", "p,2,110000000000000101\r\n", 1, 0,
                    [](const CSerialActionModel& m) { EXPECT_EQ(V(m.GetAt(0).portOut.value), 0x0005); }},
@@ -199,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                        // them still hold the single-axis line's motion.
                        EXPECT_EQ(m.GetAt(1).raw[1], 0x01);
                        EXPECT_EQ(m.GetAt(1).raw[2], 0x02);
-                       EXPECT_EQ(m.GetAt(1).raw[8], 77); // SelfMotion.acc of the line before
+                       EXPECT_EQ(m.GetAt(1).raw[8], 77);  // SelfMotion.acc of the line before
                    }}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -226,8 +225,8 @@ TEST_P(TargetText, ConvertsItsLeadingNumber)
 INSTANTIATE_TEST_SUITE_P(Fields, TargetText,
                          ::testing::Values(TargetCase{"0.100", 0.1f}, TargetCase{"-0.000", -0.0f},
                                            TargetCase{"123456.789", 123456.789f}, TargetCase{".5", 0.5f},
-                                           TargetCase{"7.", 7.0f}, TargetCase{"1.2.3", 1.2f},
-                                           TargetCase{"5-3", 5.0f}, TargetCase{"-", 0.0f}, TargetCase{".", 0.0f},
+                                           TargetCase{"7.", 7.0f}, TargetCase{"1.2.3", 1.2f}, TargetCase{"5-3", 5.0f},
+                                           TargetCase{"-", 0.0f}, TargetCase{".", 0.0f},
                                            TargetCase{"16777217.000", 16777216.0f},
                                            TargetCase{"1234567890123456789.5", 1234567890123456789.5f},
                                            TargetCase{"-340282346638528859811704183484516925440.000",
@@ -269,13 +268,12 @@ TEST_F(CsvFiles, ARawCommaInAFileNameFieldEndsTheImportAtThatLine)
 TEST(CsvValueNotes, NameEveryValueThatDoesNotFitItsField)
 {
     CSerialActionModel m;
-    const QByteArray text = ActionsCsvHeader() +
-                            "a,0,300,7,10.000,65536,100,99999,0,4,256\r\n"
-                            "b,3,99999999999\r\n"
-                            "c,12,20\r\n"
-                            "d,2,10000000000000000101\r\n"
-                            "e,3,0000000000000000000000065535\r\n"
-                            "f,0,1,0,1000000000000000000000000000000000000000.000,1,1,1,1,1,0\r\n";
+    const QByteArray text = ActionsCsvHeader() + "a,0,300,7,10.000,65536,100,99999,0,4,256\r\n"
+                                                 "b,3,99999999999\r\n"
+                                                 "c,12,20\r\n"
+                                                 "d,2,10000000000000000101\r\n"
+                                                 "e,3,0000000000000000000000065535\r\n"
+                                                 "f,0,1,0,1000000000000000000000000000000000000000.000,1,1,1,1,1,0\r\n";
     const CsvLoadResult r = ParseActionsCsv(m, text);
     ASSERT_EQ(r.stopLine, 0);
     ASSERT_EQ(m.GetCount(), 6);
@@ -463,7 +461,7 @@ TEST_F(CsvFiles, WithoutRoomForATemporaryTheFileIsWrittenInPlace)
     CSerialActionModel m;
     FillEveryKind(m);
 
-    Write(p, QByteArray(5000, 'x'));   // longer than the new text
+    Write(p, QByteArray(5000, 'x'));  // longer than the new text
     ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0640), 0);
     const ino_t before = InodeOf(p);
     const CsvSaveResult r = SaveActionsCsv(m, p);
@@ -540,11 +538,11 @@ protected:
     {
         DriverParam p;
         std::memset(&p, 0, sizeof p);
-        p.microstepMode = 2; // 3200 pulses
+        p.microstepMode = 2;  // 3200 pulses
         p.travelPerRev = 5.0f;
         for (int a = 0; a < 6; ++a)
             steps.Derive(a, p);
-        p.travelPerRev = 0.0f; // axis 4: no usable factor
+        p.travelPerRev = 0.0f;  // axis 4: no usable factor
         steps.Derive(3, p);
     }
 };
@@ -557,7 +555,8 @@ TEST_F(OldLayout, StepCountsBecomeMillimetres)
         syn += "0,3200,0,0,0,0,0,";
     syn += "1.500,2.500,1,2,1\r\n";
     Write(p, QByteArray("anything at all\r\n"
-                        "s,0,2,3200,10,20,30,40,3,1\r\n") + syn);
+                        "s,0,2,3200,10,20,30,40,3,1\r\n") +
+                 syn);
     CSerialActionModel m;
     const CsvLoadResult r = LoadOldActionsCsv(m, p, steps);
     EXPECT_EQ(r.stopLine, 0);
@@ -566,7 +565,7 @@ TEST_F(OldLayout, StepCountsBecomeMillimetres)
     EXPECT_EQ(s.self.axis, 1);
     EXPECT_EQ(V(s.self.motion.targetPos), 5.0f);
     EXPECT_EQ(s.self.motion.valueType, 0);
-    EXPECT_EQ(s.self.motion.direction, 1); // bit 0 of the 3 read, as the controller takes it
+    EXPECT_EQ(s.self.motion.direction, 1);  // bit 0 of the 3 read, as the controller takes it
     EXPECT_EQ(V(s.self.motion.minSpeed), 40);
     const SynMotion& y = m.GetAt(1).syn.motion;
     EXPECT_EQ(V(y.axis[0].targetPos), -10.0f);
@@ -609,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, OldLayoutNoFactor,
 
 TEST_F(OldLayout, ATableNotDerivedYetKeepsSteps)
 {
-    CDrvDerive fresh; // every factor still 0.0
+    CDrvDerive fresh;  // every factor still 0.0
     CSerialActionModel m;
     ParseActionsCsv(m, "h\r\ns,0,2,3200,1,1,1,1,1,0\r\n", CsvLayout::Old, &fresh);
     ASSERT_EQ(m.GetCount(), 1);
@@ -648,4 +647,4 @@ TEST_F(DecimalComma, DecimalPointStaysADotUnderADecimalCommaLocale)
     EXPECT_EQ(V(old.GetAt(0).self.motion.targetPos), 1600.5f);
 }
 
-} // namespace
+}  // namespace

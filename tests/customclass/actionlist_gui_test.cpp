@@ -146,7 +146,7 @@ TEST_F(ActionListWidget, RowsFollowEveryOperation)
     list->item(1)->setSelected(true);
     list->InsertPause();
     EXPECT_EQ(Rows(*list), list->Model().Names());
-    EXPECT_TRUE(list->item(2)->isSelected()); // the selection stayed on its item
+    EXPECT_TRUE(list->item(2)->isSelected());  // the selection stayed on its item
     list->AddReset();
     list->CopySelected();
     list->PasteAtEnd();
@@ -249,10 +249,10 @@ TEST_F(ActionListWidget, AFileFarBeyondAnyTableIsRefusedWithAMessage)
     ASSERT_TRUE(f.resize(100LL * 1024 * 1024));
     f.close();
     list->LoadFromCsv(p);
-    EXPECT_EQ(list->count(), 4);   // unchanged
+    EXPECT_EQ(list->count(), 4);  // unchanged
     ASSERT_EQ(boxes.records().size(), 1);
     EXPECT_EQ(boxes.records()[0].text,
               QStringLiteral("文件过大，不是动作列表文件：动作列表最多65536项，文件最大32 MB。"));
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,8 @@ void Append(CSerialActionModel& m, int kind)
 }
 
 struct NamingCase {
-    const char* lastName;   // null: empty list
-    int kind;               // appended kind
+    const char* lastName;  // null: empty list
+    int kind;              // appended kind
     const char* expected;
 };
 
@@ -46,22 +46,18 @@ TEST_P(Naming, NextItemIsNumberedFromTheLastName)
     EXPECT_EQ(m.GetName(m.GetCount() - 1), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AppendRule, Naming,
-    ::testing::Values(NamingCase{nullptr, 3, "序列延时1"},
-                      NamingCase{nullptr, 0, "序列单轴运动1"},
-                      NamingCase{"abc", 3, "序列延时1"},
-                      NamingCase{"序列复位09", 4, "序列复位10"},
-                      // numbering runs across kinds
-                      NamingCase{"序列单轴运动5", 3, "序列延时6"},
-                      NamingCase{"序列延时41", 1, "序列多轴运动42"},
-                      NamingCase{"x199", 2, "序列端口输出200"},
-                      NamingCase{"序列动作暂停7", 5, "序列动作暂停8"},
-                      // the first character is never read as a digit
-                      NamingCase{"7", 3, "序列延时1"},
-                      NamingCase{"42", 3, "序列延时3"},
-                      // trailing digits only
-                      NamingCase{"a1b", 3, "序列延时1"}));
+INSTANTIATE_TEST_SUITE_P(AppendRule, Naming,
+                         ::testing::Values(NamingCase{nullptr, 3, "序列延时1"}, NamingCase{nullptr, 0, "序列单轴运动1"},
+                                           NamingCase{"abc", 3, "序列延时1"}, NamingCase{"序列复位09", 4, "序列复位10"},
+                                           // numbering runs across kinds
+                                           NamingCase{"序列单轴运动5", 3, "序列延时6"},
+                                           NamingCase{"序列延时41", 1, "序列多轴运动42"},
+                                           NamingCase{"x199", 2, "序列端口输出200"},
+                                           NamingCase{"序列动作暂停7", 5, "序列动作暂停8"},
+                                           // the first character is never read as a digit
+                                           NamingCase{"7", 3, "序列延时1"}, NamingCase{"42", 3, "序列延时3"},
+                                           // trailing digits only
+                                           NamingCase{"a1b", 3, "序列延时1"}));
 
 TEST(ActionModel, AppendStoresKindAndFields)
 {
@@ -125,9 +121,10 @@ TEST(ActionModel, InsertGoesBeforeTheLowestSelectedAndIgnoresTheMaximum)
     EXPECT_TRUE(m.InsertPause());
     EXPECT_TRUE(m.InsertSynMotion(ZeroSyn()));
     EXPECT_TRUE(c.texts.isEmpty());
-    const QStringList expected{QStringLiteral("序列延时1"), QStringLiteral("序列分散运动-"), QStringLiteral("序列端口输出-"),
-                               QStringLiteral("序列延时-"), QStringLiteral("序列复位-"), QStringLiteral("序列动作暂停-"),
-                               QStringLiteral("序列多轴运动-"), QStringLiteral("序列延时2"), QStringLiteral("序列延时3")};
+    const QStringList expected{
+        QStringLiteral("序列延时1"),     QStringLiteral("序列分散运动-"), QStringLiteral("序列端口输出-"),
+        QStringLiteral("序列延时-"),     QStringLiteral("序列复位-"),     QStringLiteral("序列动作暂停-"),
+        QStringLiteral("序列多轴运动-"), QStringLiteral("序列延时2"),     QStringLiteral("序列延时3")};
     EXPECT_EQ(m.Names(), expected);
     // The selection stayed on the formerly selected items; the current item
     // is the lowest of them.
@@ -259,7 +256,7 @@ TEST(ActionModel, ClickMovesTheCurrentItemAndKeepsThePreviousOne)
     m.ClearAll();
     EXPECT_EQ(m.CurAction(), nullptr);
     EXPECT_EQ(m.PrevAction(), nullptr);
-    EXPECT_EQ(m.CurSel(), 3); // left as it was
+    EXPECT_EQ(m.CurSel(), 3);  // left as it was
     EXPECT_EQ(m.GetFirstSelected(), -1);
 }
 
@@ -282,7 +279,7 @@ void FiveDelaysWithDCurrentAndBPrevious(CSerialActionModel& m)
     const char* const names[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i)
         m.AppendRaw(QLatin1String(names[i]), MakeWordAction(ZORV_ITEM_DELAY, static_cast<uint16_t>(10 * (i + 1))));
-    m.SetSelected(0, true);   // a click counts only with a selection
+    m.SetSelected(0, true);  // a click counts only with a selection
     ASSERT_TRUE(m.OnLeftButtonUp(1));
     ASSERT_TRUE(m.OnLeftButtonUp(3));
     m.ClearSelection();
@@ -294,7 +291,7 @@ TEST(ActionModel, InsertMakesTheSelectedItemCurrentAndKeepsTheOldCurrentOnItsRec
 {
     CSerialActionModel m;
     FiveDelaysWithDCurrentAndBPrevious(m);
-    m.SetSelected(2, true);   // c
+    m.SetSelected(2, true);  // c
     ASSERT_TRUE(m.InsertPause());
     EXPECT_EQ(m.Names(), (QStringList{"a", "b", "序列动作暂停-", "c", "d", "e"}));
     // The old current item d moved to index 4 and becomes the previous one;
@@ -314,11 +311,11 @@ TEST(ActionModel, InsertingCopiedItemsKeepsTheCurrentAndPreviousItemsOnTheirReco
 {
     CSerialActionModel m;
     FiveDelaysWithDCurrentAndBPrevious(m);
-    m.SetSelected(4, true);   // e
+    m.SetSelected(4, true);  // e
     m.CopySelected();
-    m.SetSelected(0, true);   // before a: both d and b move down
+    m.SetSelected(0, true);  // before a: both d and b move down
     ASSERT_EQ(m.InsertCopied(), 1);
-    m.SetSelected(3, true);   // before c (now index 3): d moves, b does not
+    m.SetSelected(3, true);  // before c (now index 3): d moves, b does not
     ASSERT_EQ(m.InsertCopied(), 1);
     EXPECT_EQ(m.Names(), (QStringList{"e", "a", "b", "e", "c", "d", "e"}));
     EXPECT_EQ(NameOf(m, m.CurAction()), QStringLiteral("d"));
@@ -327,7 +324,7 @@ TEST(ActionModel, InsertingCopiedItemsKeepsTheCurrentAndPreviousItemsOnTheirReco
     m.PrevAction()->delay.value = 222;
     EXPECT_EQ(V(m.GetAt(5).delay.value), 444);
     EXPECT_EQ(V(m.GetAt(2).delay.value), 222);
-    EXPECT_EQ(V(m.GetAt(4).delay.value), 30);   // c untouched
+    EXPECT_EQ(V(m.GetAt(4).delay.value), 30);  // c untouched
 }
 
 TEST(ActionModel, RenameReplacesCommasAndLineBreaksAndRefusesAnEmptyName)
@@ -353,4 +350,4 @@ TEST(ActionModel, ReadBackNamesCountPerKind)
     EXPECT_TRUE(ReadBackName(6, 0).isEmpty());
 }
 
-} // namespace
+}  // namespace

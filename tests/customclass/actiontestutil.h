@@ -14,7 +14,6 @@
 #include "serialactionmodel.h"
 #include "zorvrecords.h"
 
-
 inline SynMotion ZeroSyn()
 {
     SynMotion s;
@@ -54,8 +53,7 @@ inline bool SameItem(const SerialAction& a, const SerialAction& b, bool withSync
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
-    case ZORV_ITEM_SELF:
-        return a.self.axis == b.self.axis && SameMotion(a.self.motion, b.self.motion);
+    case ZORV_ITEM_SELF: return a.self.axis == b.self.axis && SameMotion(a.self.motion, b.self.motion);
     case ZORV_ITEM_SYN: {
         for (int i = 0; i < ZORV_AXIS_COUNT; ++i)
             if (!SameMotion(a.syn.motion.axis[i], b.syn.motion.axis[i]))
@@ -67,10 +65,8 @@ inline bool SameItem(const SerialAction& a, const SerialAction& b, bool withSync
         return x.thirdPointX == y.thirdPointX && x.thirdPointY == y.thirdPointY && x.thirdPointType == y.thirdPointType;
     }
     case ZORV_ITEM_PORTOUT:
-    case ZORV_ITEM_DELAY:
-        return a.portOut.value == b.portOut.value;
-    default:
-        return true;
+    case ZORV_ITEM_DELAY: return a.portOut.value == b.portOut.value;
+    default: return true;
     }
 }
 
@@ -78,4 +74,3 @@ inline QByteArray Bytes(const std::string& s)
 {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
-

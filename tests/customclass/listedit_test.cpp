@@ -67,7 +67,7 @@ TEST(ListEdit, ItemsEnteringOneAfterTheOtherAreOnePartHoldingOnlyTheirIds)
     for (int i = 0; i < 100; ++i)
         m.AddPause();
     m.SetJournal(nullptr);
-    ASSERT_EQ(edit.parts.size(), 2u);   // the removal, then one insertion
+    ASSERT_EQ(edit.parts.size(), 2u);  // the removal, then one insertion
     EXPECT_EQ(edit.parts[1].kind, ListEditPart::Kind::Insert);
     EXPECT_EQ(edit.parts[1].positions.size(), 100u);
     EXPECT_TRUE(edit.parts[1].names.isEmpty());
@@ -76,7 +76,7 @@ TEST(ListEdit, ItemsEnteringOneAfterTheOtherAreOnePartHoldingOnlyTheirIds)
 
     ASSERT_TRUE(m.ApplyEdit(edit, true));
     EXPECT_EQ(m.Names(), (QStringList{"d0", "d1", "d2"}));
-    EXPECT_EQ(edit.parts[1].names.size(), 100);   // now held by the edit
+    EXPECT_EQ(edit.parts[1].names.size(), 100);  // now held by the edit
     ASSERT_TRUE(m.ApplyEdit(edit, false));
     EXPECT_EQ(FormatActionsCsv(m), after);
 }
@@ -107,7 +107,7 @@ TEST(ListEdit, AnEditIsRefusedWhenItsItemsAreNotWhereItLeftThem)
     m.SetSelected(1, true);
     ListEdit edit;
     m.SetJournal(&edit);
-    m.InsertPause();   // at 1
+    m.InsertPause();  // at 1
     m.SetJournal(nullptr);
     // Changed without recording: the inserted item is no longer at 1.
     m.AppendRaw(QStringLiteral("x"), MakeBareAction(ZORV_ITEM_RESET));
@@ -130,7 +130,7 @@ TEST(ListEdit, TheClickedItemStaysOnItsRecordAcrossAnUndo)
     m.DeleteSelected();
     m.SetJournal(nullptr);
     m.SetSelected(1, true);
-    ASSERT_TRUE(m.OnLeftButtonUp(1));   // d3, at 1 after the deletion
+    ASSERT_TRUE(m.OnLeftButtonUp(1));  // d3, at 1 after the deletion
     ASSERT_TRUE(m.ApplyEdit(edit, true));
     ASSERT_NE(m.CurAction(), nullptr);
     EXPECT_EQ(m.CurIndex(), 3);

@@ -59,9 +59,9 @@ TEST(AutoSaveProcess, TablesAreLoadedAtStartAndWrittenOnSigterm)
     EXPECT_EQ(Read(actions), header + "wait,3,7\r\nout,2,101\r\n");
     EXPECT_EQ(Read(resets), header + "r,3,42\r\n");
     // No temporary file is left beside them.
-    const QStringList left = QDir(dir.path() + QStringLiteral("/bin/AppInfo"))
-                                 .entryList({QStringLiteral(".SerMotInfo*"), QStringLiteral(".RstSerInfo*")},
-                                            QDir::Files | QDir::Hidden);
+    const QStringList left =
+        QDir(dir.path() + QStringLiteral("/bin/AppInfo"))
+            .entryList({QStringLiteral(".SerMotInfo*"), QStringLiteral(".RstSerInfo*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 

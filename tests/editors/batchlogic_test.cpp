@@ -53,7 +53,8 @@ TEST(BatchRows, HeadersAndWidths)
     EXPECT_EQ(h[2], QStringLiteral("动作类型"));
     EXPECT_EQ(h[3], QStringLiteral("轴1模式"));
     EXPECT_EQ(h[14], QStringLiteral("轴6位置"));
-    EXPECT_EQ(batchedit::Widths(), (std::vector<int>{50, 120, 80, 120, 70, 120, 70, 120, 70, 120, 70, 120, 70, 120, 70}));
+    EXPECT_EQ(batchedit::Widths(),
+              (std::vector<int>{50, 120, 80, 120, 70, 120, 70, 120, 70, 120, 70, 120, 70, 120, 70}));
 }
 
 TEST(BatchRows, AnAllAxesActionShowsEveryPairWithSingleAxisModeNames)
@@ -113,16 +114,18 @@ TEST_P(BatchQualify, SetChangesQualifyingModesOnly)
     ApplyBatch(m, rows, {0}, 3, BatchOp::Set, 100.0f);
     const float t = c.syn ? m.GetAt(0).syn.motion.axis[2].targetPos : m.GetAt(0).self.motion.targetPos;
     EXPECT_EQ(t, c.changes ? 100.0f : 1.0f);
-    EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(3)], c.changes ? QStringLiteral("100.000") : QStringLiteral("1.000"));
+    EXPECT_EQ(rows[0].cells[batchedit::TargetColumn(3)],
+              c.changes ? QStringLiteral("100.000") : QStringLiteral("1.000"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, BatchQualify,
-    ::testing::Values(QualifyCase{true, 0, false}, QualifyCase{true, 1, false}, QualifyCase{true, 2, false},
-                      QualifyCase{true, 3, true}, QualifyCase{true, 4, false}, QualifyCase{true, 5, false},
-                      QualifyCase{true, 6, true}, QualifyCase{true, 7, false}, QualifyCase{true, 8, true},
-                      QualifyCase{false, 0, false}, QualifyCase{false, 1, false}, QualifyCase{false, 2, true},
-                      QualifyCase{false, 3, false}));
+INSTANTIATE_TEST_SUITE_P(Modes, BatchQualify,
+                         ::testing::Values(QualifyCase{true, 0, false}, QualifyCase{true, 1, false},
+                                           QualifyCase{true, 2, false}, QualifyCase{true, 3, true},
+                                           QualifyCase{true, 4, false}, QualifyCase{true, 5, false},
+                                           QualifyCase{true, 6, true}, QualifyCase{true, 7, false},
+                                           QualifyCase{true, 8, true}, QualifyCase{false, 0, false},
+                                           QualifyCase{false, 1, false}, QualifyCase{false, 2, true},
+                                           QualifyCase{false, 3, false}));
 
 TEST(BatchApply, OnlySelectedRowsAndTheMatchingAxisChange)
 {
@@ -135,7 +138,7 @@ TEST(BatchApply, OnlySelectedRowsAndTheMatchingAxisChange)
     EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 7.0f);
     EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 1.0f);
     EXPECT_EQ(V(m.GetAt(2).self.motion.targetPos), 7.0f);
-    EXPECT_EQ(V(m.GetAt(3).self.motion.targetPos), 1.0f);   // axis 2, not axis 1
+    EXPECT_EQ(V(m.GetAt(3).self.motion.targetPos), 1.0f);  // axis 2, not axis 1
     EXPECT_EQ(ApplyBatch(m, rows, {}, 1, BatchOp::Set, 9.0f), 0);
 }
 
@@ -152,8 +155,8 @@ TEST(BatchApply, StaleRowsNeverAddressAnotherAction)
     m.SetSelected(0, true);
     m.InsertSelfMotion(0, Motion(ZORV_SELF_MOVE_TO, 0, 50.0f, 1, 1, 1, 0, 1));
     EXPECT_EQ(ApplyBatch(m, rows, {0, 1}, 1, BatchOp::Add, 1.0f), 1);
-    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 50.0f);   // the inserted one: untouched
-    EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 3.0f);    // "b", through its row
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 50.0f);  // the inserted one: untouched
+    EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 3.0f);   // "b", through its row
 }
 
 TEST(BatchApply, ArithmeticIsInSinglePrecision)
@@ -162,7 +165,7 @@ TEST(BatchApply, ArithmeticIsInSinglePrecision)
     m.AppendRaw(QStringLiteral("a"), MakeSelfAction(0, Motion(ZORV_SELF_MOVE_TO, 0, 16777216.0f, 1, 1, 1, 0, 1)));
     auto rows = BuildBatchRows(m);
     ApplyBatch(m, rows, {0}, 1, BatchOp::Add, 1.0f);
-    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 16777216.0f);   // 2^24 + 1 is not a float
+    EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 16777216.0f);  // 2^24 + 1 is not a float
 }
 
 }  // namespace

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr uint8_t kStatusRead = 0x58;   // ZORV_USB_GetAllStatus
-constexpr uint8_t kActionItem = 0x54;   // ZORV_USB_SetSerialAction
+constexpr uint8_t kStatusRead = 0x58;  // ZORV_USB_GetAllStatus
+constexpr uint8_t kActionItem = 0x54;  // ZORV_USB_SetSerialAction
 constexpr int kDownloadButton = 1115;
 
 // Index in the simulator's log of every OUT packet whose first byte is code.
@@ -102,7 +102,6 @@ private:
     std::atomic<bool> m_linger{false};
 };
 
-
 class EditorDownloadTest : public FrameTest {
 protected:
     void SetUp() override
@@ -117,7 +116,7 @@ protected:
         // ordinary one that a stop request ends.
         frame->Session().Poller().SetSleepFunction([this, &pause](int ms, const std::function<bool()>& stop) {
             if (ms == 100 && m_readFreely)
-                return;   // the next read at once
+                return;  // the next read at once
             if (ms == 100 && m_parkRead) {
                 const unsigned long requests = zorvsim_request_count();
                 m_readParked = true;
@@ -134,7 +133,7 @@ protected:
         frame->OnCommand(res::ID_CONNECT_DEVICE);
         ASSERT_TRUE(frame->Session().IsConnected());
         ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
-        m_boxes.clear();   // "成功启动设备!"
+        m_boxes.clear();  // "成功启动设备!"
         m_editor = frame->ActionOpDlg()->SerActionDlg();
         m_editor->ActionList()->ClearAll();
     }
@@ -218,8 +217,8 @@ TEST_F(EditorDownloadTest, ADownloadWaitsForTheStatusReadUnderWayBeforeItsFirstI
     m_readFreely = true;
     for (int d = 0; d < kDownloads; ++d) {
         zorvsim_log_clear();
-        ASSERT_TRUE(zorvtest::WaitUntil([] { return OutPacketIndexes(kStatusRead).size() >= 2; },
-                                        zorvtest::Events::Process))
+        ASSERT_TRUE(
+            zorvtest::WaitUntil([] { return OutPacketIndexes(kStatusRead).size() >= 2; }, zorvtest::Events::Process))
             << "reading under way again before download " << d;
         m_editor->OnCommand(kDownloadButton);
 
@@ -227,8 +226,8 @@ TEST_F(EditorDownloadTest, ADownloadWaitsForTheStatusReadUnderWayBeforeItsFirstI
         ASSERT_EQ(items.size(), size_t(kItems)) << d;
         for (size_t at : OutPacketIndexes(kStatusRead)) {
             EXPECT_FALSE(at > items.front() && at < items.back())
-                << "download " << d << ": status read at log entry " << at << ", items at " << items.front()
-                << " to " << items.back();
+                << "download " << d << ": status read at log entry " << at << ", items at " << items.front() << " to "
+                << items.back();
         }
     }
     m_readFreely = false;
@@ -240,7 +239,7 @@ TEST_F(EditorDownloadTest, ADownloadWaitsForTheStatusReadUnderWayBeforeItsFirstI
 
 struct FaultCase {
     const char* name;
-    bool unplug;   // otherwise the writes from item k on are refused
+    bool unplug;  // otherwise the writes from item k on are refused
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -290,7 +289,7 @@ TEST_P(EditorDownloadFault, AFailureAfterFourOfTenItemsEndsTheDownloadAsTheOpera
         // Still connected; the status view is refreshed again from new reads.
         const std::vector<size_t> items = OutPacketIndexes(kActionItem);
         ASSERT_FALSE(items.empty());
-        QCoreApplication::processEvents();   // whatever was posted before
+        QCoreApplication::processEvents();  // whatever was posted before
         const int refreshes = m_frame->StatusViewRefreshes();
         ASSERT_TRUE(zorvtest::WaitUntil(
             [&] {

@@ -102,7 +102,7 @@ TEST_F(DownloadProgressTest, PositionRangeAndStep)
     m_dlg->ShowProgress(0, 3);
     EXPECT_EQ(m_dlg->Pos(), 0);
     EXPECT_EQ(m_dlg->ProgressBar()->maximum(), 3);
-    for (int expected : {1, 2, 3, 3}) {   // stops at the top
+    for (int expected : {1, 2, 3, 3}) {  // stops at the top
         m_dlg->StepIt();
         EXPECT_EQ(m_dlg->Pos(), expected);
     }
@@ -110,11 +110,11 @@ TEST_F(DownloadProgressTest, PositionRangeAndStep)
     m_dlg->SetStep(15);
     m_dlg->StepIt();
     EXPECT_EQ(m_dlg->Pos(), 25);
-    m_dlg->SetPos(-4);                   // clamped to the range
+    m_dlg->SetPos(-4);  // clamped to the range
     EXPECT_EQ(m_dlg->Pos(), 10);
     m_dlg->SetPos(999);
     EXPECT_EQ(m_dlg->Pos(), 50);
-    m_dlg->ShowProgress(5, 5);           // an empty range falls back to 0-100
+    m_dlg->ShowProgress(5, 5);  // an empty range falls back to 0-100
     EXPECT_EQ(m_dlg->ProgressBar()->minimum(), 0);
     EXPECT_EQ(m_dlg->ProgressBar()->maximum(), 100);
 }

@@ -116,8 +116,8 @@ TEST_F(EditorTest, RunCommandsSendTheirPackets)
 {
     FillDelays(List(), 6);
     Click(4);
-    editor->OnCommand(33128);   // from the focus item
-    editor->OnCommand(1116);    // from 0
+    editor->OnCommand(33128);  // from the focus item
+    editor->OnCommand(1116);   // from 0
     editor->OnCommand(1118);
     editor->OnCommand(1119);
     editor->OnCommand(1120);
@@ -139,11 +139,11 @@ TEST_F(EditorTest, RunFromSelectionFollowsTheClickedItemAcrossAnInsert)
     FillDelays(List(), 6);
     Click(1);
     Click(4, Qt::ControlModifier);
-    editor->OnCommand(33141);   // a pause before item 1
+    editor->OnCommand(33141);  // a pause before item 1
     editor->OnCommand(33128);
     const auto run = OutPackets(0x55);
     ASSERT_EQ(run.size(), 1u);
-    EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x05, 0x00}));   // d3, now at 5
+    EXPECT_EQ(run[0], (std::vector<uint8_t>{0x55, 0x05, 0x00}));  // d3, now at 5
 }
 
 // Once the list was replaced (a file loaded, the table read back) or items
@@ -163,31 +163,36 @@ TEST_F(EditorTest, RunFromSelectionStartsAtTheFirstItemAfterTheListWasReplacedOr
         ASSERT_TRUE(SaveActionsCsv(m, file).ok());
     }
     CZorvSequenceLink link;
-    DownloadSequence(link, SeqTable::Action, six);   // the controller holds six items
+    DownloadSequence(link, SeqTable::Action, six);  // the controller holds six items
 
     struct Step {
         const char* what;
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"load", [&] {
+        {"load",
+         [&] {
              files.queueAnswer(file);
              editor->OnCommand(1113);
          }},
         {"read back", [&] { editor->OnCommand(32788); }},
-        {"clear", [&] {
+        {"clear",
+         [&] {
              editor->OnCommand(32790);
              FillDelays(List(), 6);
          }},
-        {"delete the clicked item", [&] {
+        {"delete the clicked item",
+         [&] {
              Select(editor, {4});
              editor->OnCommand(33101);
          }},
-        {"delete other items", [&] {
+        {"delete other items",
+         [&] {
              Select(editor, {0, 1});
              editor->OnCommand(33101);
          }},
-        {"Delete key", [&] {
+        {"Delete key",
+         [&] {
              Select(editor, {4});
              List()->setFocus();
              QTest::keyClick(List(), Qt::Key_Delete);
@@ -202,7 +207,7 @@ TEST_F(EditorTest, RunFromSelectionStartsAtTheFirstItemAfterTheListWasReplacedOr
         ASSERT_GE(List()->GetCount(), 4);
         zorvsim_log_clear();
         editor->OnCommand(33128);
-        Click(3);   // the next click counts again
+        Click(3);  // the next click counts again
         editor->OnCommand(33128);
         const auto run = OutPackets(0x55);
         ASSERT_EQ(run.size(), 2u);
@@ -220,7 +225,7 @@ TEST_F(EditorTest, RunDisplayedActionSendsItByKind)
     const auto port = OutPackets(0x59);
     Click(1);
     editor->OnCommand(33140);
-    EXPECT_EQ(OutPackets(0x59).size(), port.size());   // a delay sends nothing
+    EXPECT_EQ(OutPackets(0x59).size(), port.size());  // a delay sends nothing
     ASSERT_FALSE(port.empty());
     EXPECT_EQ(port.back(), (std::vector<uint8_t>{0x59, 0x01, 0x0A}));
 }
@@ -321,8 +326,8 @@ TEST_F(EditorTest, WithNothingSelectedInsertsDoNothingAndInsertCopiedPastesAtThe
         editor->OnCommand(id);
     EXPECT_EQ(List()->GetCount(), 3);
     Select(editor, {0});
-    editor->OnCommand(33108);   // copy
-    editor->OnCommand(33110);   // insert copied, nothing selected now
+    editor->OnCommand(33108);  // copy
+    editor->OnCommand(33110);  // insert copied, nothing selected now
     ASSERT_EQ(List()->GetCount(), 4);
     EXPECT_EQ(List()->Model().GetName(3), QStringLiteral("d0"));
 }
@@ -386,13 +391,14 @@ TEST_F(EditorTest, TheMenusHoldTheirCommandsInOrder)
         return texts;
     };
     QStringList texts = commandTexts(editor);
-    EXPECT_EQ(texts, (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动", "插入轴5运动",
-                                  "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时", "插入复位序列", "插入暂停",
-                                  "清除列表", "删除项", "复制选项", "粘贴到末尾", "插入复制的选项", "执行选择项",
-                                  "从选择项开始执行"}));
+    EXPECT_EQ(texts, (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动",
+                                  "插入轴5运动", "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时",
+                                  "插入复位序列", "插入暂停", "清除列表", "删除项", "复制选项", "粘贴到末尾",
+                                  "插入复制的选项", "执行选择项", "从选择项开始执行"}));
     texts = commandTexts(reset);
-    EXPECT_EQ(texts, (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动", "插入轴5运动",
-                                  "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时", "清除列表", "删除项"}));
+    EXPECT_EQ(texts,
+              (QStringList{"从设备读取", "插入轴1运动", "插入轴2运动", "插入轴3运动", "插入轴4运动", "插入轴5运动",
+                           "插入轴6运动", "插入多轴运动", "插入端口输出", "插入延时", "清除列表", "删除项"}));
     EXPECT_EQ(reset->ContextMenu()->title(), QStringLiteral("复位系列操作"));
 }
 
@@ -481,7 +487,7 @@ TEST_F(EditorTest, Speed70000IsStoredAs4464WhenAnotherItemIsClicked)
     List()->AddDelay(5);
     Click(0);
     ASSERT_TRUE(Panel()->PropertyGrid()->EditText(kSpeed, QStringLiteral("70000")));
-    EXPECT_EQ(V(List()->GetAt(0).self.motion.speed), 1);   // not before the commit
+    EXPECT_EQ(V(List()->GetAt(0).self.motion.speed), 1);  // not before the commit
     Click(1);
     EXPECT_EQ(V(List()->GetAt(0).self.motion.speed), 4464);
 }
@@ -524,7 +530,7 @@ TEST_F(EditorTest, ClearingPort1Of0x0A01Stores0x0A00)
     EXPECT_TRUE(grid->Value(kPort1 + 9).toBool());
     EXPECT_EQ(grid->ValueText(kPortOp), QStringLiteral("或操作"));
     ASSERT_TRUE(grid->SetChecked(kPort1, false));
-    editor->OnCommand(1116);   // "执行" commits first
+    editor->OnCommand(1116);  // "执行" commits first
     EXPECT_EQ(V(List()->GetAt(0).portOut.value), 0x0A00);
 }
 
@@ -565,10 +571,10 @@ TEST_F(EditorTest, TheBindingFollowsItsActionWhenAMotionPageAppendsAndAnInsertHa
     FillDelays(List(), 3);
     Click(2);
     ASSERT_TRUE(Panel()->PropertyGrid()->EditText(kDelay, QStringLiteral("777")));
-    List()->AddSelfMotion(0, Motion(2, 0, 1.0f, 1, 1, 1, 0, 1));   // a motion page's append
+    List()->AddSelfMotion(0, Motion(2, 0, 1.0f, 1, 1, 1, 0, 1));  // a motion page's append
     Select(editor, {0});
     editor->OnCommand(33141);
-    Click(0);   // commits the panel into d2, now at 3
+    Click(0);  // commits the panel into d2, now at 3
     EXPECT_EQ(V(List()->GetAt(3).delay.value), 777);
     EXPECT_EQ(V(List()->GetAt(2).delay.value), 1);
 }
@@ -631,8 +637,8 @@ TEST_F(EditorTest, ARestartRestoresBothTablesFromTheirAutoSaveFiles)
 struct DamagedAutoSave {
     const char* cause;
     SeqTable table;
-    QStringList kept;        // the names in the list after the load
-    const char* what;        // the message's middle part
+    QStringList kept;  // the names in the list after the load
+    const char* what;  // the message's middle part
 };
 
 void PrintTo(const DamagedAutoSave& c, std::ostream* os)
@@ -651,12 +657,12 @@ TEST_P(AutoSaveDamaged, TheFileIsSetAsideUnchangedTheOperatorToldOnceAndNothingW
     const QString file = QFileInfo(path).fileName();
     QByteArray original = ActionsCsvHeader() + "a,3,10\r\nb,3,20\r\n";
     if (cause == QLatin1String("refused line")) {
-        original += "b2,3,2x0\r\nc,3,30\r\n";   // line 4 of 5
+        original += "b2,3,2x0\r\nc,3,30\r\n";  // line 4 of 5
         WriteAll(path, original);
     } else if (cause == QLatin1String("too large")) {
         WriteAll(path, original);
         QFile f(path);
-        ASSERT_TRUE(f.resize(kCsvMaxFileBytes + 1));   // sparse: zeros after the items
+        ASSERT_TRUE(f.resize(kCsvMaxFileBytes + 1));  // sparse: zeros after the items
         original.append(QByteArray(int(kCsvMaxFileBytes + 1 - original.size()), '\0'));
     } else {
         // A folder in the file's place: it opens, and reading it fails.
@@ -670,20 +676,22 @@ TEST_P(AutoSaveDamaged, TheFileIsSetAsideUnchangedTheOperatorToldOnceAndNothingW
     CSeqEditorPage* page = c.table == SeqTable::Reset ? static_cast<CSeqEditorPage*>(reset) : editor;
     EXPECT_EQ(page->ActionList()->Model().Names(), c.kept);
     const QDir appInfo(QFileInfo(path).path());
-    const QStringList asides = appInfo.entryList({file + QStringLiteral(".damaged-*")},
-                                                 QDir::AllEntries | QDir::Hidden | QDir::System);
+    const QStringList asides =
+        appInfo.entryList({file + QStringLiteral(".damaged-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
     ASSERT_EQ(asides.size(), 1) << appInfo.entryList(QDir::AllEntries).join(QLatin1Char(' ')).toStdString();
     const QString aside = appInfo.filePath(asides[0]);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1\\.damaged-\\d{8}-\\d{6}$").arg(QRegularExpression::escape(file)))
-                    .match(asides[0]).hasMatch())
+                    .match(asides[0])
+                    .hasMatch())
         << asides[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
     const QString table = c.table == SeqTable::Reset ? QStringLiteral("复位表") : QStringLiteral("动作表");
     QString what = QString::fromUtf8(c.what);
     what.replace(QStringLiteral("%1"), QString::fromLocal8Bit(std::strerror(EISDIR)));
     ASSERT_EQ(boxes.records().size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(boxes.records()[0].text,
-              QStringLiteral("%1的自动保存文件 %2 %3。原文件已原样保留为 %4，不会被覆盖。").arg(table, path, what, aside));
+    EXPECT_EQ(
+        boxes.records()[0].text,
+        QStringLiteral("%1的自动保存文件 %2 %3。原文件已原样保留为 %4，不会被覆盖。").arg(table, path, what, aside));
     EXPECT_EQ(boxes.records()[0].caption, QStringLiteral("Quintara"));
 
     const QString kept = cause == QLatin1String("unreadable") ? aside + QStringLiteral("/inside.csv") : aside;
@@ -706,14 +714,20 @@ TEST_P(AutoSaveDamaged, TheFileIsSetAsideUnchangedTheOperatorToldOnceAndNothingW
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCause, AutoSaveDamaged,
-    ::testing::Values(
-        DamagedAutoSave{"refused line", SeqTable::Action, {"a", "b"},
-                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
-        DamagedAutoSave{"refused line", SeqTable::Reset, {"a", "b"},
-                        "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
-        DamagedAutoSave{"too large", SeqTable::Action, {}, "过大（33554433 字节；动作列表最多65536项，文件最大32 MB），未读取任何项"},
-        DamagedAutoSave{"unreadable", SeqTable::Reset, {},
-                        "无法读取，文件操作失败的原因是:21（%1），未读取任何项"}),
+    ::testing::Values(DamagedAutoSave{"refused line",
+                                      SeqTable::Action,
+                                      {"a", "b"},
+                                      "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+                      DamagedAutoSave{"refused line",
+                                      SeqTable::Reset,
+                                      {"a", "b"},
+                                      "第4行格式不正确，读取了该行之前的2项，该行及其后的内容未读取"},
+                      DamagedAutoSave{"too large",
+                                      SeqTable::Action,
+                                      {},
+                                      "过大（33554433 字节；动作列表最多65536项，文件最大32 MB），未读取任何项"},
+                      DamagedAutoSave{
+                          "unreadable", SeqTable::Reset, {}, "无法读取，文件操作失败的原因是:21（%1），未读取任何项"}),
     [](const ::testing::TestParamInfo<DamagedAutoSave>& info) {
         QString n = QString::fromLatin1(info.param.cause) +
                     (info.param.table == SeqTable::Reset ? QStringLiteral("Reset") : QStringLiteral("Action"));
@@ -771,12 +785,12 @@ TEST_F(BatchTest, SetChangesQualifyingModesOnly)
     dlg->ListView()->selectRows({0, 1});
     Type(3, "100");
     dlg->Button(3, BatchOp::Set)->click();
-    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[2].targetPos), 100.0f);   // 圆弧移动到
-    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);          // single axis 3, 移动到
+    EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[2].targetPos), 100.0f);  // 圆弧移动到
+    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);         // single axis 3, 移动到
     Type(1, "100");
     dlg->Button(1, BatchOp::Set)->click();
     EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 100.0f);
-    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);          // axis 3 only
+    EXPECT_EQ(V(List()->GetAt(2).self.motion.targetPos), 100.0f);  // axis 3 only
 }
 
 TEST_F(BatchTest, MinusOneShowsTheRangePromptAndChangesNothing)
@@ -807,19 +821,19 @@ TEST_F(BatchTest, SelectedRowsStayMarkedWhileTheFocusIsInABox)
 
 TEST_F(BatchTest, TheBatchResultIsNotOverwrittenByThePanel)
 {
-    Click(1);   // the panel shows the multi-axis action
+    Click(1);  // the panel shows the multi-axis action
     dlg->ListView()->selectRows({0});
     Type(1, "1");
     dlg->Button(1, BatchOp::Add)->click();
     EXPECT_EQ(Panel()->AxisGrid()->text(0, axisgrid::kTarget), QStringLiteral("11.000"));
-    Click(0);   // commits the panel
+    Click(0);  // commits the panel
     EXPECT_EQ(V(List()->GetAt(1).syn.motion.axis[0].targetPos), 11.0f);
 }
 
 TEST_F(BatchTest, RowsFollowTheTableWhileTheDialogIsOpen)
 {
     Select(editor, {0});
-    editor->OnCommand(33101);   // the delay goes
+    editor->OnCommand(33101);  // the delay goes
     ASSERT_EQ(dlg->ListView()->rowCount(), 2);
     EXPECT_EQ(dlg->ListView()->text(0, 0), QStringLiteral("0"));
     List()->AddSelfMotion(0, Motion(ZORV_SELF_MOVE_TO, 0, 1.0f, 1, 1, 1, 0, 1));

@@ -57,7 +57,8 @@ SynMotion Syn(int i)
     SynMotion s;
     std::memset(&s, 0, sizeof s);
     for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
-        s.axis[a] = SelfMotion{uint8_t(a < 2 ? ZORV_SYN_LINE_TO : ZORV_SYN_MOVE_TO), 0, float(i) + a * 0.25f, 100, 100, 200, 0, 1};
+        s.axis[a] = SelfMotion{
+            uint8_t(a < 2 ? ZORV_SYN_LINE_TO : ZORV_SYN_MOVE_TO), 0, float(i) + a * 0.25f, 100, 100, 200, 0, 1};
     s.syncAxisY = 1;
     s.thirdPointX = 12.5f;
     return s;
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(out);
-    QTemporaryDir appFolder;   // auto-save files go nowhere of the operator's
+    QTemporaryDir appFolder;  // auto-save files go nowhere of the operator's
     QDir(appFolder.path()).mkdir(QStringLiteral("AppInfo"));
     plat::SetAppFolderForTesting(appFolder.path());
 
@@ -98,8 +99,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < 1200; ++i) {
         switch (i % 5) {
         case 0: m.AppendRaw(QStringLiteral("序列多轴运动%1").arg(i + 1), MakeSynAction(Syn(i))); break;
-        case 1: m.AppendRaw(QStringLiteral("序列单轴运动%1").arg(i + 1), MakeSelfAction(uint8_t(i % 6), SelfMotion{2, 0, float(i), 100, 100, 300, 0, 1})); break;
-        case 2: m.AppendRaw(QStringLiteral("序列端口输出%1").arg(i + 1), MakeWordAction(ZORV_ITEM_PORTOUT, 0x0A01)); break;
+        case 1:
+            m.AppendRaw(QStringLiteral("序列单轴运动%1").arg(i + 1),
+                        MakeSelfAction(uint8_t(i % 6), SelfMotion{2, 0, float(i), 100, 100, 300, 0, 1}));
+            break;
+        case 2:
+            m.AppendRaw(QStringLiteral("序列端口输出%1").arg(i + 1), MakeWordAction(ZORV_ITEM_PORTOUT, 0x0A01));
+            break;
         case 3: m.AppendRaw(QStringLiteral("序列延时%1").arg(i + 1), MakeWordAction(ZORV_ITEM_DELAY, 500)); break;
         default: m.AppendRaw(QStringLiteral("序列动作暂停%1").arg(i + 1), MakeBareAction(ZORV_ITEM_PAUSE)); break;
         }
@@ -107,7 +113,8 @@ int main(int argc, char** argv)
     editor->ActionList()->Refresh();
     CSerialActionModel& r = reset->ActionList()->Model();
     for (int i = 0; i < 10; ++i)
-        r.AppendRaw(QStringLiteral("序列单轴运动%1").arg(i + 1), MakeSelfAction(uint8_t(i % 6), SelfMotion{3, 0, 0.0f, 100, 100, 100, 0, 0}));
+        r.AppendRaw(QStringLiteral("序列单轴运动%1").arg(i + 1),
+                    MakeSelfAction(uint8_t(i % 6), SelfMotion{3, 0, 0.0f, 100, 100, 100, 0, 0}));
     reset->ActionList()->Refresh();
 
     window.show();

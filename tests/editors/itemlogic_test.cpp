@@ -61,16 +61,24 @@ TEST_P(PanelPerKind, ShowsTheCategoriesItemsGridAndButtonOfTheKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PanelPerKind,
-    ::testing::Values(
-        CategoryCase{MakeSelfAction(2, Motion(1, 0, 1.0f, 1, 2, 3, 4, 1)), {"单轴运动设置"},
-                     {31518, 31500, 31571, 31501, 31502, 31503, 31504, 31505}, false, true},
-        CategoryCase{MakeSynAction(SynXY(0, 1)), {"多轴运动设置", "同步X/Y轴", "圆弧移动第三参数"},
-                     {31560, 31561, 31568, 31569, 31570}, true, true},
-        CategoryCase{MakeWordAction(ZORV_ITEM_PORTOUT, 0x0A01), {"端口输出"},
-                     {31507, 31508, 31509, 31510, 31511, 31512, 31513, 31514, 31515, 31516, 31517}, false, false},
-        CategoryCase{MakeWordAction(ZORV_ITEM_DELAY, 500), {"延时"}, {31506}, false, false},
-        CategoryCase{MakeBareAction(ZORV_ITEM_RESET), {"复位列表"}, {}, false, false},
-        CategoryCase{MakeBareAction(ZORV_ITEM_PAUSE), {"暂停"}, {}, false, false}));
+    ::testing::Values(CategoryCase{MakeSelfAction(2, Motion(1, 0, 1.0f, 1, 2, 3, 4, 1)),
+                                   {"单轴运动设置"},
+                                   {31518, 31500, 31571, 31501, 31502, 31503, 31504, 31505},
+                                   false,
+                                   true},
+                      CategoryCase{MakeSynAction(SynXY(0, 1)),
+                                   {"多轴运动设置", "同步X/Y轴", "圆弧移动第三参数"},
+                                   {31560, 31561, 31568, 31569, 31570},
+                                   true,
+                                   true},
+                      CategoryCase{MakeWordAction(ZORV_ITEM_PORTOUT, 0x0A01),
+                                   {"端口输出"},
+                                   {31507, 31508, 31509, 31510, 31511, 31512, 31513, 31514, 31515, 31516, 31517},
+                                   false,
+                                   false},
+                      CategoryCase{MakeWordAction(ZORV_ITEM_DELAY, 500), {"延时"}, {31506}, false, false},
+                      CategoryCase{MakeBareAction(ZORV_ITEM_RESET), {"复位列表"}, {}, false, false},
+                      CategoryCase{MakeBareAction(ZORV_ITEM_PAUSE), {"暂停"}, {}, false, false}));
 
 TEST(PanelLayoutTexts, CaptionsChoicesAndTheThirdPointNote)
 {
@@ -122,7 +130,7 @@ TEST(ItemPanel, SingleAxisShowsItsValuesAndCommitsSpeedModulo65536)
     EXPECT_EQ(V(s.speed), 4464);
     EXPECT_EQ(V(s.acc), 65535);
     EXPECT_EQ(V(s.dec), 20);
-    EXPECT_EQ(V(s.minSpeed), 44);   // no item, never changed
+    EXPECT_EQ(V(s.minSpeed), 44);  // no item, never changed
     EXPECT_EQ(V(s.targetPos), static_cast<float>(1.0 / 3.0));
     EXPECT_EQ(V(m.GetAt(1).delay.value), 5);
 }
@@ -137,7 +145,7 @@ TEST(ItemPanel, PortOutputShowsBitsAndOperationAndKeepsTheTopBits)
     EXPECT_TRUE(p.Value(kPort1 + 9).toBool());
     for (int k = 1; k < 9; ++k)
         EXPECT_FALSE(p.Value(kPort1 + k).toBool()) << k;
-    EXPECT_EQ(p.Value(kPortOp).toInt(), 2);   // "或操作"
+    EXPECT_EQ(p.Value(kPortOp).toInt(), 2);  // "或操作"
     p.SetValue(kPort1, false);
     ASSERT_TRUE(p.CommitItem(m));
     EXPECT_EQ(V(m.GetAt(0).portOut.value), 0xEA00);
@@ -210,15 +218,15 @@ TEST(ItemPanel, MultiAxisCommitsItemsAndGridRows)
 TEST(ItemPanel, NumbersBeyondTheFloatRangeSaturateAndTheTableRoundTrips)
 {
     struct Case {
-        std::string text;   // as typed into "目标位置" of the axis grid
-        double value;       // the same number as the property grid holds it
+        std::string text;  // as typed into "目标位置" of the axis grid
+        double value;      // the same number as the property grid holds it
         float stored;
     };
     const Case cases[] = {
         {"1e39", 1e39, FLT_MAX},
         {std::string(40, '9'), 9.999999999999999e39, FLT_MAX},
         {"-1e39", -1e39, -FLT_MAX},
-        {"1e400", DBL_MAX, FLT_MAX},   // what the property grid makes of it
+        {"1e400", DBL_MAX, FLT_MAX},  // what the property grid makes of it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -228,11 +236,11 @@ TEST(ItemPanel, NumbersBeyondTheFloatRangeSaturateAndTheTableRoundTrips)
         m.AppendRaw(QStringLiteral("c"), MakeWordAction(ZORV_ITEM_DELAY, 9));
         CActionItemLogic p;
         ASSERT_TRUE(p.ShowItem(m, m.IdAt(0)));
-        p.SetValue(kTarget, c.value);                        // "步进值"
+        p.SetValue(kTarget, c.value);  // "步进值"
         ASSERT_TRUE(p.CommitItem(m));
         ASSERT_TRUE(p.ShowItem(m, m.IdAt(1)));
-        p.SetGridText(m, 3, axisgrid::kTarget, QString::fromStdString(c.text));   // "目标位置"
-        p.SetValue(kThirdX, c.value);                        // the third point
+        p.SetGridText(m, 3, axisgrid::kTarget, QString::fromStdString(c.text));  // "目标位置"
+        p.SetValue(kThirdX, c.value);                                            // the third point
         p.SetValue(kThirdY, -c.value);
         ASSERT_TRUE(p.CommitItem(m));
 
@@ -294,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(XAxis0YAxis1, ModeRule,
                          ::testing::Values(ModeRuleCase{3, "圆弧移动到", "无运动"}, ModeRuleCase{3, "移动到", "移动到"},
                                            ModeRuleCase{1, "直线移动到", "直线移动到"},
                                            ModeRuleCase{0, "圆弧移动距离", "圆弧移动距离"},
-                                           ModeRuleCase{5, "直线移动距离", "无运动"},
-                                           ModeRuleCase{4, "复位", "复位"}));
+                                           ModeRuleCase{5, "直线移动距离", "无运动"}, ModeRuleCase{4, "复位", "复位"}));
 
 TEST(ItemPanel, ModeRuleCountsAChangedSyncAxisOnlyAfterCommit)
 {
@@ -318,7 +325,7 @@ TEST(ItemPanel, TakeReadPositionsOnMultiAxisRefreshesTargetsOnly)
     m.AppendRaw(QStringLiteral("s"), MakeSynAction(s));
     CActionItemLogic p;
     p.ShowItem(m, m.IdAt(0));
-    p.SetValue(kSyncY, 5);   // committed first
+    p.SetValue(kSyncY, 5);  // committed first
     const std::array<float, 6> pos{1.5f, -2.25f, 3.0f, 4.0f, 5.0f, 6.125f};
     ASSERT_TRUE(p.TakeReadPositions(m, pos));
     const SynMotion& r = m.GetAt(0).syn.motion;
@@ -342,13 +349,13 @@ TEST(ItemPanel, TakeReadPositionsOnSingleAxisTakesItsAxisAndNothingBeyondSix)
     p.ShowItem(m, m.IdAt(0));
     ASSERT_TRUE(p.TakeReadPositions(m, pos));
     EXPECT_EQ(V(m.GetAt(0).self.motion.targetPos), 5.5f);
-    EXPECT_EQ(m.GetAt(0).self.motion.valueType, 1);   // unchanged
+    EXPECT_EQ(m.GetAt(0).self.motion.valueType, 1);  // unchanged
     EXPECT_DOUBLE_EQ(p.Value(kTarget).toDouble(), 5.5);
 
     p.ShowItem(m, m.IdAt(1));
     EXPECT_FALSE(p.TakeReadPositions(m, pos));
     EXPECT_EQ(V(m.GetAt(1).self.motion.targetPos), 9.0f);
-    EXPECT_EQ(m.GetAt(1).self.axis, 6);   // the commit keeps the axis it has no choice for
+    EXPECT_EQ(m.GetAt(1).self.axis, 6);  // the commit keeps the axis it has no choice for
 
     p.ShowItem(m, m.IdAt(2));
     EXPECT_FALSE(p.TakeReadPositions(m, pos));
@@ -362,10 +369,10 @@ TEST(ItemPanel, BindingFollowsTheActionAcrossInsertsAppendsAndPastes)
     m.AddDelay(200);
     m.AddDelay(300);
     CActionItemLogic p;
-    p.ShowItem(m, m.IdAt(1));   // the 200 ms delay
+    p.ShowItem(m, m.IdAt(1));  // the 200 ms delay
     m.SetSelected(0, true);
-    m.InsertPause();            // before it
-    m.AddPause();               // after it
+    m.InsertPause();  // before it
+    m.AddPause();     // after it
     m.CopySelected();
     m.SetSelected(0, true);
     m.InsertCopied();
@@ -395,7 +402,7 @@ TEST(ItemPanel, NothingIsWrittenAfterEndBindingOrWhenTheActionLeftTheList)
     EXPECT_FALSE(p.IsBound());
     EXPECT_FALSE(p.CommitItem(m));
     EXPECT_EQ(V(m.GetAt(0).delay.value), 100);
-    EXPECT_EQ(p.ShownKind(), ZORV_ITEM_DELAY);   // the panel keeps what it shows
+    EXPECT_EQ(p.ShownKind(), ZORV_ITEM_DELAY);  // the panel keeps what it shows
 
     p.ShowItem(m, m.IdAt(0));
     p.SetValue(kDelay, qlonglong(5));

@@ -50,7 +50,7 @@ TEST_F(ListBehaviour, TheCaretFollowsItsItemAcrossAnInsertAndARebuildButNotADele
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Center(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, Center(3));
     ASSERT_EQ(list->currentRow(), 3);
-    list->InsertPause();   // before item 1
+    list->InsertPause();  // before item 1
     EXPECT_EQ(list->currentRow(), 4);
     EXPECT_EQ(list->item(4)->text(), QStringLiteral("序列延时4"));
     EXPECT_EQ(list->Model().GetSelectedIndexes(), (std::vector<int>{2, 4}));

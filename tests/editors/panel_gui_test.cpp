@@ -48,7 +48,7 @@ TEST_F(PanelTest, KindsShowTheirGridsAndButton)
 {
     SynMotion s = ZeroSyn();
     s.axis[4] = Motion(ZORV_SYN_ARC_TO, 1, 2.5f, 10, 20, 30, 0, 0);
-    s.axis[5].mode = 12;   // no entry
+    s.axis[5].mode = 12;  // no entry
     list->AddSynMotion(s);
     list->AddDelay(5);
     ASSERT_TRUE(panel->ShowItem(0));
@@ -249,7 +249,7 @@ TEST_F(BatchDialogTest, RowsFollowTheTableAndKeepTheirSelection)
 {
     dlg->ListView()->selectRows({1});
     list->Model().SetSelected(0, true);
-    list->InsertDelay(7);   // before everything
+    list->InsertDelay(7);  // before everything
     ASSERT_EQ(dlg->ListView()->rowCount(), 2);
     EXPECT_EQ(dlg->ListView()->text(1, 0), QStringLiteral("3"));
     EXPECT_EQ(dlg->ListView()->selectedRows(), QList<int>{1});
@@ -295,8 +295,8 @@ TEST_F(BatchDialogTest, EveryControlIsReachableUnderItsText)
     const auto all = Reachable(dlg);
     int buttons = 0;
     for (const auto& [role, name] : all)
-        if (role == QAccessible::Button &&
-            (name == QStringLiteral("整体减") || name == QStringLiteral("整体加") || name == QStringLiteral("整体设置")))
+        if (role == QAccessible::Button && (name == QStringLiteral("整体减") || name == QStringLiteral("整体加") ||
+                                            name == QStringLiteral("整体设置")))
             ++buttons;
     EXPECT_EQ(buttons, 18);
     for (int k = 1; k <= 6; ++k)

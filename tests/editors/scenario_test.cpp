@@ -54,7 +54,7 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
     // A delay, a pause, an output word.
     window->DelayOpDlg()->DelayEdit()->setText(QStringLiteral("300"));
     window->DelayOpDlg()->AddActionButton()->click();
-    editor->OnCommand(1114);   // "添加暂停"
+    editor->OnCommand(1114);  // "添加暂停"
     window->PortOutOpDlg()->AddActionButton()->click();
 
     ASSERT_EQ(table->GetCount(), 6);
@@ -78,17 +78,18 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
     EXPECT_EQ(pane->RowTexts(0).at(1), QStringLiteral("是"));
     editor->OnCommand(1120);
     // The table runs to its pause item (index 4) and waits there.
-    for (int i = 0; i < 600 && !(zorvsim_sequence_running() == 1 && [] {
-                                  SerMotStatus s;
-                                  zorvsim_get_sermot_status(&s);
-                                  return s.currentItem == 4;
-                              }());
+    for (int i = 0; i < 600 && !(zorvsim_sequence_running() == 1 &&
+                                 [] {
+                                     SerMotStatus s;
+                                     zorvsim_get_sermot_status(&s);
+                                     return s.currentItem == 4;
+                                 }());
          ++i)
         zorvsim_advance_ms(100);
     frame->OnCommand(res::ID_READ_SERMOT_INFO);
     ASSERT_EQ(pane->RowCounter(), 2);
     EXPECT_EQ(pane->RowTexts(1).at(2), QStringLiteral("4"));
-    editor->OnCommand(1120);   // past the pause: the port output, then the end
+    editor->OnCommand(1120);  // past the pause: the port output, then the end
     zorvsim_advance_ms(100);
     EXPECT_EQ(zorvsim_sequence_running(), 0);
     EXPECT_EQ(zorvsim_get_outputs() & 0x3FF, 0);
@@ -96,7 +97,8 @@ TEST_F(Scenario, ComposeDownloadRunPauseContinueReadProgressAndReadBack)
     // Read back: the same items, named by kind.
     editor->OnCommand(32788);
     ASSERT_EQ(table->GetCount(), 6);
-    EXPECT_EQ(table->Model().Names(), (QStringList{"单轴运动0", "单轴运动1", "多轴运动0", "延时0", "暂停0", "端口输出0"}));
+    EXPECT_EQ(table->Model().Names(),
+              (QStringList{"单轴运动0", "单轴运动1", "多轴运动0", "延时0", "暂停0", "端口输出0"}));
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(SameItem(table->GetAt(i), composed[size_t(i)], false)) << i;
     zorvsim_use_manual_clock(0);

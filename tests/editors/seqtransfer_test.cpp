@@ -14,8 +14,7 @@
 namespace {
 
 // A controller table held in memory; queries of index failAt and later fail.
-class ScriptLink : public ISequenceLink
-{
+class ScriptLink : public ISequenceLink {
 public:
     std::vector<SerialAction> table;
     int countResult = 1;
@@ -83,7 +82,7 @@ TEST(Download, AnEmptyListWritesNothing)
 TEST(DownloadTable, AsksForTheCountOnlyOnceEveryItemWasWritten)
 {
     ScriptLink link;
-    link.table.assign(2, MakeWordAction(ZORV_ITEM_DELAY, 1));   // the controller says 2
+    link.table.assign(2, MakeWordAction(ZORV_ITEM_DELAY, 1));  // the controller says 2
     const std::vector<SerialAction> items(3, MakeWordAction(ZORV_ITEM_DELAY, 1));
     std::vector<std::pair<int, int>> progress;
     SeqDownloadOptions o;
@@ -135,12 +134,13 @@ TEST(ReadBack, NamesByKindWithOneCounterPerKind)
     link.table.push_back(MakeWordAction(ZORV_ITEM_PORTOUT, 1));
     link.table.push_back(MakeWordAction(ZORV_ITEM_DELAY, 1));
     link.table.push_back(MakeBareAction(ZORV_ITEM_RESET));
-    link.table.push_back(MakeBareAction(9));   // no name: skipped
+    link.table.push_back(MakeBareAction(9));  // no name: skipped
     link.table.push_back(MakeBareAction(ZORV_ITEM_PAUSE));
     const SeqReadBack r = ReadBackSequence(link, SeqTable::Action);
     EXPECT_TRUE(r.complete());
     EXPECT_EQ(r.count, 9);
-    EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0", "单轴运动1", "暂停0", "端口输出0", "延时0", "复位序列0", "暂停1"}));
+    EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0", "单轴运动1", "暂停0", "端口输出0", "延时0", "复位序列0",
+                                    "暂停1"}));
     ASSERT_EQ(r.actions.size(), 8u);
     EXPECT_TRUE(SameItem(r.actions[2], link.table[2]));
 }
@@ -183,7 +183,7 @@ TEST(ReadBack, StopsAtTheFirstFailedQueryAndKeepsTheItemsBefore)
     EXPECT_TRUE(r.countRead);
     EXPECT_EQ(r.failedIndex, 3);
     EXPECT_EQ(r.names, (QStringList{"单轴运动0", "多轴运动0", "单轴运动1"}));
-    EXPECT_EQ(link.queries, 4);   // nothing asked after the failure
+    EXPECT_EQ(link.queries, 4);  // nothing asked after the failure
     EXPECT_EQ(progress.back(), std::make_pair(3, 6));
 }
 
@@ -283,8 +283,7 @@ TEST_F(SimTransfer, AReadBackWhoseFourthItemGetsNoReplyKeepsThree)
     for (uint16_t i = 0; i < 3; ++i)
         ASSERT_EQ(link.GetItem(SeqTable::Action, i, &a), 1);
     // Now the same through the read-back, with the reply to item 3 missing.
-    class FailFourth : public CZorvSequenceLink
-    {
+    class FailFourth : public CZorvSequenceLink {
     public:
         int GetItem(SeqTable t, uint16_t index, SerialAction* out) override
         {

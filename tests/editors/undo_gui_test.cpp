@@ -44,7 +44,7 @@ public:
     using EditorTest::reset;
     using EditorTest::Select;
 
-    CSeqEditorPage* page = nullptr;   // the page whose table the case changes
+    CSeqEditorPage* page = nullptr;  // the page whose table the case changes
 
     void Prepare(SeqTable table)
     {
@@ -179,11 +179,31 @@ std::vector<UndoCase> Cases()
     std::vector<UndoCase> v = {
         // Appends: the new item is selected after the redo; after the undo
         // nothing, and the panel keeps the action it showed.
-        {"MotionPageAppend", A, "添加多轴运动", [](UndoTest& t) { t.host->actionTable->AddSynMotion(ZeroSyn()); },
-         {}, 0, {6}, 6},
+        {"MotionPageAppend",
+         A,
+         "添加多轴运动",
+         [](UndoTest& t) { t.host->actionTable->AddSynMotion(ZeroSyn()); },
+         {},
+         0,
+         {6},
+         6},
         {"AddPause", A, "添加暂停", cmd(1114), {}, 0, {6}, 6},
-        {"ResetEditorAddToActionTable", A, "添加复位序列", [](UndoTest& t) { t.reset->OnCommand(1118); }, {}, 0, {6}, 6},
-        {"ResetMotionPageAppend", R, "添加延时", [](UndoTest& t) { t.reset->ActionList()->AddDelay(9); }, {}, 0, {4}, 4},
+        {"ResetEditorAddToActionTable",
+         A,
+         "添加复位序列",
+         [](UndoTest& t) { t.reset->OnCommand(1118); },
+         {},
+         0,
+         {6},
+         6},
+        {"ResetMotionPageAppend",
+         R,
+         "添加延时",
+         [](UndoTest& t) { t.reset->ActionList()->AddDelay(9); },
+         {},
+         0,
+         {4},
+         4},
         // Inserts before the first selected row.
         {"InsertAxis1", A, "插入轴1运动", selectThen({2, 4}, 33111), {}, 0, {2}, 2},
         {"InsertAxis6", A, "插入轴6运动", selectThen({5}, 33116), {}, 0, {5}, 5},
@@ -199,7 +219,9 @@ std::vector<UndoCase> Cases()
         // Deletes: the items come back selected and the first is shown; the
         // redo takes them out again, and the panel with them.
         {"DeleteMenu", A, "删除项", selectThen({1, 3, 4}, 33101), {1, 3, 4}, 1, {}, -1},
-        {"DeleteKey", A, "删除项",
+        {"DeleteKey",
+         A,
+         "删除项",
          [](UndoTest& t) {
              CSerialActionModel& m = t.page->ActionList()->Model();
              m.SetSelected(0, false);
@@ -208,52 +230,95 @@ std::vector<UndoCase> Cases()
              t.page->ActionList()->Refresh();
              QTest::keyClick(t.page->ActionList(), Qt::Key_Delete);
          },
-         {2, 5}, 2, {}, -1},
+         {2, 5},
+         2,
+         {},
+         -1},
         {"ResetDelete", R, "删除项", selectThen({0, 3}, 33119), {0, 3}, 0, {}, -1},
         {"Clear", A, "清除列表", cmd(32790), {0, 1, 2, 3, 4, 5}, 0, {}, -1},
         {"ResetClear", R, "清除列表", cmd(32791), {0, 1, 2, 3}, 0, {}, -1},
         // Copies pasted at the end and inserted.
-        {"PasteAtEnd", A, "粘贴到末尾",
+        {"PasteAtEnd",
+         A,
+         "粘贴到末尾",
          [](UndoTest& t) {
              t.Select(t.editor, {1, 2});
              t.editor->OnCommand(33108);
              t.editor->OnCommand(33109);
          },
-         {}, 0, {6, 7}, 6},
-        {"InsertCopied", A, "插入复制的选项",
+         {},
+         0,
+         {6, 7},
+         6},
+        {"InsertCopied",
+         A,
+         "插入复制的选项",
          [](UndoTest& t) {
              t.Select(t.editor, {4, 5});
              t.editor->OnCommand(33108);
              t.Select(t.editor, {1});
              t.editor->OnCommand(33110);
          },
-         {}, 0, {1, 2}, 1},
+         {},
+         0,
+         {1, 2},
+         1},
         // Rename in place (what the in-place editor does when it closes).
-        {"Rename", A, "重命名", [](UndoTest& t) { t.List()->item(2)->setText(QStringLiteral("改名")); }, {2}, 2, {2}, 2},
-        {"ResetRename", R, "重命名",
-         [](UndoTest& t) { t.reset->ActionList()->item(3)->setText(QStringLiteral("延时x")); }, {3}, 3, {3}, 3},
+        {"Rename",
+         A,
+         "重命名",
+         [](UndoTest& t) { t.List()->item(2)->setText(QStringLiteral("改名")); },
+         {2},
+         2,
+         {2},
+         2},
+        {"ResetRename",
+         R,
+         "重命名",
+         [](UndoTest& t) { t.reset->ActionList()->item(3)->setText(QStringLiteral("延时x")); },
+         {3},
+         3,
+         {3},
+         3},
         // The panel's committed edit: one step when another item is clicked.
-        {"PanelCommit", A, "编辑项",
+        {"PanelCommit",
+         A,
+         "编辑项",
          [](UndoTest& t) {
              ASSERT_TRUE(t.Panel()->PropertyGrid()->EditText(panelid::kSpeed, QStringLiteral("70")));
              t.Click(1);
          },
-         {0}, 0, {0}, 0},
-        {"ResetPanelCommit", R, "编辑项",
+         {0},
+         0,
+         {0},
+         0},
+        {"ResetPanelCommit",
+         R,
+         "编辑项",
          [](UndoTest& t) {
              ASSERT_TRUE(t.reset->ItemPanel()->PropertyGrid()->EditText(panelid::kTarget, QStringLiteral("3.5")));
              t.Click(t.reset, 2);
          },
-         {0}, 0, {0}, 0},
-        {"ReadPositions", A, "获取读取的位置",
+         {0},
+         0,
+         {0},
+         0},
+        {"ReadPositions",
+         A,
+         "获取读取的位置",
          [](UndoTest& t) {
              t.Click(1);
              t.host->positions = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f};
              t.editor->OnCommand(1123);
          },
-         {1}, 1, {1}, 1},
+         {1},
+         1,
+         {1},
+         1},
         // A batch operation: "整体加" of axis 6 on the multi-axis row.
-        {"Batch", A, "轴6整体加",
+        {"Batch",
+         A,
+         "轴6整体加",
          [](UndoTest& t) {
              t.editor->OnCommand(1121);
              CSerActOverallEditDlg* dlg = t.editor->BatchEditDlg();
@@ -261,17 +326,27 @@ std::vector<UndoCase> Cases()
              dlg->ValueEdit(6)->setText(QStringLiteral("2"));
              ASSERT_EQ(dlg->RunBatch(6, BatchOp::Add), 1);
          },
-         {1}, 1, {1}, 1},
+         {1},
+         1,
+         {1},
+         1},
         // Files: the loaded items replace the table; the undo brings the old
         // ones back, all selected.
-        {"LoadFile", A, "导入数据",
+        {"LoadFile",
+         A,
+         "导入数据",
          [](UndoTest& t) {
              QTemporaryDir dir;
              t.files.queueAnswer(t.SaveTo(dir, {"x", "y"}));
              t.editor->OnCommand(1113);
          },
-         {0, 1, 2, 3, 4, 5}, 0, {0, 1}, 0},
-        {"LoadOldFile", A, "导入旧版数据",
+         {0, 1, 2, 3, 4, 5},
+         0,
+         {0, 1},
+         0},
+        {"LoadOldFile",
+         A,
+         "导入旧版数据",
          [](UndoTest& t) {
              QTemporaryDir dir;
              const QString path = dir.filePath(QStringLiteral("old.csv"));
@@ -282,30 +357,48 @@ std::vector<UndoCase> Cases()
              t.files.queueAnswer(path);
              t.editor->OnCommand(1122);
          },
-         {0, 1, 2, 3, 4, 5}, 0, {0, 1, 2}, 0},
-        {"ResetLoadFile", R, "导入数据",
+         {0, 1, 2, 3, 4, 5},
+         0,
+         {0, 1, 2},
+         0},
+        {"ResetLoadFile",
+         R,
+         "导入数据",
          [](UndoTest& t) {
              QTemporaryDir dir;
              t.files.queueAnswer(t.SaveTo(dir, {"x"}));
              t.reset->OnCommand(1119);
          },
-         {0, 1, 2, 3}, 0, {0}, 0},
+         {0, 1, 2, 3},
+         0,
+         {0},
+         0},
         // Reading back from the (simulated) controller.
-        {"ReadBack", A, "从设备读取",
+        {"ReadBack",
+         A,
+         "从设备读取",
          [](UndoTest& t) {
              CZorvSequenceLink link;
              DownloadSequence(link, SeqTable::Action,
                               {MakeWordAction(ZORV_ITEM_DELAY, 3), MakeBareAction(ZORV_ITEM_PAUSE)});
              t.editor->OnCommand(32788);
          },
-         {0, 1, 2, 3, 4, 5}, 0, {0, 1}, 0},
-        {"ResetReadBack", R, "从设备读取",
+         {0, 1, 2, 3, 4, 5},
+         0,
+         {0, 1},
+         0},
+        {"ResetReadBack",
+         R,
+         "从设备读取",
          [](UndoTest& t) {
              CZorvSequenceLink link;
              DownloadSequence(link, SeqTable::Reset, {MakeWordAction(ZORV_ITEM_DELAY, 3)});
              t.reset->OnCommand(32789);
          },
-         {0, 1, 2, 3}, 0, {0}, 0},
+         {0, 1, 2, 3},
+         0,
+         {0},
+         0},
     };
     return v;
 }
@@ -318,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, UndoCases, ::testing::ValuesIn(Cases()),
 TEST_F(UndoTest, TheHistoryStartsEmptyAfterTheAutoSaveLoadAndClicksAreNoSteps)
 {
     Prepare(SeqTable::Action);
-    DestroyEditors();   // writes the six items into the auto-save file
+    DestroyEditors();  // writes the six items into the auto-save file
     MakeEditors();
     page = editor;
     ASSERT_EQ(List()->GetCount(), 6);
@@ -333,7 +426,7 @@ TEST_F(UndoTest, TheHistoryStartsEmptyAfterTheAutoSaveLoadAndClicksAreNoSteps)
     // Showing actions in the panel, one after the other, changes nothing.
     for (int r : {0, 1, 2, 3, 0})
         Click(r);
-    editor->OnCommand(33108);   // "复制选项" commits the panel
+    editor->OnCommand(33108);  // "复制选项" commits the panel
     EXPECT_EQ(List()->History().Stack()->count(), 0);
 }
 

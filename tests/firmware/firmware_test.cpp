@@ -72,18 +72,16 @@ TEST_P(HexDumpLines, RowCountAndLastLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, HexDumpLines,
-    ::testing::Values(
-        LineCase{0, 0, "", ""},
-        LineCase{1, 1, "00000000", "00 "},
-        LineCase{15, 1, "00000000", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E "},
-        LineCase{16, 1, "00000000", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
-        LineCase{17, 2, "00000010", "10 "},
-        // The grid of a 100-byte image: header and 7 lines, the last one at
-        // 0x60 with four bytes, each followed by a blank.
-        LineCase{100, 7, "00000060", "60 61 62 63 "},
-        LineCase{112, 7, "00000060", "60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F"},
-        LineCase{113, 8, "00000070", "70 "},
-        LineCase{4096, 256, "00000FF0", "F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF"}));
+    ::testing::Values(LineCase{0, 0, "", ""}, LineCase{1, 1, "00000000", "00 "},
+                      LineCase{15, 1, "00000000", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E "},
+                      LineCase{16, 1, "00000000", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
+                      LineCase{17, 2, "00000010", "10 "},
+                      // The grid of a 100-byte image: header and 7 lines, the last one at
+                      // 0x60 with four bytes, each followed by a blank.
+                      LineCase{100, 7, "00000060", "60 61 62 63 "},
+                      LineCase{112, 7, "00000060", "60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F"},
+                      LineCase{113, 8, "00000070", "70 "},
+                      LineCase{4096, 256, "00000FF0", "F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF"}));
 
 TEST(HexDumpModel, FullLinesHaveNoTrailingBlankAndBytesAreUnsigned)
 {
@@ -125,7 +123,7 @@ TEST(HexDumpModel, DisplayOnlyAndNothingOutsideTheImage)
     EXPECT_FALSE(model.data(QModelIndex()).isValid());
     EXPECT_FALSE(model.data(cell, Qt::EditRole).isValid());
     EXPECT_FALSE(model.data(cell, Qt::DecorationRole).isValid());
-    EXPECT_EQ(model.rowCount(cell), 0);   // a table: no children
+    EXPECT_EQ(model.rowCount(cell), 0);  // a table: no children
     EXPECT_EQ(CHexDumpModel::LineText(model.Image(), 2), QString());
     EXPECT_EQ(CHexDumpModel::LineText(model.Image(), -1), QString());
 }

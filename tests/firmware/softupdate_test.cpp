@@ -23,23 +23,23 @@ namespace {
 class FakeLink : public IFirmwareLink {
 public:
     enum class Fault {
-        Refuse,      // on a frame: a valid reply with status 0
-        Silent,      // on a frame: no reply at all (result 0, reply untouched)
-        Fail,        // close/open return 0; check: absent from this one on
-        Stop         // the engine is asked to stop during this call
+        Refuse,  // on a frame: a valid reply with status 0
+        Silent,  // on a frame: no reply at all (result 0, reply untouched)
+        Fail,    // close/open return 0; check: absent from this one on
+        Stop     // the engine is asked to stop during this call
     };
     struct Rule {
         Fault fault;
-        const char* event;   // "send1".."send5", "check", "close", "open"
-        int occurrence;      // 1 = the first such call
+        const char* event;  // "send1".."send5", "check", "close", "open"
+        int occurrence;     // 1 = the first such call
     };
 
     std::vector<SoftUpdFrame> frames;
     std::vector<int> timeouts;
     std::vector<std::string> calls;
     std::vector<Rule> rules;
-    CSoftUpdateEngine* engine = nullptr;   // for Stop rules
-    int absentChecks[6] = {};   // by the stage last sent: checks that report absent
+    CSoftUpdateEngine* engine = nullptr;  // for Stop rules
+    int absentChecks[6] = {};             // by the stage last sent: checks that report absent
     int checksSeen = 0;
     int closes = 0;
     int opens = 0;
@@ -176,12 +176,12 @@ TEST(SoftUpdate, HundredByteImageGoesAsTwoFramesWithItsChecksum)
     EXPECT_EQ(std::memcmp(h.link.frames[3].data, img.constData() + 56, 44), 0);
     EXPECT_EQ(V(h.link.frames[4].value), 20550u);
     EXPECT_EQ(h.engine.Checksum(), 20550u);
-    EXPECT_EQ(V(h.link.frames[5].value), 0u); // stage 5 carries zeros after its stage byte
+    EXPECT_EQ(V(h.link.frames[5].value), 0u);  // stage 5 carries zeros after its stage byte
     // 1 after the size; 56 * 99 / 100 + 1 = 56 after the first frame.
     EXPECT_EQ(h.progress, (std::vector<int>{1, 56, 100, 100}));
-    EXPECT_EQ(h.texts, (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"),
-                                    QStringLiteral("下载数据"), QStringLiteral("下载校验"),
-                                    QStringLiteral("下载结束，等待复位。")}));
+    EXPECT_EQ(h.texts,
+              (QStringList{QStringLiteral("准备更新软件"), QStringLiteral("软件更新开始"), QStringLiteral("下载数据"),
+                           QStringLiteral("下载校验"), QStringLiteral("下载结束，等待复位。")}));
     EXPECT_EQ(h.link.closes, 2);
     EXPECT_EQ(h.link.opens, 2);
 }
@@ -227,7 +227,7 @@ TEST(SoftUpdate, ChecksumAddsUnsignedBytes)
     EXPECT_EQ(CSoftUpdateEngine::ImageChecksum(large), 1u);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(100, 100), 100);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(56, 100), 56);
-    EXPECT_EQ(CSoftUpdateEngine::DataProgress(1, 100), 1);   // 99 / 100 + 1
+    EXPECT_EQ(CSoftUpdateEngine::DataProgress(1, 100), 1);  // 99 / 100 + 1
     // No wrap for large images: 50 000 000 * 99 overflows 32 bits.
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(50000000u, 100000000u), 50);
     EXPECT_EQ(CSoftUpdateEngine::DataProgress(100000000u, 100000000u), 100);
@@ -272,63 +272,99 @@ TEST_P(EndOfUpdate, FollowsTheStageAndTheFault)
 }
 
 const EndCase kEndCases[] = {
-    {"NoFault", {}, SoftUpdOutcome::Done, 5,
-     "send1 check close open send2 send3*3 send4 send5 check close open"},
+    {"NoFault", {}, SoftUpdOutcome::Done, 5, "send1 check close open send2 send3*3 send4 send5 check close open"},
     // Stage 1: a controller that restarts at once may not answer the prepare
     // frame; it must come back within 100 checks and the link be reopened.
     // One that answers and refuses the stage does not restart: the update
     // ends there, without waiting for it.
-    {"PrepareUnanswered", {{Fault::Silent, "send1", 1}}, SoftUpdOutcome::Done, 5,
+    {"PrepareUnanswered",
+     {{Fault::Silent, "send1", 1}},
+     SoftUpdOutcome::Done,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
     {"PrepareRefused", {{Fault::Refuse, "send1", 1}}, SoftUpdOutcome::Aborted, 1, "send1"},
     {"PrepareNotBack", {{Fault::Fail, "check", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check*100"},
     {"PrepareCloseFails", {{Fault::Fail, "close", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close"},
     {"PrepareOpenFails", {{Fault::Fail, "open", 1}}, SoftUpdOutcome::Aborted, 1, "send1 check close open"},
-    {"PrepareStopWhileWaiting", {{Fault::Fail, "check", 1}, {Fault::Stop, "check", 3}},
-     SoftUpdOutcome::Aborted, 1, "send1 check*3"},
+    {"PrepareStopWhileWaiting",
+     {{Fault::Fail, "check", 1}, {Fault::Stop, "check", 3}},
+     SoftUpdOutcome::Aborted,
+     1,
+     "send1 check*3"},
     // Stage 2: the size.
-    {"BeginRefused", {{Fault::Refuse, "send2", 1}}, SoftUpdOutcome::Aborted, 2,
-     "send1 check close open send2"},
-    {"BeginStopAfterReopen", {{Fault::Stop, "open", 1}}, SoftUpdOutcome::Aborted, 2,
-     "send1 check close open"},
+    {"BeginRefused", {{Fault::Refuse, "send2", 1}}, SoftUpdOutcome::Aborted, 2, "send1 check close open send2"},
+    {"BeginStopAfterReopen", {{Fault::Stop, "open", 1}}, SoftUpdOutcome::Aborted, 2, "send1 check close open"},
     // Stage 3: the data; a stop ends it before the next frame.
-    {"DataRefused", {{Fault::Refuse, "send3", 2}}, SoftUpdOutcome::Aborted, 3,
-     "send1 check close open send2 send3*2"},
-    {"DataStopAfterTheSize", {{Fault::Stop, "send2", 1}}, SoftUpdOutcome::Aborted, 3,
-     "send1 check close open send2"},
-    {"DataStopAfterTheFirstFrame", {{Fault::Stop, "send3", 1}}, SoftUpdOutcome::Aborted, 3,
+    {"DataRefused", {{Fault::Refuse, "send3", 2}}, SoftUpdOutcome::Aborted, 3, "send1 check close open send2 send3*2"},
+    {"DataStopAfterTheSize", {{Fault::Stop, "send2", 1}}, SoftUpdOutcome::Aborted, 3, "send1 check close open send2"},
+    {"DataStopAfterTheFirstFrame",
+     {{Fault::Stop, "send3", 1}},
+     SoftUpdOutcome::Aborted,
+     3,
      "send1 check close open send2 send3"},
     // Stage 4: the checksum.
-    {"VerifyRefused", {{Fault::Refuse, "send4", 1}}, SoftUpdOutcome::Aborted, 4,
+    {"VerifyRefused",
+     {{Fault::Refuse, "send4", 1}},
+     SoftUpdOutcome::Aborted,
+     4,
      "send1 check close open send2 send3*3 send4"},
-    {"VerifyStopAfterTheLastFrame", {{Fault::Stop, "send3", 3}}, SoftUpdOutcome::Aborted, 4,
+    {"VerifyStopAfterTheLastFrame",
+     {{Fault::Stop, "send3", 3}},
+     SoftUpdOutcome::Aborted,
+     4,
      "send1 check close open send2 send3*3"},
     // A stop once the checksum is out: the controller takes the image, so the
     // finish frame still goes, but the link is not reopened.
-    {"VerifyStopWhileTheChecksumIsOut", {{Fault::Stop, "send4", 1}}, SoftUpdOutcome::DoneNoUsb, 5,
+    {"VerifyStopWhileTheChecksumIsOut",
+     {{Fault::Stop, "send4", 1}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
      "send1 check close open send2 send3*3 send4 send5"},
     // Stage 5: a controller that resets at once may not answer the finish
     // frame; it must come back within 70 checks and the link be reopened.
     // One that answers and refuses it stays in its loader: a failed update.
-    {"FinishUnanswered", {{Fault::Silent, "send5", 1}}, SoftUpdOutcome::Done, 5,
+    {"FinishUnanswered",
+     {{Fault::Silent, "send5", 1}},
+     SoftUpdOutcome::Done,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
-    {"FinishRefused", {{Fault::Refuse, "send5", 1}}, SoftUpdOutcome::Aborted, 5,
+    {"FinishRefused",
+     {{Fault::Refuse, "send5", 1}},
+     SoftUpdOutcome::Aborted,
+     5,
      "send1 check close open send2 send3*3 send4 send5"},
     // Stages 2-4 need their reply: none is a failure.
-    {"DataUnanswered", {{Fault::Silent, "send3", 1}}, SoftUpdOutcome::Aborted, 3,
-     "send1 check close open send2 send3"},
-    {"FinishNotBack", {{Fault::Fail, "check", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+    {"DataUnanswered", {{Fault::Silent, "send3", 1}}, SoftUpdOutcome::Aborted, 3, "send1 check close open send2 send3"},
+    {"FinishNotBack",
+     {{Fault::Fail, "check", 2}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check*70"},
-    {"FinishStopWhileWaiting", {{Fault::Fail, "check", 2}, {Fault::Stop, "check", 4}},
-     SoftUpdOutcome::DoneNoUsb, 5, "send1 check close open send2 send3*3 send4 send5 check*3"},
-    {"FinishStopWhileTheFinishIsOut", {{Fault::Stop, "send5", 1}}, SoftUpdOutcome::DoneNoUsb, 5,
+    {"FinishStopWhileWaiting",
+     {{Fault::Fail, "check", 2}, {Fault::Stop, "check", 4}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
+     "send1 check close open send2 send3*3 send4 send5 check*3"},
+    {"FinishStopWhileTheFinishIsOut",
+     {{Fault::Stop, "send5", 1}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
      "send1 check close open send2 send3*3 send4 send5"},
-    {"FinishCloseFails", {{Fault::Fail, "close", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+    {"FinishCloseFails",
+     {{Fault::Fail, "close", 2}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check close"},
-    {"FinishOpenFails", {{Fault::Fail, "open", 2}}, SoftUpdOutcome::DoneNoUsb, 5,
+    {"FinishOpenFails",
+     {{Fault::Fail, "open", 2}},
+     SoftUpdOutcome::DoneNoUsb,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
     // Closed already: a stop only shortens the wait, the link is reopened.
-    {"FinishStopAfterTheClose", {{Fault::Stop, "close", 2}}, SoftUpdOutcome::Done, 5,
+    {"FinishStopAfterTheClose",
+     {{Fault::Stop, "close", 2}},
+     SoftUpdOutcome::Done,
+     5,
      "send1 check close open send2 send3*3 send4 send5 check close open"},
 };
 
@@ -364,4 +400,4 @@ TEST(SoftUpdate, ControllerNeverBackWaitsTheFullLookups)
     EXPECT_EQ(later.sleptMs, 200 + 100 + 200 + 69 * 50);
 }
 
-} // namespace
+}  // namespace

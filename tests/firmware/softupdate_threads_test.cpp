@@ -46,11 +46,11 @@ TEST(SoftUpdateThreads, StopFromAnotherThreadEndsTheWaitAsAborted)
     std::atomic<int> outcome{-1};
     std::thread worker([&] { outcome = static_cast<int>(engine.Run()); });
     EXPECT_TRUE(zorvtest::WaitUntil([&] { return link.checks.load() >= 3; })) << link.checks.load() << " checks";
-    engine.RequestStop();   // also after a failed wait: the worker ends
+    engine.RequestStop();  // also after a failed wait: the worker ends
     worker.join();
     EXPECT_EQ(outcome.load(), static_cast<int>(SoftUpdOutcome::Aborted));
     // The check after the stop request never happened.
     EXPECT_EQ(link.checks.load(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,7 @@ struct SizeCase {
     int size;
     std::vector<uint32_t> offsets;
     std::vector<int> lengths;
-    uint32_t checksum;   // 0 + 1 + … + (size - 1), worked out by hand
+    uint32_t checksum;  // 0 + 1 + … + (size - 1), worked out by hand
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os)
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Images, SoftUpgradeSizes,
 // controller that restarts at once) is no failure.
 struct RefusedCase {
     int stage;
-    std::vector<int> sent;   // stages on the wire
+    std::vector<int> sent;  // stages on the wire
     int progress;
 };
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, SoftUpgradeRefused,
 
 struct LostCase {
     const char* name;
-    bool unplug;   // otherwise the controller is back but cannot be opened
+    bool unplug;  // otherwise the controller is back but cannot be opened
 };
 
 void PrintTo(const LostCase& c, std::ostream* os)
@@ -210,7 +210,7 @@ TEST_F(SoftUpgradeTest, AnEmptyFileShowsOnlyTheHeaderAndIsNotSent)
     EXPECT_TRUE(FirmwareFrames().empty());
     EXPECT_EQ(dlg->StatusText(), QString());
     EXPECT_TRUE(frame->Session().IsConnected());
-    EXPECT_TRUE(PollingRuns(false));   // never stopped
+    EXPECT_TRUE(PollingRuns(false));  // never stopped
     EXPECT_TRUE(m_boxes.records().isEmpty());
 }
 
@@ -322,7 +322,7 @@ TEST_F(SoftUpgradeTest, TheUpdateGoesThroughTheSessionsLink)
 {
     EngineCountingLink link;
     ConnectedFrame(false, &link);
-    ASSERT_EQ(link.opens.load(), 1);   // "连接USB"
+    ASSERT_EQ(link.opens.load(), 1);  // "连接USB"
     Open(WriteImage(QStringLiteral("fw.bin"), Counting(100)));
     zorvsim_log_clear();
     UpdateToTheEnd();
@@ -335,7 +335,7 @@ TEST_F(SoftUpgradeTest, TheUpdateGoesThroughTheSessionsLink)
     EXPECT_EQ(link.closes.load(), 2);
     EXPECT_EQ(link.opens.load(), 3);
     m_dlg.reset();
-    CloseFrame();   // before the link the session uses
+    CloseFrame();  // before the link the session uses
 }
 
 TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
@@ -356,7 +356,7 @@ TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
     dlg->CommandAction(res::ID_SOFTUPD_UPDATE)->trigger();
     EXPECT_EQ(dlg->Image().size(), 1000);
 
-    dlg->reject();   // Escape, or the close button of the shown dialog
+    dlg->reject();  // Escape, or the close button of the shown dialog
     EXPECT_FALSE(dlg->IsUpdating());
     EXPECT_TRUE(PollingRuns(true));
     // The held frame went out; none after it.
@@ -368,7 +368,7 @@ TEST_F(SoftUpgradeTest, ClosingDuringTheDataStageStopsItAndPollsTheOpenLink)
     EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_TRUE(PollingRuns(true));
     m_dlg.reset();
-    CloseFrame();   // before the link the session uses
+    CloseFrame();  // before the link the session uses
 }
 
 TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
@@ -383,7 +383,7 @@ TEST_F(SoftUpgradeTest, DestroyingTheDialogDuringAnUpdateAlsoRestartsPolling)
     EXPECT_TRUE(PollingStopped());
     m_dlg.reset();
     EXPECT_TRUE(PollingRuns(false));
-    CloseFrame();   // before the link the session uses
+    CloseFrame();  // before the link the session uses
 }
 
 }  // namespace

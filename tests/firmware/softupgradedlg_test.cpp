@@ -103,8 +103,7 @@ TEST_F(SoftUpgradeTest, AHundredByteImageShowsTheHeaderAndSevenLines)
     // Eight grid rows: the header row and seven lines of 16 bytes.
     EXPECT_EQ(model->rowCount(), 7);
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("00000000"));
-    EXPECT_EQ(model->index(0, 1).data().toString(),
-              QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"));
     EXPECT_EQ(model->index(6, 0).data().toString(), QStringLiteral("00000060"));
     EXPECT_EQ(model->index(6, 1).data().toString(), QStringLiteral("60 61 62 63 "));
     EXPECT_TRUE(m_boxes.records().isEmpty());
@@ -114,7 +113,6 @@ TEST_F(SoftUpgradeTest, AHundredByteImageShowsTheHeaderAndSevenLines)
     EXPECT_EQ(model->rowCount(), 7);
     EXPECT_EQ(dlg->Image().size(), 100);
 }
-
 
 TEST_F(SoftUpgradeTest, OpenedOverAConnectedFrameConnectUsbIsDisabled)
 {
@@ -146,7 +144,7 @@ TEST_F(SoftUpgradeTest, AnUnreadableFileNamesTheReasonAndKeepsTheImageShown)
     ASSERT_TRUE(QDir().mkdir(folder));
     QFile huge(m_dir.path() + QStringLiteral("/huge.bin"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(4194304 + 5));   // sparse; the loader takes 4194304 bytes at most
+    ASSERT_TRUE(huge.resize(4194304 + 5));  // sparse; the loader takes 4194304 bytes at most
     huge.close();
 
     const struct {

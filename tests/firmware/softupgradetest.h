@@ -26,8 +26,8 @@ struct WireFrame {
     int stage;
     uint32_t value;
     int length;
-    QByteArray data;   // the `length` image bytes
-    QByteArray rest;   // bytes 1-61 of the frame
+    QByteArray data;  // the `length` image bytes
+    QByteArray rest;  // bytes 1-61 of the frame
 };
 
 inline std::vector<WireFrame> FirmwareFrames()
@@ -39,8 +39,8 @@ inline std::vector<WireFrame> FirmwareFrames()
             continue;
         WireFrame f;
         f.stage = t.bytes[1];
-        f.value = uint32_t(t.bytes[2]) | uint32_t(t.bytes[3]) << 8 | uint32_t(t.bytes[4]) << 16 |
-                  uint32_t(t.bytes[5]) << 24;
+        f.value =
+            uint32_t(t.bytes[2]) | uint32_t(t.bytes[3]) << 8 | uint32_t(t.bytes[4]) << 16 | uint32_t(t.bytes[5]) << 24;
         f.length = t.bytes[6];
         f.data = QByteArray(reinterpret_cast<const char*>(t.bytes + 7), qMin(f.length, 56));
         f.rest = QByteArray(reinterpret_cast<const char*>(t.bytes + 2), 61);
@@ -165,14 +165,15 @@ protected:
 
     bool PollingRuns(bool autoRead) const
     {
-        return m_frame->Session().Poller().IsWatchDeviceRunning() && m_frame->Session().Poller().IsReadStatusRunning() == autoRead;
+        return m_frame->Session().Poller().IsWatchDeviceRunning() &&
+               m_frame->Session().Poller().IsReadStatusRunning() == autoRead;
     }
 
     bool PollingStopped() const
     {
-        return !m_frame->Session().Poller().IsWatchDeviceRunning() && !m_frame->Session().Poller().IsReadStatusRunning();
+        return !m_frame->Session().Poller().IsWatchDeviceRunning() &&
+               !m_frame->Session().Poller().IsReadStatusRunning();
     }
 
     std::unique_ptr<CSoftUpgradeDlg> m_dlg;
 };
-

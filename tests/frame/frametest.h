@@ -79,10 +79,7 @@ protected:
         m_session.reset();
     }
 
-    QString AppInfoFile(const QString& name) const
-    {
-        return m_dir.path() + QStringLiteral("/AppInfo/") + name;
-    }
+    QString AppInfoFile(const QString& name) const { return m_dir.path() + QStringLiteral("/AppInfo/") + name; }
 
     // True when every ribbon and quick access control of id is enabled
     // (expected) or every one is disabled (!expected).
@@ -98,10 +95,7 @@ protected:
         return true;
     }
 
-    QString StatusPaneText() const
-    {
-        return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
-    }
+    QString StatusPaneText() const { return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS); }
 
     QTemporaryDir m_dir;
     plat::MessageBoxSpy m_boxes;

@@ -80,7 +80,7 @@ TEST(DevStatusConversion, InputPortsFollowTheirBits)
         {0x0201, {1, 10}},
         {0x0000, {}},
         {0x03FF, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {0xFC10, {5}},   // bits above port 10 are not ports
+        {0xFC10, {5}},  // bits above port 10 are not ports
     };
     for (const auto& c : cases) {
         DevStatus status{};
@@ -129,13 +129,16 @@ TEST(DevStatusConversion, PositionsKeepThePointUnderAGermanLocale)
         GTEST_SKIP() << zorvtest::kNoGermanLocale;
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.03f", double(1.2345f));
-    ASSERT_STREQ(probe, "1,235");   // the locale really bites
+    ASSERT_STREQ(probe, "1,235");  // the locale really bites
 
     DevStatus status{};
     const float positions[ZORV_AXIS_COUNT] = {1.2345f, -0.5f, 1234567.0f, FLT_MAX, -FLT_MAX, 0.0f};
-    const char* texts[ZORV_AXIS_COUNT] = {"1.235", "-0.500", "1234567.000",
+    const char* texts[ZORV_AXIS_COUNT] = {"1.235",
+                                          "-0.500",
+                                          "1234567.000",
                                           "340282346638528859811704183484516925440.000",
-                                          "-340282346638528859811704183484516925440.000", "0.000"};
+                                          "-340282346638528859811704183484516925440.000",
+                                          "0.000"};
     for (int i = 0; i < ZORV_AXIS_COUNT; ++i)
         status.axis[i].position = positions[i];
     DevStatusFields fields;
@@ -223,7 +226,7 @@ TEST(SerMotCsv, HeadingsAndWidthsCoverTwentySevenColumns)
     const QStringList headings = SerMotColumnHeadings();
     ASSERT_EQ(headings.size(), 27);
     EXPECT_EQ(headings.mid(0, 7), (QStringList{"序号", "是否运行", "当前运动序列号", "轴1开始步进位置",
-                                                "轴1开始编码位置", "轴1移动步进值", "轴1移动编码值"}));
+                                               "轴1开始编码位置", "轴1移动步进值", "轴1移动编码值"}));
     EXPECT_EQ(headings.last(), QStringLiteral("轴6移动编码值"));
     const QList<int> widths = SerMotColumnWidths();
     ASSERT_EQ(widths.size(), 27);
@@ -241,26 +244,25 @@ TEST(SerMotCsv, RowTextsShowRunningItemAndSignedCounts)
 
 TEST(SerMotCsv, FileTextIsGbkWithCrLfAndNoBom)
 {
-    const QByteArray header = QStringLiteral(
-        "序号,是否运行,当前运动序列号,"
-        "轴1开始步进位置,轴1开始编码位置,轴1移动步进值,轴1移动编码值,"
-        "轴2开始步进位置,轴2开始编码位置,轴2移动步进值,轴2移动编码值,"
-        "轴3开始步进位置,轴3开始编码位置,轴3移动步进值,轴3移动编码值,"
-        "轴4开始步进位置,轴4开始编码位置,轴4移动步进值,轴4移动编码值,"
-        "轴5开始步进位置,轴5开始编码位置,轴5移动步进值,轴5移动编码值,"
-        "轴6开始步进位置,轴6开始编码位置,轴6移动步进值,轴6移动编码值\r\n").toUtf8();
+    const QByteArray header = QStringLiteral("序号,是否运行,当前运动序列号,"
+                                             "轴1开始步进位置,轴1开始编码位置,轴1移动步进值,轴1移动编码值,"
+                                             "轴2开始步进位置,轴2开始编码位置,轴2移动步进值,轴2移动编码值,"
+                                             "轴3开始步进位置,轴3开始编码位置,轴3移动步进值,轴3移动编码值,"
+                                             "轴4开始步进位置,轴4开始编码位置,轴4移动步进值,轴4移动编码值,"
+                                             "轴5开始步进位置,轴5开始编码位置,轴5移动步进值,轴5移动编码值,"
+                                             "轴6开始步进位置,轴6开始编码位置,轴6移动步进值,轴6移动编码值\r\n")
+                                  .toUtf8();
     // "序号" in GBK is D0 F2 BA C5.
     const QByteArray empty = SerMotCsvBytes({});
     EXPECT_TRUE(empty.startsWith(QByteArray::fromHex("d0f2bac52c")));
     EXPECT_EQ(plat::fromGbk(empty).toUtf8(), header);
 
-    const QList<QStringList> rows{SerMotRowTexts(0, SampleSerMot(1, 2, 100)),
-                                  SerMotRowTexts(1, SampleSerMot(0, 3, 0))};
+    const QList<QStringList> rows{SerMotRowTexts(0, SampleSerMot(1, 2, 100)), SerMotRowTexts(1, SampleSerMot(0, 3, 0))};
     const QByteArray bytes = SerMotCsvBytes(rows);
     const QByteArray expected =
-        header
-        + "0,是,2,100,100,0,0,101,110,-120,7,102,120,-240,14,103,130,-360,21,104,140,-480,28,105,150,-600,35\r\n"
-        + "1,否,3,0,0,0,0,1,10,-120,7,2,20,-240,14,3,30,-360,21,4,40,-480,28,5,50,-600,35\r\n";
+        header +
+        "0,是,2,100,100,0,0,101,110,-120,7,102,120,-240,14,103,130,-360,21,104,140,-480,28,105,150,-600,35\r\n" +
+        "1,否,3,0,0,0,0,1,10,-120,7,2,20,-240,14,3,30,-360,21,4,40,-480,28,5,50,-600,35\r\n";
     EXPECT_EQ(plat::fromGbk(bytes).toUtf8(), expected);
     EXPECT_EQ(bytes.count('\n'), 3);
     EXPECT_EQ(bytes.count('\r'), 3);
@@ -281,15 +283,14 @@ TEST_F(SerMotSave, WritesTheWholeTextAndReplacesAnOldFile)
     int cause = -1;
     EXPECT_EQ(SaveSerMotCsv(path, m_rows, &cause), SerMotSaveResult::Saved);
     EXPECT_EQ(ReadFile(path), SerMotCsvBytes(m_rows));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"info.csv"});   // no temporary left
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"info.csv"});  // no temporary left
 }
 
 TEST_F(SerMotSave, RefusesOtherExtensionsAndFilesHeldOpen)
 {
     int cause = 0;
     for (const char* name : {"info.CSV", "info.txt", "info", "info.csv.bak"}) {
-        EXPECT_EQ(SaveSerMotCsv(Path(QLatin1String(name)), m_rows, &cause),
-                  SerMotSaveResult::WrongExtension) << name;
+        EXPECT_EQ(SaveSerMotCsv(Path(QLatin1String(name)), m_rows, &cause), SerMotSaveResult::WrongExtension) << name;
         EXPECT_FALSE(QFile::exists(Path(QLatin1String(name)))) << name;
     }
     const QString held = Path(QStringLiteral("held.csv"));
@@ -307,8 +308,7 @@ TEST_F(SerMotSave, AFailedWriteGivesTheCauseAndLeavesNoTemporary)
     // rename fails (EISDIR), the cause is the framework's "invalid file".
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.csv")));
     int cause = 0;
-    EXPECT_EQ(SaveSerMotCsv(Path(QStringLiteral("folder.csv")), m_rows, &cause),
-              SerMotSaveResult::WriteFailed);
+    EXPECT_EQ(SaveSerMotCsv(Path(QStringLiteral("folder.csv")), m_rows, &cause), SerMotSaveResult::WriteFailed);
     EXPECT_EQ(cause, 6);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -316,8 +316,7 @@ TEST_F(SerMotSave, AFailedWriteGivesTheCauseAndLeavesNoTemporary)
 TEST_F(SerMotSave, AMissingFolderCreatesNothing)
 {
     int cause = 0;
-    EXPECT_EQ(SaveSerMotCsv(Path(QStringLiteral("no/such/info.csv")), m_rows, &cause),
-              SerMotSaveResult::CannotCreate);
+    EXPECT_EQ(SaveSerMotCsv(Path(QStringLiteral("no/such/info.csv")), m_rows, &cause), SerMotSaveResult::CannotCreate);
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("no"))));
 }
 
@@ -327,14 +326,14 @@ TEST(StoredAutoRead, ReadsOnlyAValidStoredOne)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/MainInfo.ini");
-    EXPECT_EQ(ReadStoredAutoRead(file), 0);   // no file
+    EXPECT_EQ(ReadStoredAutoRead(file), 0);  // no file
     const struct {
         const char* value;
         int expected;
     } cases[] = {
-        {"0101", 1}, {"0000", 0}, {"0202", 0},   // byte 2, checksum right: off
-        {"01FF", 0},                             // checksum wrong
-        {"010101", 0}, {"01", 0}, {"", 0}, {"zz", 0},
+        {"0101", 1},   {"0000", 0}, {"0202", 0},  // byte 2, checksum right: off
+        {"01FF", 0},                              // checksum wrong
+        {"010101", 0}, {"01", 0},   {"", 0},     {"zz", 0},
     };
     for (const auto& c : cases) {
         WriteFile(file, QByteArray("[MainInfo]\r\nMainFrameInfo=") + c.value + "\r\n");
@@ -381,7 +380,7 @@ TEST(Document, OpenAndSaveGoThroughTheDataAndSetTheTitleAndTheRecentList)
     QTemporaryDir dir;
     CQuintaraDoc doc;
     const QString saved = dir.path() + QStringLiteral("/a.zqd");
-    EXPECT_FALSE(doc.OnSaveDocument(saved));   // no data: nothing to save
+    EXPECT_FALSE(doc.OnSaveDocument(saved));  // no data: nothing to save
     EXPECT_TRUE(doc.title().isEmpty());
 
     FakeDocumentData data;
@@ -391,7 +390,7 @@ TEST(Document, OpenAndSaveGoThroughTheDataAndSetTheTitleAndTheRecentList)
     EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));
     data.saveResult = false;
     EXPECT_FALSE(doc.OnSaveDocument(dir.path() + QStringLiteral("/b.zqd")));
-    EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));   // a failed save keeps the name
+    EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));  // a failed save keeps the name
     EXPECT_FALSE(doc.OnOpenDocument(dir.path() + QStringLiteral("/missing.zqd")));
     EXPECT_EQ(doc.title(), QStringLiteral("a.zqd"));
 
@@ -414,7 +413,7 @@ TEST(Document, OpenAndSaveGoThroughTheDataAndSetTheTitleAndTheRecentList)
     ASSERT_EQ(recent.size(), 10);
     EXPECT_EQ(recent.first(), dir.path() + QStringLiteral("/f11.zqd"));
     EXPECT_EQ(recent.last(), dir.path() + QStringLiteral("/f2.zqd"));
-    ASSERT_TRUE(doc.OnOpenDocument(dir.path() + QStringLiteral("/f5.zqd")));   // moves to the front
+    ASSERT_TRUE(doc.OnOpenDocument(dir.path() + QStringLiteral("/f5.zqd")));  // moves to the front
     EXPECT_EQ(CQuintaraDoc::RecentFiles().first(), dir.path() + QStringLiteral("/f5.zqd"));
     EXPECT_EQ(CQuintaraDoc::RecentFiles().count(dir.path() + QStringLiteral("/f5.zqd")), 1);
     doc.SetData(nullptr);
@@ -454,7 +453,7 @@ TEST(SignalCloser, TermIntAndHangUpRunTheCloseActionOnTheEventLoop)
         CSignalCloser closer([&calls] { ++calls; });
         ASSERT_TRUE(closer.isInstalled());
         ASSERT_EQ(std::raise(signalNumber), 0);
-        EXPECT_EQ(calls, 0);   // nothing runs inside the handler
+        EXPECT_EQ(calls, 0);  // nothing runs inside the handler
         EXPECT_TRUE(zorvtest::WaitUntil([&calls] { return calls > 0; }, zorvtest::Events::Process)) << signalNumber;
         EXPECT_EQ(calls, 1) << signalNumber;
     }

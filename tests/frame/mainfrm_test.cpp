@@ -51,12 +51,12 @@ const struct CommandRule {
     bool disconnected;
     bool connected;
 } kCommandRules[] = {
-    {res::ID_CONNECT_DEVICE, true, false},     {res::ID_DISCONNECT_DEVICE, false, true},
-    {res::ID_SET_DRIVER_PARAM, true, true},    {res::ID_STOP_ALL_AXES, false, true},
-    {res::ID_ACTION_OP, true, true},           {res::ID_SET_TRIGGER, false, true},
-    {res::ID_EXEC_RESET_SERIAL, false, true},  {res::ID_READ_ALL_STATUS, false, true},
-    {res::IDC_AUTO_READ, true, true},          {res::ID_READ_VERSION, false, true},
-    {res::ID_READ_SERMOT_INFO, false, true},   {res::ID_SOFT_UPDATE, true, true},
+    {res::ID_CONNECT_DEVICE, true, false},    {res::ID_DISCONNECT_DEVICE, false, true},
+    {res::ID_SET_DRIVER_PARAM, true, true},   {res::ID_STOP_ALL_AXES, false, true},
+    {res::ID_ACTION_OP, true, true},          {res::ID_SET_TRIGGER, false, true},
+    {res::ID_EXEC_RESET_SERIAL, false, true}, {res::ID_READ_ALL_STATUS, false, true},
+    {res::IDC_AUTO_READ, true, true},         {res::ID_READ_VERSION, false, true},
+    {res::ID_READ_SERMOT_INFO, false, true},  {res::ID_SOFT_UPDATE, true, true},
 };
 
 class MainFrameTest : public FrameTest {
@@ -82,10 +82,10 @@ TEST_F(MainFrameTest, ConnectAndDisconnectReportAndSwitchEveryCommand)
     EXPECT_TRUE(frame->Session().IsConnected());
     EXPECT_EQ(zorvsim_open_handles(), 1);
     EXPECT_TRUE(frame->Session().Poller().IsWatchDeviceRunning());
-    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());   // auto read is off
+    EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());  // auto read is off
     ExpectCommands(true);
 
-    frame->Session().ConnectDevice();   // connected already: nothing, no message
+    frame->Session().ConnectDevice();  // connected already: nothing, no message
     EXPECT_EQ(m_boxes.records().size(), 1);
     EXPECT_EQ(zorvsim_open_count(), 1);
 
@@ -100,7 +100,7 @@ TEST_F(MainFrameTest, ConnectAndDisconnectReportAndSwitchEveryCommand)
 TEST_F(MainFrameTest, AFailedConnectLeavesEverythingDisconnected)
 {
     CMainFrame* frame = NewFrame();
-    frame->OnCommand(res::IDC_AUTO_READ);   // even with auto read on
+    frame->OnCommand(res::IDC_AUTO_READ);  // even with auto read on
     zorvsim_set_plugged(0);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     EXPECT_EQ(m_boxes.texts(), QStringList{"无法启动设备!"});
@@ -132,7 +132,7 @@ TEST_F(MainFrameTest, UnpluggingEndsTheConnectionWithoutAMessageBox)
     EXPECT_EQ(zorvsim_open_handles(), 0);
     EXPECT_TRUE(m_boxes.records().isEmpty());
     ExpectCommands(false);
-    EXPECT_TRUE(frame->Session().IsAutoRead());   // the switch survives the loss
+    EXPECT_TRUE(frame->Session().IsAutoRead());  // the switch survives the loss
 
     // Plugged in again, the operator reconnects; both threads run again.
     zorvsim_set_plugged(1);
@@ -154,7 +154,7 @@ TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
     EXPECT_EQ(check->text(), QStringLiteral("自动读取"));
     EXPECT_FALSE(check->isChecked());
 
-    check->click();   // disconnected: only the switch changes
+    check->click();  // disconnected: only the switch changes
     EXPECT_TRUE(frame->Session().IsAutoRead());
     EXPECT_TRUE(check->isChecked());
     EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
@@ -163,7 +163,7 @@ TEST_F(MainFrameTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
     EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= 1; }, zorvtest::Events::Process));
 
-    check->click();   // connected: the read thread stops, the view stays
+    check->click();  // connected: the read thread stops, the view stays
     EXPECT_FALSE(frame->Session().IsAutoRead());
     EXPECT_FALSE(check->isChecked());
     EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
@@ -205,7 +205,7 @@ TEST_F(MainFrameTest, TheAutoReadCheckBoxFollowsAThreadThatCouldNotBeCreated)
     EXPECT_FALSE(frame->Session().Poller().IsReadStatusRunning());
     EXPECT_FALSE(frame->Session().IsAutoRead());
     EXPECT_FALSE(check->isChecked());
-    check->click();   // a second try that works
+    check->click();  // a second try that works
     EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     EXPECT_TRUE(check->isChecked());
 
@@ -236,13 +236,14 @@ TEST_F(MainFrameTest, ThePauseFlagKeepsStatusReadsOffTheWire)
     // Once the read thread has begun a pause cycle, any read it had under
     // way is over; from then on it must stay off the wire.
     const unsigned seen = frame->Session().Poller().PauseCycles();
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Session().Poller().PauseCycles() > seen; }, zorvtest::Events::Process));
+    ASSERT_TRUE(
+        zorvtest::WaitUntil([&] { return frame->Session().Poller().PauseCycles() > seen; }, zorvtest::Events::Process));
     zorvsim_log_clear();
     // The watcher goes on meanwhile: wait for two of its dummy writes and a
     // few more pause cycles of the read thread, whatever their pace.
-    ASSERT_TRUE(zorvtest::WaitUntil([&] {
-        return CountOutPackets(0xFF) >= 2 && frame->Session().Poller().PauseCycles() >= seen + 4;
-    }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil(
+        [&] { return CountOutPackets(0xFF) >= 2 && frame->Session().Poller().PauseCycles() >= seen + 4; },
+        zorvtest::Events::Process));
     EXPECT_EQ(CountOutPackets(0x58), 0);
 
     frame->Session().SetPauseReadStatus(0);
@@ -256,22 +257,19 @@ TEST_F(MainFrameTest, VersionsGoToTheVersionPane)
         const char* text;
     } cases[] = {
         {{2015, 0, 0, 0, 0}, "软件版本V2.1.5 主板版本V0.0.0 驱动板版本V0.0.0 通信板版本V0.0.0"},
-        {{1000, 1000, 1000, 1000, 0},
-         "软件版本V1.0.0 主板版本V1.0.0 驱动板版本V1.0.0 通信板版本V1.0.0"},
+        {{1000, 1000, 1000, 1000, 0}, "软件版本V1.0.0 主板版本V1.0.0 驱动板版本V1.0.0 通信板版本V1.0.0"},
     };
     CMainFrame* frame = NewFrame();
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     for (const auto& c : cases) {
         zorvsim_set_versions(&c.version);
         frame->OnCommand(res::ID_READ_VERSION);
-        EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION),
-                  QString::fromUtf8(c.text));
+        EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION), QString::fromUtf8(c.text));
     }
     // A failed read leaves the pane as it was.
     zorvsim_fail_reads(1, -5);
     frame->OnCommand(res::ID_READ_VERSION);
-    EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION),
-              QString::fromUtf8(cases[1].text));
+    EXPECT_EQ(frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_VERSION), QString::fromUtf8(cases[1].text));
 }
 
 TEST_F(MainFrameTest, ReadOnceShowsTheInputPortsOfTheController)
@@ -301,7 +299,7 @@ TEST_F(MainFrameTest, TheStatusViewShowsEveryAxisField)
     link.SetStatus(status);
     CMainFrame* frame = NewFrame(&link);
     CDevStatusDlg* view = frame->DevStatusDlg();
-    EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("0.0"));   // before any read
+    EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("0.0"));  // before any read
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     frame->OnCommand(res::ID_READ_ALL_STATUS);
     EXPECT_EQ(view->Edit(1012)->text(), QStringLiteral("12.500"));
@@ -329,7 +327,7 @@ TEST_F(MainFrameTest, TheAutoReadSwitchIsStoredAtTheEndAndReadAtTheStart)
     for (int on : {0, 1}) {
         QFile::remove(ini);
         CMainFrame* frame = NewFrame();
-        EXPECT_FALSE(frame->Session().IsAutoRead());   // no file: off
+        EXPECT_FALSE(frame->Session().IsAutoRead());  // no file: off
         if (on)
             frame->OnCommand(res::IDC_AUTO_READ);
         m_frame.reset();
@@ -378,7 +376,7 @@ TEST_F(MainFrameTest, ClosingStoresTheCommandBarsAndTheNextFrameRestoresThem)
     CMainFrame* frame = NewFrame();
     frame->Ribbon()->setCurrentTab(2);
     frame->Ribbon()->setMinimized(true);
-    m_frame.reset();   // destroyed without closing: nothing is stored
+    m_frame.reset();  // destroyed without closing: nothing is stored
     EXPECT_FALSE(QSettings().contains(QStringLiteral("ZORVCommandBars/Ribbon")));
     EXPECT_EQ(NewFrame()->Ribbon()->currentTab(), 0);
 
@@ -409,7 +407,7 @@ TEST_F(MainFrameTest, AFailedCloseKeepsTheConnectionWithTheThreadsStopped)
     EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
     EXPECT_TRUE(ControlsEnabled(res::ID_DISCONNECT_DEVICE, true));
 
-    frame->OnCommand(res::ID_DISCONNECT_DEVICE);   // can be repeated
+    frame->OnCommand(res::ID_DISCONNECT_DEVICE);  // can be repeated
     EXPECT_EQ(m_boxes.texts(), (QStringList{"无法关闭设备!", "成功关闭设备!"}));
     EXPECT_FALSE(frame->Session().IsConnected());
 }
@@ -419,7 +417,7 @@ TEST_F(MainFrameTest, StopAllAndResetSequenceReachTheController)
     CMainFrame* frame = NewFrame();
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     zorvsim_log_clear();
-    frame->StopAllAction()->trigger();   // the one key, F12
+    frame->StopAllAction()->trigger();  // the one key, F12
     EXPECT_EQ(CountOutPackets(0x56), 1);
     frame->OnCommand(res::ID_STOP_ALL_AXES);
     EXPECT_EQ(CountOutPackets(0x56), 2);
@@ -431,7 +429,7 @@ TEST_F(MainFrameTest, StopAllAndResetSequenceReachTheController)
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     zorvsim_log_clear();
-    frame->StopAllAction()->trigger();   // disabled while disconnected
+    frame->StopAllAction()->trigger();  // disabled while disconnected
     EXPECT_EQ(zorvsim_log_count(), 0u);
 }
 
@@ -471,7 +469,7 @@ TEST_F(MainFrameTest, TheSequenceListNumbersClearsAndSavesItsRows)
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes, SerMotCsvBytes(list->AllRows()));
     const QList<QByteArray> lines = bytes.split('\n');
-    ASSERT_EQ(lines.size(), 5);   // header, three rows, nothing after the last CR LF
+    ASSERT_EQ(lines.size(), 5);  // header, three rows, nothing after the last CR LF
     EXPECT_TRUE(lines[1].startsWith("0,") && lines[2].startsWith("1,") && lines[3].startsWith("2,"));
     EXPECT_TRUE(lines[4].isEmpty());
 
@@ -496,7 +494,7 @@ TEST_F(MainFrameTest, TheSequenceListStartsAgainAfterTenThousandAndOneRows)
         list->AddSerMotStatus(status);
     ASSERT_EQ(list->topLevelItemCount(), 10001);
     EXPECT_EQ(list->RowTexts(10000).at(0), QStringLiteral("10000"));
-    list->AddSerMotStatus(status);   // the 10002nd
+    list->AddSerMotStatus(status);  // the 10002nd
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->RowTexts(0).at(0), QStringLiteral("0"));
     EXPECT_EQ(list->RowCounter(), 1);
@@ -530,7 +528,7 @@ TEST_F(MainFrameTest, SavingTheSequenceListRespectsFilesHeldOpen)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 1);
-    EXPECT_FALSE(bytes.contains("轴6移动编码值"));   // GBK, not UTF-8
+    EXPECT_FALSE(bytes.contains("轴6移动编码值"));  // GBK, not UTF-8
     EXPECT_EQ(plat::fromGbk(bytes), SerMotColumnHeadings().join(',') + QStringLiteral("\r\n"));
 }
 
@@ -553,7 +551,7 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
     for (plat::RibbonTab* tab : frame->Ribbon()->tabs())
         tabs << tab->caption();
     EXPECT_EQ(tabs, (QStringList{"主页", "设备信息", "软件下载"}));
-    EXPECT_EQ(frame->Ribbon()->controls(res::ID_CONNECT_DEVICE).size(), 2);   // ribbon + quick access
+    EXPECT_EQ(frame->Ribbon()->controls(res::ID_CONNECT_DEVICE).size(), 2);  // ribbon + quick access
     EXPECT_EQ(frame->Ribbon()->controls(res::ID_EXEC_RESET_SERIAL).size(), 2);
     for (const CommandRule& rule : kCommandRules) {
         for (QAbstractButton* control : frame->Ribbon()->controls(rule.id)) {
@@ -580,7 +578,7 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
         EXPECT_EQ(frame->PaneManager()->isAutoHide(pane), p.autoHide) << p.id;
         if (!p.autoHide) {
             EXPECT_EQ(frame->dockWidgetArea(pane), p.area) << p.id;
-            EXPECT_FALSE(pane->close()) << p.id;   // panes cannot be closed
+            EXPECT_FALSE(pane->close()) << p.id;  // panes cannot be closed
             EXPECT_TRUE(pane->isVisible()) << p.id;
         }
     }
@@ -588,10 +586,10 @@ TEST_F(MainFrameTest, TheWindowHasItsRibbonPanesAndStatusBar)
 
     // The auto-hidden pane opens from its tab with the list in it.
     plat::CDockPane* serMot = frame->PaneManager()->pane(res::IDP_SERMOTINFO);
-    EXPECT_EQ(serMot->widget(), nullptr);   // attached when first opened
+    EXPECT_EQ(serMot->widget(), nullptr);  // attached when first opened
     frame->PaneManager()->expand(serMot);
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return serMot->widget() == frame->SerMotStatPane(); },
-                                    zorvtest::Events::Process));
+    ASSERT_TRUE(
+        zorvtest::WaitUntil([&] { return serMot->widget() == frame->SerMotStatPane(); }, zorvtest::Events::Process));
 
     EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_STATUS), QStringLiteral("状态"));
     EXPECT_EQ(frame->CaptionStatusBar()->paneCaption(res::ID_INDICATOR_VERSION), QStringLiteral("版本信息"));
@@ -624,7 +622,7 @@ TEST_F(MainFrameTest, TheApplicationMenuHoldsTheAboutBox)
     const QList<QPushButton*> buttons = about.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.at(0)->text(), QStringLiteral("确定"));
-    EXPECT_FALSE(about.findChild<QLabel*>()->pixmap().isNull());   // the application icon
+    EXPECT_FALSE(about.findChild<QLabel*>()->pixmap().isNull());  // the application icon
 }
 
 TEST_F(MainFrameTest, CommandsShowTheModelessWindows)
@@ -717,7 +715,7 @@ TEST_F(MainFrameTest, ACommandLineDriverParameterFileOpensInItsWindow)
     records[2].microstepMode = 3;
     records[2].maxTravel = 250.5f;
     records[4].resetSpeed = 1234;
-    records[5].microstepMode = 20;   // loads as 5
+    records[5].microstepMode = 20;  // loads as 5
     const QString given = m_dir.path() + QStringLiteral("/machine.zqddp");
     const QString upper = m_dir.path() + QStringLiteral("/OTHER.ZQDDP");
     ASSERT_TRUE(WriteDrvParamFile(given, records));
@@ -801,8 +799,7 @@ TEST_P(UnattendedCloseTest, SavesThePagesWithoutAPromptKeepingTheStoredValueOfAn
     app.ExitInstance();
 
     SynMotion saved{};
-    ASSERT_TRUE(motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings,
-                                              &saved));
+    ASSERT_TRUE(motionfile::ReadSynMotionInfo(motionfile::SettingsFile(), motionfile::FileKind::Settings, &saved));
     // Copies of the packed record's fields (no reference to a misaligned one).
     const float pointX = saved.thirdPointX;
     const float pointY = saved.thirdPointY;
@@ -866,7 +863,10 @@ TEST(QuintaraAppSignals, TermDismissesAModalWindowAndClosesTheFrame)
         modal.setModal(true);
         QTimer::singleShot(0, &modal, [] { ::raise(SIGTERM); });
         // Never a hung test: without the fix the dialog goes after a while.
-        QTimer::singleShot(30000, &modal, [&] { timedOut = true; modal.accept(); });
+        QTimer::singleShot(30000, &modal, [&] {
+            timedOut = true;
+            modal.accept();
+        });
         result = modal.exec();
         returned = true;
     });

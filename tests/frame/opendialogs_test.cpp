@@ -82,7 +82,7 @@ const OpenCase kOpenCases[] = {
          return f.open(QIODevice::WriteOnly) && f.write(kImage) == kImage.size();
      },
      [](CMainFrame* frame) {
-         auto* dlg = new CSoftUpgradeDlg(frame->Session(), frame);   // the frame's child, gone with it
+         auto* dlg = new CSoftUpgradeDlg(frame->Session(), frame);  // the frame's child, gone with it
          dlg->CommandAction(res::ID_SOFTUPD_OPEN_FILE)->trigger();
      },
      [](CMainFrame* frame) {

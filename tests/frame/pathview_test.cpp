@@ -82,7 +82,7 @@ bool Tinted(const QColor& p, const QColor& c)
     int n = 0;
     for (int i = 0; i < 3; ++i) {
         if (255 - cc[i] < 60)
-            continue;   // too near white to tell
+            continue;  // too near white to tell
         f[n] = double(255 - pc[i]) / double(255 - cc[i]);
         sum += f[n++];
     }
@@ -170,7 +170,8 @@ TEST_F(PathViewTest, TheEditorsItemIsHighlightedAndAClickOnASegmentSelectsItsIte
                      view->Canvas()->mapToGlobal(SquarePixel(CanvasSize(), 100, 50) + QPointF(40, 0)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->Canvas(), &move);
-    QTest::mouseRelease(view->Canvas(), Qt::LeftButton, {}, (SquarePixel(CanvasSize(), 100, 50) + QPointF(40, 0)).toPoint());
+    QTest::mouseRelease(view->Canvas(), Qt::LeftButton, {},
+                        (SquarePixel(CanvasSize(), 100, 50) + QPointF(40, 0)).toPoint());
     EXPECT_EQ(list->Model().CurIndex(), 2);
     img = Picture();
     EXPECT_TRUE(ColourAround(img, SquarePixel(CanvasSize(), 50, 100) + QPointF(40, 0), pathcolors::kHighlight));
@@ -185,7 +186,8 @@ TEST_F(PathViewTest, TheEditorsItemIsHighlightedAndAClickOnASegmentSelectsItsIte
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->Canvas(), &wheel);
     img = Picture();
-    EXPECT_TRUE(ColourAround(img, middle + (SquarePixel(CanvasSize(), 50, 100) - middle) * 0.8, pathcolors::kHighlight));
+    EXPECT_TRUE(
+        ColourAround(img, middle + (SquarePixel(CanvasSize(), 50, 100) - middle) * 0.8, pathcolors::kHighlight));
     EXPECT_FALSE(ColourAround(img, SquarePixel(CanvasSize(), 50, 100), pathcolors::kHighlight));
     view->ResetViewButton()->click();
 }
@@ -197,7 +199,7 @@ TEST_F(PathViewTest, TheLiveMarkerFollowsTheSimulatorThroughARun)
     CPathView* view = frame->PathView();
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     ASSERT_TRUE(frame->Session().IsConnected());
-    ASSERT_EQ(DownloadSequence(frame->Session().SequenceLink(), SeqTable::Action, Square()), 0);   // no failed write
+    ASSERT_EQ(DownloadSequence(frame->Session().SequenceLink(), SeqTable::Action, Square()), 0);  // no failed write
     frame->OnCommand(res::IDC_AUTO_READ);
     ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
     ASSERT_GT(frame->Session().Link().ExcSerailAction(0), 0);
@@ -213,7 +215,8 @@ TEST_F(PathViewTest, TheLiveMarkerFollowsTheSimulatorThroughARun)
         const double x = sim.axis[0].stepPosition / kStepsPerMm, y = sim.axis[1].stepPosition / kStepsPerMm;
         ASSERT_TRUE(zorvtest::WaitUntil(
             [&] {
-                return view->Preview().HasLive() && view->Preview().LiveMm()[0] == x && view->Preview().LiveMm()[1] == y;
+                return view->Preview().HasLive() && view->Preview().LiveMm()[0] == x &&
+                       view->Preview().LiveMm()[1] == y;
             },
             zorvtest::Events::Process))
             << "simulator at " << x << ", " << y << "; marker at " << view->Preview().LiveMm()[0] << ", "
@@ -229,11 +232,12 @@ TEST_F(PathViewTest, TheLiveMarkerFollowsTheSimulatorThroughARun)
         SerMotStatus progress{};
         zorvsim_get_sermot_status(&progress);
         if (progress.running) {
-            EXPECT_EQ(view->Preview().CurrentItem(), int{progress.currentItem});   // a copy: the record is packed
+            EXPECT_EQ(view->Preview().CurrentItem(), int{progress.currentItem});  // a copy: the record is packed
             if (progress.currentItem == 1 && y > 5 && y < 70) {
                 // Ahead of the marker, where the trail has not been yet.
                 sawSecondItem = true;
-                EXPECT_TRUE(ColourAround(Picture(), SquarePixel(CanvasSize(), 100, (y + 100) / 2), pathcolors::kCurrent, 2));
+                EXPECT_TRUE(
+                    ColourAround(Picture(), SquarePixel(CanvasSize(), 100, (y + 100) / 2), pathcolors::kCurrent, 2));
             }
         }
     }
@@ -325,7 +329,7 @@ TEST_F(PathViewTest, ExportWritesTheViewAsSvgAndPng)
     CMainFrame* frame = NewFrameWithTable(Square());
     CPathView* view = frame->PathView();
     const QString svg = m_dir.path() + QStringLiteral("/square.svg");
-    const QString png = m_dir.path() + QStringLiteral("/square");   // the dialog adds ".png"
+    const QString png = m_dir.path() + QStringLiteral("/square");  // the dialog adds ".png"
     m_files.queueAnswer(svg);
     view->ExportSvgButton()->click();
     m_files.queueAnswer(png);
@@ -354,7 +358,8 @@ TEST_F(PathViewTest, ExportWritesTheViewAsSvgAndPng)
     m_files.queueAnswer(m_dir.path() + QStringLiteral("/missing/square.svg"));
     view->ExportSvgButton()->click();
     ASSERT_EQ(m_boxes.records().size(), 1);
-    EXPECT_TRUE(m_boxes.texts().at(0).startsWith(QStringLiteral("无法写入文件 square.svg："))) << m_boxes.texts().at(0).toStdString();
+    EXPECT_TRUE(m_boxes.texts().at(0).startsWith(QStringLiteral("无法写入文件 square.svg：")))
+        << m_boxes.texts().at(0).toStdString();
 }
 
 TEST_F(PathViewTest, AssistiveTechnologyReadsTheViewAndEveryControlByItsText)
@@ -380,8 +385,8 @@ TEST_F(PathViewTest, AssistiveTechnologyReadsTheViewAndEveryControlByItsText)
         << canvas->text(QAccessible::Description).toStdString();
 
     // Every control of the view's bar under the text it shows.
-    for (QToolButton* b : {view->AxesViewButton(), view->ResetViewButton(), view->ExportSvgButton(),
-                           view->ExportPngButton()}) {
+    for (QToolButton* b :
+         {view->AxesViewButton(), view->ResetViewButton(), view->ExportSvgButton(), view->ExportPngButton()}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
         ASSERT_NE(a, nullptr);
         EXPECT_FALSE(b->text().isEmpty());

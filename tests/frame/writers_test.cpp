@@ -56,11 +56,9 @@ namespace {
 
 using plat::SafeWriteStep;
 
-const SafeWriteStep kSteps[] = {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp,
-                                SafeWriteStep::WriteFirstHalf, SafeWriteStep::WriteRest,
-                                SafeWriteStep::Sync,          SafeWriteStep::Close,
-                                SafeWriteStep::Rename,        SafeWriteStep::SyncFolder,
-                                SafeWriteStep::Done};
+const SafeWriteStep kSteps[] = {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp, SafeWriteStep::WriteFirstHalf,
+                                SafeWriteStep::WriteRest,     SafeWriteStep::Sync,       SafeWriteStep::Close,
+                                SafeWriteStep::Rename,        SafeWriteStep::SyncFolder, SafeWriteStep::Done};
 
 // True for the steps after which the new file is in place.
 bool AfterRename(SafeWriteStep step)
@@ -83,7 +81,7 @@ void SomeItems(CSerialActionModel& m)
 
 struct Writer {
     const char* name;
-    const char* file;   // relative to the application folder
+    const char* file;  // relative to the application folder
     // Writes the file as the program does; true when it reports success.
     std::function<bool()> write;
 };

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     if (!language::Install(lang))
         return 1;
     look::AppFolder folder;
-    plat::MessageBoxSpy boxes;   // the connect message needs no answer here
+    plat::MessageBoxSpy boxes;  // the connect message needs no answer here
 
     CDeviceSession session;
     CMainFrame frame(session);
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     });
     shot(QStringLiteral("actionop-4-single"));
     steps.push_back([&] {
-        dlg->SerActionDlg()->OnCommand(1121);   // batch edit
+        dlg->SerActionDlg()->OnCommand(1121);  // batch edit
     });
     shot(QStringLiteral("batch"));
     steps.push_back([&] {

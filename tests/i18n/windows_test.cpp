@@ -56,8 +56,8 @@ QByteArray Joined(const QStringList& lines)
 // Han characters, CJK punctuation and full-width forms.
 bool HasChinese(const QString& text)
 {
-    static const QRegularExpression chinese(
-        QStringLiteral("[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
+    static const QRegularExpression chinese(QStringLiteral(
+        "[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
     return chinese.match(text).hasMatch();
 }
 
@@ -194,25 +194,25 @@ protected:
         // Choices by their code, so the same entries are picked whatever
         // their texts.
         plat::CReportGrid* self = window->SelfMotOpDlg()->Grid();
-        EXPECT_TRUE(self->pickChoice(0, 0, 1));   // move by
-        EXPECT_TRUE(self->pickChoice(0, 1, 1));   // steps
+        EXPECT_TRUE(self->pickChoice(0, 0, 1));  // move by
+        EXPECT_TRUE(self->pickChoice(0, 1, 1));  // steps
         EXPECT_TRUE(self->enterText(0, 2, QStringLiteral("2")));
         EXPECT_TRUE(self->enterText(0, 5, QStringLiteral("800")));
         EXPECT_TRUE(self->pressButton(0, CSelfMotOpDlg::kColAddAction));
-        EXPECT_TRUE(self->pickChoice(2, 0, 2));   // move to
-        EXPECT_TRUE(self->pickChoice(2, 6, 0));   // negative
+        EXPECT_TRUE(self->pickChoice(2, 0, 2));  // move to
+        EXPECT_TRUE(self->pickChoice(2, 6, 0));  // negative
         EXPECT_TRUE(self->enterText(2, 2, QStringLiteral("1.5")));
         EXPECT_TRUE(self->pressButton(2, CSelfMotOpDlg::kColAddReset));
         CMultMotOpDlg* mult = window->MultMotOpDlg();
         for (int row : {0, 1}) {
-            EXPECT_TRUE(mult->Grid()->pickChoice(row, 0, 8));   // arc to
+            EXPECT_TRUE(mult->Grid()->pickChoice(row, 0, 8));  // arc to
             EXPECT_TRUE(mult->Grid()->enterText(row, 2, QStringLiteral("1")));
         }
         mult->Button(res::IDC_MULT_ADD_ACTION)->click();
         mult->Button(res::IDC_MULT_ADD_RESET)->click();
         window->DelayOpDlg()->DelayEdit()->setText(QStringLiteral("300"));
         window->DelayOpDlg()->AddActionButton()->click();
-        window->SerActionDlg()->OnCommand(1114);   // add a pause
+        window->SerActionDlg()->OnCommand(1114);  // add a pause
         window->PortOutOpDlg()->AddActionButton()->click();
         window->PortOutOpDlg()->AddResetButton()->click();
         EXPECT_EQ(window->ActionList()->GetCount(), 5);
@@ -254,8 +254,8 @@ TEST_F(FilesInBothLanguagesTest, EveryFileIsTheSameInEnglishAndInChinese)
     const QMap<QString, QByteArray> chinese = FilesWrittenIn(Language::Chinese);
     const QMap<QString, QByteArray> english = FilesWrittenIn(Language::English);
     // The files the walk expects, each with something in it.
-    for (const char* name : {"composed.csv", "reset.csv", "readback.csv", "progress.csv", "pages.zqd",
-                             "SerMotInfo.csv", "RstSerInfo.csv", "MainInfo.ini"}) {
+    for (const char* name : {"composed.csv", "reset.csv", "readback.csv", "progress.csv", "pages.zqd", "SerMotInfo.csv",
+                             "RstSerInfo.csv", "MainInfo.ini"}) {
         ASSERT_TRUE(chinese.contains(QLatin1String(name))) << name;
         EXPECT_FALSE(chinese.value(QLatin1String(name)).isEmpty()) << name;
     }
@@ -312,12 +312,12 @@ TEST_F(LanguageMenuTest, TheChoiceIsKeptForTheNextStartAndTheOperatorIsTold)
     EXPECT_EQ(entries.last()->menu(), menu);
     const QList<QAction*> choices = menu->actions();
     ASSERT_EQ(choices.size(), 2);
-    EXPECT_TRUE(choices[0]->isChecked());   // 中文
+    EXPECT_TRUE(choices[0]->isChecked());  // 中文
 
-    choices[1]->trigger();   // English
+    choices[1]->trigger();  // English
     EXPECT_EQ(language::ReadStored(file), Language::English);
-    EXPECT_TRUE(plat::GetPrivateProfileString(QStringLiteral("MainInfo"), QStringLiteral("Language"), QString(), file)
-                == QLatin1String("en"));
+    EXPECT_TRUE(plat::GetPrivateProfileString(QStringLiteral("MainInfo"), QStringLiteral("Language"), QString(),
+                                              file) == QLatin1String("en"));
     ASSERT_EQ(m_boxes.texts(), QStringList{QStringLiteral("下次启动程序时界面将显示为英文。")});
     // The windows made from now on (the next start) are in English.
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora——外部驱动器"));
@@ -328,7 +328,8 @@ TEST_F(LanguageMenuTest, TheChoiceIsKeptForTheNextStartAndTheOperatorIsTold)
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Velmora - External Driver"));
         EXPECT_TRUE(frame->LanguageMenu()->actions()[1]->isChecked());
         frame->LanguageMenu()->actions()[0]->trigger();
-        EXPECT_EQ(m_boxes.texts().last(), QStringLiteral("The windows will be in Chinese from the next start of the program."));
+        EXPECT_EQ(m_boxes.texts().last(),
+                  QStringLiteral("The windows will be in Chinese from the next start of the program."));
         CloseFrame();
     }
     EXPECT_EQ(language::ReadStored(file), Language::Chinese);

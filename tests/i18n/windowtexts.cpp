@@ -209,8 +209,8 @@ QList<WindowText> WalkProgram(CMainFrame* frame, plat::MessageBoxSpy& boxes, pla
         Settle();
         take(op);
     }
-    for (CSeqEditorPage* editor : {static_cast<CSeqEditorPage*>(op->SerActionDlg()),
-                                   static_cast<CSeqEditorPage*>(op->RstSerActDlg())}) {
+    for (CSeqEditorPage* editor :
+         {static_cast<CSeqEditorPage*>(op->SerActionDlg()), static_cast<CSeqEditorPage*>(op->RstSerActDlg())}) {
         op->TabCtrl()->setCurrentWidget(editor);
         for (int i = 0; i < editor->ActionList()->GetCount(); ++i) {
             editor->ItemPanel()->ShowItem(i);
@@ -231,7 +231,7 @@ QList<WindowText> WalkProgram(CMainFrame* frame, plat::MessageBoxSpy& boxes, pla
     op->DelayOpDlg()->DelayEdit()->setText(QStringLiteral("x"));
     op->SerActionDlg()->OnCommand(33103);
     op->DelayOpDlg()->DelayEdit()->setText(QStringLiteral("100"));
-    op->SerActionDlg()->OnCommand(1121);   // the batch edit dialog
+    op->SerActionDlg()->OnCommand(1121);  // the batch edit dialog
     Settle();
     take(op->SerActionDlg()->BatchEditDlg());
     op->SerActionDlg()->BatchEditDlg()->hide();
@@ -285,8 +285,7 @@ QList<WindowText> WalkProgram(CMainFrame* frame, plat::MessageBoxSpy& boxes, pla
     for (const plat::MessageBoxRecord& r : boxes.records()) {
         add("MessageBox", r.text);
         add("MessageBox", r.caption);
-        const plat::detail::BuiltMessageBox built =
-            plat::detail::BuildMessageBox(frame, r.text, r.caption, r.type);
+        const plat::detail::BuiltMessageBox built = plat::detail::BuildMessageBox(frame, r.text, r.caption, r.type);
         for (const auto& answer : built.answers)
             add("MessageBox", answer.first->text());
     }

@@ -24,14 +24,14 @@ protected:
         ASSERT_TRUE(s_dir->isValid());
         const RunResult arch = RunCommand(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
         ASSERT_TRUE(arch.Ok()) << arch.Describe();
-        s_deb = new QString(s_dir->path() + QStringLiteral("/out/quintara_2.0.1_")
-                            + QString::fromLatin1(arch.out.trimmed()) + QStringLiteral(".deb"));
+        s_deb = new QString(s_dir->path() + QStringLiteral("/out/quintara_2.0.1_") +
+                            QString::fromLatin1(arch.out.trimmed()) + QStringLiteral(".deb"));
         // The package goes to the test's own folder, not into the build.
-        s_cpack = new RunResult(RunCommand(QStringLiteral(ZORV_CPACK_COMMAND),
-                                    {QStringLiteral("--config"), QStringLiteral(ZORV_BINARY_DIR "/CPackConfig.cmake"),
-                                     QStringLiteral("-G"), QStringLiteral("DEB"),
-                                     QStringLiteral("-B"), s_dir->path() + QStringLiteral("/out")},
-                                    CleanEnvironment(), s_dir->path(), 900000));
+        s_cpack = new RunResult(RunCommand(
+            QStringLiteral(ZORV_CPACK_COMMAND),
+            {QStringLiteral("--config"), QStringLiteral(ZORV_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-G"),
+             QStringLiteral("DEB"), QStringLiteral("-B"), s_dir->path() + QStringLiteral("/out")},
+            CleanEnvironment(), s_dir->path(), 900000));
     }
 
     static void TearDownTestSuite()
@@ -113,7 +113,8 @@ TEST_F(DebPackage, AptWouldInstallItWithNothingButWhatThisSystemHas)
 {
     if (!HaveProgram("apt-get"))
         GTEST_SKIP() << "apt-get is missing";
-    const RunResult apt = RunCommand(QStringLiteral("apt-get"), {QStringLiteral("--simulate"), QStringLiteral("install"), *s_deb});
+    const RunResult apt =
+        RunCommand(QStringLiteral("apt-get"), {QStringLiteral("--simulate"), QStringLiteral("install"), *s_deb});
     ASSERT_TRUE(apt.Ok()) << apt.Describe();
     QStringList installs;
     for (const QByteArray& line : apt.out.split('\n')) {
@@ -155,7 +156,7 @@ TEST_F(DebPackage, RefreshesTheLoaderCacheAndTheUdevRulesThroughItsScriptsAndTri
     const struct {
         const char* script;
         const char* action;
-        const char* dpkgRoot;   // nullptr: unset
+        const char* dpkgRoot;  // nullptr: unset
         bool calls;
     } cases[] = {
         {"postinst", "configure", "/srv/image", false},
@@ -172,12 +173,13 @@ TEST_F(DebPackage, RefreshesTheLoaderCacheAndTheUdevRulesThroughItsScriptsAndTri
         env.insert(QStringLiteral("UDEVADM_CALLS"), calls);
         if (c.dpkgRoot)
             env.insert(QStringLiteral("DPKG_ROOT"), QLatin1String(c.dpkgRoot));
-        const RunResult r = RunCommand(control + QLatin1Char('/') + QLatin1String(c.script), {QLatin1String(c.action)}, env);
+        const RunResult r =
+            RunCommand(control + QLatin1Char('/') + QLatin1String(c.script), {QLatin1String(c.action)}, env);
         EXPECT_TRUE(r.Ok()) << r.Describe();
         EXPECT_EQ(QFileInfo::exists(calls), c.calls);
         if (c.calls) {
-            EXPECT_TRUE(ReadFile(calls).contains(
-                "trigger --action=change --subsystem-match=usb --attr-match=idVendor=4152\n"));
+            EXPECT_TRUE(
+                ReadFile(calls).contains("trigger --action=change --subsystem-match=usb --attr-match=idVendor=4152\n"));
         }
     }
 }
@@ -204,7 +206,8 @@ TEST_F(DebPackage, UnpackedProgramsRunFromTheUnpackedTree)
     EXPECT_TRUE(help.out.startsWith("usage: quintara ")) << help.out.constData();
 
     // Stripped, as a package ships them.
-    const RunResult file = RunCommand(QStringLiteral("file"), {QStringLiteral("-b"), root + QStringLiteral("/usr/bin/quintara")});
+    const RunResult file =
+        RunCommand(QStringLiteral("file"), {QStringLiteral("-b"), root + QStringLiteral("/usr/bin/quintara")});
     EXPECT_TRUE(file.out.contains(", stripped")) << file.out.constData();
 }
 
@@ -254,8 +257,9 @@ TEST_F(DebPackage, InstallsIntoAScratchRootAndPurgesWithoutARemainder)
     const RunResult version = RunCommand(bin + QStringLiteral("/zorvctl"), {QStringLiteral("--version")});
     EXPECT_EQ(version.out, QByteArray("zorvctl 2.0.1\n")) << version.Describe();
     ASSERT_TRUE(QDir().mkdir(bin + QStringLiteral("/AppInfo")));
-    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"), QFile::ReadOwner | QFile::ExeOwner |
+                                                                            QFile::ReadGroup | QFile::ExeGroup |
+                                                                            QFile::ReadOther | QFile::ExeOther));
     const QString config = s_dir->path() + QStringLiteral("/scratch-config");
     QProcessEnvironment env = CleanEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
@@ -268,7 +272,8 @@ TEST_F(DebPackage, InstallsIntoAScratchRootAndPurgesWithoutARemainder)
     EXPECT_EQ(ReadFile(config + QStringLiteral("/quintara/AppInfo/MainInfo.ini")),
               QByteArray("[MainInfo]\r\nMainFrameInfo=0000\r\n"));
     EXPECT_TRUE(QDir(bin + QStringLiteral("/AppInfo")).isEmpty());
-    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/AppInfo"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QDir().rmdir(bin + QStringLiteral("/AppInfo")));
 
     const RunResult purge = runDpkg({QStringLiteral("--purge"), QStringLiteral("quintara")});
@@ -286,10 +291,10 @@ TEST_F(DebPackage, LintianFindsNoErrorAndNoWarning)
 {
     if (!HaveProgram("lintian"))
         GTEST_SKIP() << "lintian is missing (scripts/deps.sh installs it)";
-    const RunResult lintian = RunCommand(QStringLiteral("lintian"),
-                                         {QStringLiteral("--display-info"), QStringLiteral("--tag-display-limit"),
-                                          QStringLiteral("0"), *s_deb},
-                                         CleanEnvironment(), QString(), 900000);
+    const RunResult lintian = RunCommand(
+        QStringLiteral("lintian"),
+        {QStringLiteral("--display-info"), QStringLiteral("--tag-display-limit"), QStringLiteral("0"), *s_deb},
+        CleanEnvironment(), QString(), 900000);
     ASSERT_TRUE(lintian.started && lintian.finished) << lintian.Describe();
     QStringList findings;
     for (const QByteArray& line : lintian.out.split('\n')) {

@@ -31,9 +31,9 @@ protected:
     {
         s_dir = new QTemporaryDir();
         ASSERT_TRUE(s_dir->isValid());
-        s_install = new RunResult(RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND),
-                                      {QStringLiteral("--install"), QStringLiteral(ZORV_BINARY_DIR),
-                                       QStringLiteral("--prefix"), Prefix()}));
+        s_install = new RunResult(RunCommand(
+            QStringLiteral(ZORV_CMAKE_COMMAND),
+            {QStringLiteral("--install"), QStringLiteral(ZORV_BINARY_DIR), QStringLiteral("--prefix"), Prefix()}));
     }
 
     static void TearDownTestSuite()
@@ -64,17 +64,20 @@ protected:
     {
         const QString data = s_dir->path() + QStringLiteral("/desktop-data");
         if (!QFileInfo::exists(data)) {
-            const RunResult copy = RunCommand(QStringLiteral("cp"), {QStringLiteral("-a"), Installed(QStringLiteral("{share}")), data});
+            const RunResult copy =
+                RunCommand(QStringLiteral("cp"), {QStringLiteral("-a"), Installed(QStringLiteral("{share}")), data});
             EXPECT_TRUE(copy.Ok()) << copy.Describe();
             const RunResult mime = RunCommand(QStringLiteral("update-mime-database"), {data + QStringLiteral("/mime")});
             EXPECT_TRUE(mime.Ok()) << mime.Describe();
-            const RunResult apps = RunCommand(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+            const RunResult apps =
+                RunCommand(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
             EXPECT_TRUE(apps.Ok()) << apps.Describe();
         }
         QProcessEnvironment env = CleanEnvironment();
         env.insert(QStringLiteral("XDG_DATA_DIRS"), data);
         env.insert(QStringLiteral("XDG_DATA_HOME"), NewFolder(QStringLiteral("desktop-data-home")));
-        env.insert(QStringLiteral("PATH"), Installed(QStringLiteral("{bin}")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("PATH"),
+                   Installed(QStringLiteral("{bin}")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         return env;
     }
 
@@ -94,7 +97,8 @@ TEST_F(InstallTree, HoldsEveryFileOfTheTable)
         switch (e.kind) {
         case kProgram:
             EXPECT_TRUE(info.isFile() && !info.isSymLink() && info.isExecutable());
-            EXPECT_TRUE(ReadFile(path).startsWith("\x7f" "ELF"));
+            EXPECT_TRUE(ReadFile(path).startsWith("\x7f"
+                                                  "ELF"));
             break;
         case kFile:
             EXPECT_TRUE(info.isFile() && !info.isSymLink());
@@ -102,7 +106,7 @@ TEST_F(InstallTree, HoldsEveryFileOfTheTable)
             break;
         case kLink:
             EXPECT_TRUE(info.isSymLink());
-            EXPECT_TRUE(info.exists());   // the target is there too
+            EXPECT_TRUE(info.exists());  // the target is there too
             break;
         }
     }
@@ -115,8 +119,9 @@ TEST_F(InstallTree, HoldsEveryFileOfTheTable)
 
 TEST_F(InstallTree, BinHoldsNothingButTheProgramsAndNoLibusbIsOnTheLoadersPath)
 {
-    EXPECT_EQ(QDir(Installed(QStringLiteral("{bin}"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"quintara", "zorvctl", "zorvsim"}));
+    EXPECT_EQ(
+        QDir(Installed(QStringLiteral("{bin}"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"quintara", "zorvctl", "zorvsim"}));
     // The simulator's libusb-0.1.so.4 must never be found by a plain search.
     const QStringList inLib = QDir(Installed(QStringLiteral("{lib}"))).entryList({QStringLiteral("libusb*")});
     EXPECT_TRUE(inLib.isEmpty()) << inLib.join(QLatin1Char(' ')).toStdString();
@@ -172,8 +177,8 @@ TEST_F(InstallTree, InstalledProgramsRunFromAnyPrefix)
         QProcessEnvironment env = CleanEnvironment();
         env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
         const RunResult trace = RunCommand(bin + QStringLiteral("/zorvctl"), {}, env);
-        const QRegularExpressionMatch found =
-            QRegularExpression(QStringLiteral("libzorvlink\\.so\\.2 => (\\S+) ")).match(QString::fromLocal8Bit(trace.out));
+        const QRegularExpressionMatch found = QRegularExpression(QStringLiteral("libzorvlink\\.so\\.2 => (\\S+) "))
+                                                  .match(QString::fromLocal8Bit(trace.out));
         ASSERT_TRUE(found.hasMatch()) << trace.Describe();
         EXPECT_EQ(QDir::cleanPath(found.captured(1)),
                   QDir::cleanPath(prefix + QLatin1Char('/') + Layout(QStringLiteral("{lib}/libzorvlink.so.2"))));
@@ -213,7 +218,8 @@ TEST_F(InstallTree, InstalledSimModeUsesTheInstalledSimulatorAndItsDaemon)
     // The re-executed program maps the installed simulator's libusb ...
     QFile maps(QStringLiteral("/proc/%1/maps").arg(run.ProcessId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString simLib = QFileInfo(Installed(QStringLiteral("{lib}/quintara/sim/libusb-0.1.so.4.4.4"))).canonicalFilePath();
+    const QString simLib =
+        QFileInfo(Installed(QStringLiteral("{lib}/quintara/sim/libusb-0.1.so.4.4.4"))).canonicalFilePath();
     EXPECT_TRUE(QString::fromLocal8Bit(maps.readAll()).contains(simLib)) << simLib.toStdString();
     // ... and started the installed zorvsim, which answers on the socket.
     const RunResult status = RunCommand(Installed(QStringLiteral("{bin}/zorvsim")), {QStringLiteral("status")}, env);
@@ -230,16 +236,17 @@ TEST_F(InstallTree, DesktopEntryAndAppStreamDataAreValidAndPointAtTheInstalledFi
     EXPECT_TRUE(validate.Ok() && validate.out.isEmpty()) << validate.Describe();
 
     const QString metainfo = Installed(QStringLiteral("{share}/metainfo/com.velmora.quintara.metainfo.xml"));
-    const RunResult appstream = RunCommand(QStringLiteral("appstreamcli"),
-                                    {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                     QStringLiteral("--pedantic"), metainfo});
+    const RunResult appstream =
+        RunCommand(QStringLiteral("appstreamcli"),
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), metainfo});
     EXPECT_TRUE(appstream.Ok()) << appstream.Describe();
 
     // What the validators cannot see: the names point at installed files.
     const QString entry = QString::fromUtf8(ReadFile(desktop));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=quintara %f\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=quintara\n")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-quintara-zqd;application/x-quintara-zqddp;\n")));
+    EXPECT_TRUE(
+        entry.contains(QStringLiteral("\nMimeType=application/x-quintara-zqd;application/x-quintara-zqddp;\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Velmora-外部驱动器\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nGenericName=Stepper Motor Controller\n")));
     EXPECT_TRUE(QString::fromUtf8(ReadFile(metainfo))
@@ -274,22 +281,23 @@ TEST_F(InstallTree, ParameterFilesResolveToOurTypesAndOpenInQuintara)
         {"e.zqd.txt", "text/plain"},
     };
     for (const auto& c : cases) {
-        const RunResult info = RunCommand(QStringLiteral("gio"),
-                                   {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"),
-                                    files + QLatin1Char('/') + QLatin1String(c.file)},
-                                   env);
+        const RunResult info =
+            RunCommand(QStringLiteral("gio"),
+                       {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"),
+                        files + QLatin1Char('/') + QLatin1String(c.file)},
+                       env);
         ASSERT_TRUE(info.Ok()) << info.Describe();
-        EXPECT_TRUE(info.out.contains(QByteArray("standard::content-type: ") + c.type + "\n"))
-            << c.file << "\n" << info.out.constData();
+        EXPECT_TRUE(info.out.contains(QByteArray("standard::content-type: ") + c.type + "\n")) << c.file << "\n"
+                                                                                               << info.out.constData();
     }
 
     for (const char* type : {"application/x-quintara-zqd", "application/x-quintara-zqddp"}) {
-        const RunResult def = RunCommand(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                                               QLatin1String(type)},
-                                  env);
+        const RunResult def = RunCommand(
+            QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(type)}, env);
         EXPECT_TRUE(def.Ok()) << def.Describe();
         EXPECT_EQ(def.out, QByteArray("quintara.desktop\n")) << type;
-        const RunResult registered = RunCommand(QStringLiteral("gio"), {QStringLiteral("mime"), QLatin1String(type)}, env);
+        const RunResult registered =
+            RunCommand(QStringLiteral("gio"), {QStringLiteral("mime"), QLatin1String(type)}, env);
         EXPECT_TRUE(registered.out.contains("quintara.desktop")) << type << "\n" << registered.Describe();
     }
 }
@@ -298,7 +306,13 @@ TEST_F(InstallTree, ParameterFilesResolveToOurTypesAndOpenInQuintara)
 // driver on, subdivision code 3, maximum travel 250.0, spare 0.0, 5.0 per
 // revolution, reset speed 1234, reset buffer 2, direction not reversed, both
 // limit stops on, no inversions, both switches off (24 bytes, sum 635).
-const char kAxisRecord[] = "0103" "00007A43" "00000000" "0000A040" "D204" "02000101" "00000000";
+const char kAxisRecord[] = "0103"
+                           "00007A43"
+                           "00000000"
+                           "0000A040"
+                           "D204"
+                           "02000101"
+                           "00000000";
 
 // The child processes of this one, given as (process id, executable).
 QList<QPair<pid_t, QString>> ChildProcesses()
@@ -431,8 +445,8 @@ kill -TERM "$pid"; wait "$pid"; echo "exit $?"
     env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
     const RunResult r = RunCommand(QStringLiteral("xvfb-run"),
                                    {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
-                                    QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(script), QStringLiteral("sh"),
-                                    Installed(QStringLiteral("{bin}/quintara"))},
+                                    QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(script),
+                                    QStringLiteral("sh"), Installed(QStringLiteral("{bin}/quintara"))},
                                    env);
     ASSERT_TRUE(r.Ok()) << r.Describe();
     const QString out = QString::fromUtf8(r.out);
@@ -440,9 +454,10 @@ kill -TERM "$pid"; wait "$pid"; echo "exit $?"
     const QRegularExpressionMatch wmClass =
         QRegularExpression(QStringLiteral("WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"\n")).match(out);
     ASSERT_TRUE(wmClass.hasMatch()) << r.Describe();
-    EXPECT_EQ(wmClass.captured(1), QStringLiteral("quintara"));   // the program's name
-    const QRegularExpressionMatch startupClass = QRegularExpression(QStringLiteral("\nStartupWMClass=(\\S+)\n"))
-        .match(QString::fromUtf8(ReadFile(Installed(QStringLiteral("{share}/applications/quintara.desktop")))));
+    EXPECT_EQ(wmClass.captured(1), QStringLiteral("quintara"));  // the program's name
+    const QRegularExpressionMatch startupClass =
+        QRegularExpression(QStringLiteral("\nStartupWMClass=(\\S+)\n"))
+            .match(QString::fromUtf8(ReadFile(Installed(QStringLiteral("{share}/applications/quintara.desktop")))));
     ASSERT_TRUE(startupClass.hasMatch());
     EXPECT_EQ(wmClass.captured(2), startupClass.captured(1));
 
@@ -472,8 +487,9 @@ TEST_F(InstallTree, PkgConfigAndCMakePackagesBuildAProgramAgainstTheInstalledLib
 
     QProcessEnvironment env = CleanEnvironment();
     env.insert(QStringLiteral("PKG_CONFIG_PATH"), Installed(QStringLiteral("{lib}/pkgconfig")));
-    const RunResult flags = RunCommand(QStringLiteral("pkg-config"),
-                                {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("zorvlink")}, env);
+    const RunResult flags =
+        RunCommand(QStringLiteral("pkg-config"),
+                   {QStringLiteral("--cflags"), QStringLiteral("--libs"), QStringLiteral("zorvlink")}, env);
     ASSERT_TRUE(flags.Ok()) << flags.Describe();
     const QString includeDir = QDir::cleanPath(Installed(QStringLiteral("{include}/zorvlink")));
     const QString libDir = QDir::cleanPath(Installed(QStringLiteral("{lib}")));
@@ -485,24 +501,27 @@ TEST_F(InstallTree, PkgConfigAndCMakePackagesBuildAProgramAgainstTheInstalledLib
                         : flag);
     EXPECT_EQ(cleaned, (QStringList{QStringLiteral("-I") + includeDir, QStringLiteral("-L") + libDir,
                                     QStringLiteral("-lzorvlink")}));
-    const RunResult version = RunCommand(QStringLiteral("pkg-config"), {QStringLiteral("--modversion"), QStringLiteral("zorvlink")}, env);
+    const RunResult version =
+        RunCommand(QStringLiteral("pkg-config"), {QStringLiteral("--modversion"), QStringLiteral("zorvlink")}, env);
     EXPECT_EQ(version.out, QByteArray("2.0.1\n"));
 
-    QStringList compile{QStringLiteral("-o"), work + QStringLiteral("/by-pkgconfig"), work + QStringLiteral("/main.cpp")};
+    QStringList compile{QStringLiteral("-o"), work + QStringLiteral("/by-pkgconfig"),
+                        work + QStringLiteral("/main.cpp")};
     if (!QStringLiteral(ZORV_SANITIZER_FLAGS).isEmpty())
         compile << QStringLiteral(ZORV_SANITIZER_FLAGS);
     compile << QString::fromLocal8Bit(flags.out).simplified().split(QLatin1Char(' '));
     const RunResult cc = RunCommand(QStringLiteral(ZORV_CXX_COMPILER), compile, env);
     ASSERT_TRUE(cc.Ok()) << cc.Describe();
 
-    const RunResult configure = RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND),
-                                    {QStringLiteral("-S"), work, QStringLiteral("-B"), work + QStringLiteral("/build"),
-                                     QStringLiteral("-DCMAKE_PREFIX_PATH=") + Prefix(),
-                                     QStringLiteral("-DCMAKE_CXX_COMPILER=" ZORV_CXX_COMPILER),
-                                     QStringLiteral("-DCMAKE_CXX_FLAGS=" ZORV_SANITIZER_FLAGS)},
-                                    env);
+    const RunResult configure = RunCommand(
+        QStringLiteral(ZORV_CMAKE_COMMAND),
+        {QStringLiteral("-S"), work, QStringLiteral("-B"), work + QStringLiteral("/build"),
+         QStringLiteral("-DCMAKE_PREFIX_PATH=") + Prefix(), QStringLiteral("-DCMAKE_CXX_COMPILER=" ZORV_CXX_COMPILER),
+         QStringLiteral("-DCMAKE_CXX_FLAGS=" ZORV_SANITIZER_FLAGS)},
+        env);
     ASSERT_TRUE(configure.Ok()) << configure.Describe();
-    const RunResult build = RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND), {QStringLiteral("--build"), work + QStringLiteral("/build")}, env);
+    const RunResult build = RunCommand(QStringLiteral(ZORV_CMAKE_COMMAND),
+                                       {QStringLiteral("--build"), work + QStringLiteral("/build")}, env);
     ASSERT_TRUE(build.Ok()) << build.Describe();
 
     // Both run against the installed library and the simulated controller
@@ -524,15 +543,18 @@ TEST_F(InstallTree, ManualPagesAreCompressedAndFormatWithoutWarnings)
         const QString page = Installed(QStringLiteral("{man}/man1/%1.1.gz").arg(QLatin1String(name)));
         const RunResult text = RunCommand(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
         ASSERT_TRUE(text.Ok()) << text.Describe();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\\n)\\.TH \"?%1\"? \"?1\"? ").arg(QString::fromLatin1(name).toUpper()))
-                        .match(QString::fromUtf8(text.out)).hasMatch());
+        EXPECT_TRUE(QRegularExpression(
+                        QStringLiteral("(^|\\n)\\.TH \"?%1\"? \"?1\"? ").arg(QString::fromLatin1(name).toUpper()))
+                        .match(QString::fromUtf8(text.out))
+                        .hasMatch());
 
         QProcessEnvironment env = CleanEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-        const RunResult man = RunCommand(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"),
-                                                          QStringLiteral("UTF-8"), QStringLiteral("-l"), page},
-                                  env);
+        const RunResult man = RunCommand(
+            QStringLiteral("man"),
+            {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"), page},
+            env);
         EXPECT_TRUE(man.Ok()) << man.Describe();
         EXPECT_TRUE(man.err.isEmpty()) << man.err.constData();
         EXPECT_FALSE(man.out.isEmpty());

@@ -37,8 +37,8 @@ struct RunResult {
     // For failure messages: the exit code and both streams.
     std::string Describe() const
     {
-        return "exit " + std::to_string(exitCode) + (finished ? "" : " (not finished)")
-               + "\n--- stdout\n" + out.toStdString() + "--- stderr\n" + err.toStdString();
+        return "exit " + std::to_string(exitCode) + (finished ? "" : " (not finished)") + "\n--- stdout\n" +
+               out.toStdString() + "--- stderr\n" + err.toStdString();
     }
 };
 
@@ -48,15 +48,15 @@ inline QProcessEnvironment CleanEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    for (const char* name : {"QUINTARA_SIMULATED_CONTROLLER", "ZORVSIM_INPROCESS", "ZORVSIM_SOCKET",
-                             "ZORVSIM_LATENCY_US"})
+    for (const char* name :
+         {"QUINTARA_SIMULATED_CONTROLLER", "ZORVSIM_INPROCESS", "ZORVSIM_SOCKET", "ZORVSIM_LATENCY_US"})
         env.remove(QLatin1String(name));
     return env;
 }
 
 inline RunResult RunCommand(const QString& program, const QStringList& arguments,
-                     const QProcessEnvironment& env = CleanEnvironment(),
-                     const QString& workingDir = QString(), int timeoutMs = 300000)
+                            const QProcessEnvironment& env = CleanEnvironment(), const QString& workingDir = QString(),
+                            int timeoutMs = 300000)
 {
     RunResult r;
     QProcess p;

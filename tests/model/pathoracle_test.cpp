@@ -37,8 +37,7 @@ struct Scenario {
     PathVec startMm{};
 };
 
-class Gen
-{
+class Gen {
 public:
     explicit Gen(unsigned seed) : m_rng(seed), m_seed(seed) {}
 
@@ -98,8 +97,11 @@ private:
     SerialAction SingleAxis()
     {
         const int r = Int(0, 99);
-        const uint8_t mode = r < 4 ? ZORV_SELF_MOVE : r < 5 ? 4 : r < 40 ? ZORV_SELF_MOVE_BY
-                             : r < 85 ? ZORV_SELF_MOVE_TO : ZORV_SELF_RESET;
+        const uint8_t mode = r < 4    ? ZORV_SELF_MOVE
+                             : r < 5  ? 4
+                             : r < 40 ? ZORV_SELF_MOVE_BY
+                             : r < 85 ? ZORV_SELF_MOVE_TO
+                                      : ZORV_SELF_RESET;
         const bool inMm = Chance(0.8);
         const uint8_t axis = static_cast<uint8_t>(Chance(0.04) ? 6 : Int(0, 5));
         SerialAction a = Self(axis, mode, 0.0f);
@@ -145,8 +147,11 @@ private:
             if (line)
                 mode = r < 50 ? ZORV_SYN_LINE_BY : ZORV_SYN_LINE_TO;
             else
-                mode = r < 4 ? ZORV_SYN_MOVE : r < 6 ? 9 : r < 40 ? ZORV_SYN_MOVE_BY : r < 85 ? ZORV_SYN_MOVE_TO
-                                                                                      : ZORV_SYN_RESET;
+                mode = r < 4    ? ZORV_SYN_MOVE
+                       : r < 6  ? 9
+                       : r < 40 ? ZORV_SYN_MOVE_BY
+                       : r < 85 ? ZORV_SYN_MOVE_TO
+                                : ZORV_SYN_RESET;
             const bool inMm = Chance(0.8);
             const bool by = mode == ZORV_SYN_LINE_BY || mode == ZORV_SYN_MOVE_BY;
             s.axis[ax] = MotionOf(mode, inMm, Target(inMm, by));
@@ -176,8 +181,7 @@ private:
 
 // ---- the controller ---------------------------------------------------------------
 
-class PathOracle : public ::testing::Test
-{
+class PathOracle : public ::testing::Test {
 protected:
     void TearDown() override { ZORV_USB_CloseDevice(); }
 
@@ -289,7 +293,7 @@ TEST_F(PathOracle, EveryItemEndsWhereTheControllerStops)
         PathStart start = planner.StartFromMm(s.startMm);
         for (int a = 0; a < kPathAxes; ++a)
             if (!s.params[static_cast<size_t>(a)].driveEnable || s.params[static_cast<size_t>(a)].microstepMode > 14)
-                start.steps[a] = 0; // such an axis cannot be driven to its start
+                start.steps[a] = 0;  // such an axis cannot be driven to its start
         const PathPlan plan = planner.Plan(s.action, start);
         for (const PathPrimitive& p : plan.primitives)
             arcs += p.kind == PathPrimKind::Arc;
@@ -314,8 +318,8 @@ TEST_F(PathOracle, EveryItemEndsWhereTheControllerStops)
                     continue;
                 }
                 ++compared;
-                EXPECT_EQ(it.endSteps[a], at[a]) << "item " << k << " (" << Describe(s.action[k]) << "), axis "
-                                                 << a + 1;
+                EXPECT_EQ(it.endSteps[a], at[a])
+                    << "item " << k << " (" << Describe(s.action[k]) << "), axis " << a + 1;
             }
         }
     }
@@ -331,4 +335,4 @@ TEST_F(PathOracle, EveryItemEndsWhereTheControllerStops)
     RecordProperty("unknown", skipped);
 }
 
-} // namespace
+}  // namespace

@@ -109,12 +109,10 @@ TEST(PathPlanner, ContinuousMoveIsARayAndLeavesTheAxisUnknownUntilAnAbsoluteMove
 {
     const PathPlan plan = CPathPlanner().Plan(
         {
-            Self(0, ZORV_SELF_MOVE_TO, 2.0f),
-            Self(0, ZORV_SELF_MOVE, 0.0f, 1),    // runs on forward
-            Self(0, ZORV_SELF_MOVE_BY, 5.0f),    // from where? unknown
-            Self(0, ZORV_SELF_MOVE_TO, 5.0f),    // placed again
-            Self(0, ZORV_SELF_MOVE_BY, 1.0f),
-            Self(1, ZORV_SELF_MOVE, 0.0f, 0),    // axis 2 in reverse
+            Self(0, ZORV_SELF_MOVE_TO, 2.0f), Self(0, ZORV_SELF_MOVE, 0.0f, 1),  // runs on forward
+            Self(0, ZORV_SELF_MOVE_BY, 5.0f),                                    // from where? unknown
+            Self(0, ZORV_SELF_MOVE_TO, 5.0f),                                    // placed again
+            Self(0, ZORV_SELF_MOVE_BY, 1.0f), Self(1, ZORV_SELF_MOVE, 0.0f, 0),  // axis 2 in reverse
         },
         PathStart::Zero());
     // Speed 100 is 1 rad/s of the motor: 100 mm / (2 pi) per second.
@@ -185,18 +183,18 @@ TEST(PathPlanner, LinesInterpolateAndRelativeLinesKeepTheirDirections)
 // Start at (10, 0) on axes 1 and 2, then one arc.
 PathPlan ArcFrom(double x, double y, const SerialAction& arc, CPathPlanner planner = CPathPlanner())
 {
-    return planner.Plan({Syn({{0, ZORV_SYN_LINE_TO, static_cast<float>(x)}, {1, ZORV_SYN_LINE_TO, static_cast<float>(y)}}),
-                         arc},
-                        PathStart::Zero());
+    return planner.Plan(
+        {Syn({{0, ZORV_SYN_LINE_TO, static_cast<float>(x)}, {1, ZORV_SYN_LINE_TO, static_cast<float>(y)}}), arc},
+        PathStart::Zero());
 }
 
 struct ArcCase {
     const char* what;
-    double x0, y0;             // start (mm)
+    double x0, y0;  // start (mm)
     SerialAction item;
-    double cx, cy, r0, r1;     // centre and radii (mm)
-    double sweep;              // radians
-    double midX, midY;         // point half way
+    double cx, cy, r0, r1;  // centre and radii (mm)
+    double sweep;           // radians
+    double midX, midY;      // point half way
     double endX, endY;
 };
 
@@ -205,31 +203,31 @@ TEST(PathPlanner, ArcsByCentreAndByThirdPointInBothDirections)
     const double s45 = 15.0 * std::sqrt(0.5);
     const std::vector<ArcCase> cases = {
         {"centre, forward: counter-clockwise", 10, 0,
-         Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1}, {1, ZORV_SYN_ARC_TO, 10.0f}}, 0.0f, 0.0f, 0),
-         0, 0, 10, 10, kPi / 2, 10 * std::sqrt(0.5), 10 * std::sqrt(0.5), 0, 10},
+         Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1}, {1, ZORV_SYN_ARC_TO, 10.0f}}, 0.0f, 0.0f, 0), 0, 0, 10, 10, kPi / 2,
+         10 * std::sqrt(0.5), 10 * std::sqrt(0.5), 0, 10},
         {"centre, reverse: clockwise the long way", 10, 0,
-         Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 0}, {1, ZORV_SYN_ARC_TO, 10.0f}}, 0.0f, 0.0f, 0),
-         0, 0, 10, 10, -1.5 * kPi, -10 * std::sqrt(0.5), -10 * std::sqrt(0.5), 0, 10},
+         Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 0}, {1, ZORV_SYN_ARC_TO, 10.0f}}, 0.0f, 0.0f, 0), 0, 0, 10, 10, -1.5 * kPi,
+         -10 * std::sqrt(0.5), -10 * std::sqrt(0.5), 0, 10},
         // "By": distances keep their sign whatever the direction bits; the
         // centre is relative to the start.
         {"centre, by, reverse", 10, 0,
-         Syn({{0, ZORV_SYN_ARC_BY, -10.0f, 0}, {1, ZORV_SYN_ARC_BY, 10.0f, 0}}, -10.0f, 0.0f, 0),
-         0, 0, 10, 10, -1.5 * kPi, -10 * std::sqrt(0.5), -10 * std::sqrt(0.5), 0, 10},
+         Syn({{0, ZORV_SYN_ARC_BY, -10.0f, 0}, {1, ZORV_SYN_ARC_BY, 10.0f, 0}}, -10.0f, 0.0f, 0), 0, 0, 10, 10,
+         -1.5 * kPi, -10 * std::sqrt(0.5), -10 * std::sqrt(0.5), 0, 10},
         {"through (10, 10): clockwise over the top", 0, 0,
-         Syn({{0, ZORV_SYN_ARC_TO, 20.0f}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 10.0f, 10.0f, 1),
-         10, 0, 10, 10, -kPi, 10, 10, 20, 0},
+         Syn({{0, ZORV_SYN_ARC_TO, 20.0f}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 10.0f, 10.0f, 1), 10, 0, 10, 10, -kPi, 10, 10,
+         20, 0},
         {"through (10, -10): counter-clockwise underneath", 0, 0,
-         Syn({{0, ZORV_SYN_ARC_TO, 20.0f}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 10.0f, -10.0f, 1),
-         10, 0, 10, 10, kPi, 10, -10, 20, 0},
+         Syn({{0, ZORV_SYN_ARC_TO, 20.0f}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 10.0f, -10.0f, 1), 10, 0, 10, 10, kPi, 10, -10,
+         20, 0},
         {"through a point relative to the start", 5, 5,
-         Syn({{0, ZORV_SYN_ARC_BY, 20.0f}, {1, ZORV_SYN_ARC_BY, 0.0f}}, 10.0f, -10.0f, 1),
-         15, 5, 10, 10, kPi, 15, -5, 25, 5},
+         Syn({{0, ZORV_SYN_ARC_BY, 20.0f}, {1, ZORV_SYN_ARC_BY, 0.0f}}, 10.0f, -10.0f, 1), 15, 5, 10, 10, kPi, 15, -5,
+         25, 5},
         // The end off the circle: the radius grows from 10 to 20 on the way.
-        {"spiral", 10, 0, Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1}, {1, ZORV_SYN_ARC_TO, 20.0f}}, 0.0f, 0.0f, 0),
-         0, 0, 10, 20, kPi / 2, s45, s45, 0, 20},
+        {"spiral", 10, 0, Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1}, {1, ZORV_SYN_ARC_TO, 20.0f}}, 0.0f, 0.0f, 0), 0, 0, 10,
+         20, kPi / 2, s45, s45, 0, 20},
         // Back to the start: a full circle.
-        {"full circle", 10, 0, Syn({{0, ZORV_SYN_ARC_TO, 10.0f, 1}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 0.0f, 0.0f, 0),
-         0, 0, 10, 10, 2 * kPi, -10, 0, 10, 0},
+        {"full circle", 10, 0, Syn({{0, ZORV_SYN_ARC_TO, 10.0f, 1}, {1, ZORV_SYN_ARC_TO, 0.0f}}, 0.0f, 0.0f, 0), 0, 0,
+         10, 10, 2 * kPi, -10, 0, 10, 0},
     };
     for (const ArcCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,15 +280,15 @@ TEST(PathPlanner, TheArcPlaneIsTheTwoLowestArcAxes)
 
     // Axes 3 and 5, with a line of axis 2 beside the arc (a helix).
     const PathPlan plan = CPathPlanner().Plan(
-        {Syn({{2, ZORV_SYN_ARC_TO, 10.0f, 1}, {4, ZORV_SYN_ARC_TO, 10.0f}, {1, ZORV_SYN_LINE_TO, 4.0f}},
-             10.0f, 0.0f, 0, 2, 4)},
+        {Syn({{2, ZORV_SYN_ARC_TO, 10.0f, 1}, {4, ZORV_SYN_ARC_TO, 10.0f}, {1, ZORV_SYN_LINE_TO, 4.0f}}, 10.0f, 0.0f, 0,
+             2, 4)},
         PathStart::Zero());
     const PathPrimitive& p = Prim(plan, 0);
     ASSERT_EQ(p.kind, PathPrimKind::Arc);
     EXPECT_EQ(p.arc.axisX, 2);
     EXPECT_EQ(p.arc.axisY, 4);
     EXPECT_NEAR(p.arc.cx, 10.0, kEps);
-    EXPECT_NEAR(p.arc.sweep, -kPi / 2 + 2 * kPi, kEps); // (0,0) -> (10,10) about (10,0), counter-clockwise
+    EXPECT_NEAR(p.arc.sweep, -kPi / 2 + 2 * kPi, kEps);  // (0,0) -> (10,10) about (10,0), counter-clockwise
     EXPECT_EQ(plan.items[0].flags, kPathIndependentAxes);
     EXPECT_NEAR(p.PointAt(0.5)[1], 2.0, kEps);
 }
@@ -298,8 +296,8 @@ TEST(PathPlanner, TheArcPlaneIsTheTwoLowestArcAxes)
 TEST(PathPlanner, ArcInStepsIsScaledToMillimetres)
 {
     // Targets and centre in steps: the arc's units are steps, 1/256 mm each.
-    const PathPlan plan = ArcFrom(
-        10, 0, Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1, 1}, {1, ZORV_SYN_ARC_TO, 2560.0f, 1, 1}}, 0.0f, 0.0f, 0));
+    const PathPlan plan =
+        ArcFrom(10, 0, Syn({{0, ZORV_SYN_ARC_TO, 0.0f, 1, 1}, {1, ZORV_SYN_ARC_TO, 2560.0f, 1, 1}}, 0.0f, 0.0f, 0));
     const PathPrimitive& p = Prim(plan, 1);
     ASSERT_EQ(p.kind, PathPrimKind::Arc);
     EXPECT_NEAR(p.arc.r0, 2560.0, kEps);
@@ -340,9 +338,8 @@ TEST(PathPlanner, UnplaceableAndIgnoredMovesAreFlaggedAndTheAxisHolds)
          PathMarkerKind::NoMotion},
         {"mode 4 in the single-axis coding", Self(0, 4, 10.0f), kPathUnknownMode, 0, PathMarkerKind::NoMotion},
         {"mode 9 in the synchronized coding", Syn({{0, 9, 10.0f}}), kPathUnknownMode, 0, PathMarkerKind::NoMotion},
-        {"an unplaceable axis beside a moving one",
-         Syn({{0, ZORV_SYN_LINE_TO, 10.0f}, {1, ZORV_SYN_LINE_TO, 10.0f}}), kPathUnplaceable, 0x02,
-         PathMarkerKind::None},
+        {"an unplaceable axis beside a moving one", Syn({{0, ZORV_SYN_LINE_TO, 10.0f}, {1, ZORV_SYN_LINE_TO, 10.0f}}),
+         kPathUnplaceable, 0x02, PathMarkerKind::None},
         {"an arc that loses an axis", Syn({{0, ZORV_SYN_ARC_TO, 10.0f}, {1, ZORV_SYN_ARC_TO, 10.0f}}, 5.0f, 0.0f, 0),
          kPathUnplaceable | kPathArcAsLine, 0x02, PathMarkerKind::None},
     };
@@ -388,10 +385,10 @@ TEST(PathPlanner, UnplaceableAndIgnoredMovesAreFlaggedAndTheAxisHolds)
 
 TEST(PathPlanner, ItemsThatDoNotMoveAreMarkersWhereTheyHappen)
 {
-    const PathPlan plan = CPathPlanner().Plan(
-        {Self(0, ZORV_SELF_MOVE_TO, 3.0f), Word(ZORV_ITEM_PORTOUT, 0x0405), Word(ZORV_ITEM_DELAY, 500),
-         Word(ZORV_ITEM_PAUSE), Word(7), Self(0, ZORV_SELF_MOVE_TO, 3.0f)},
-        PathStart::Zero());
+    const PathPlan plan = CPathPlanner().Plan({Self(0, ZORV_SELF_MOVE_TO, 3.0f), Word(ZORV_ITEM_PORTOUT, 0x0405),
+                                               Word(ZORV_ITEM_DELAY, 500), Word(ZORV_ITEM_PAUSE), Word(7),
+                                               Self(0, ZORV_SELF_MOVE_TO, 3.0f)},
+                                              PathStart::Zero());
     const PathMarkerKind expected[] = {PathMarkerKind::PortOut, PathMarkerKind::Delay, PathMarkerKind::Pause,
                                        PathMarkerKind::Other, PathMarkerKind::NoMotion};
     for (int i = 1; i <= 5; ++i) {
@@ -415,8 +412,8 @@ TEST(PathPlanner, ResetTableCallsFollowTheResetTableWhenKnown)
     EXPECT_EQ(Prim(unknown, 1).marker, PathMarkerKind::ResetCall);
     EXPECT_EQ(unknown.items[2].endKnown, 0);
 
-    planner.SetResetTable({Self(0, ZORV_SELF_RESET, 0.0f), Syn({{1, ZORV_SYN_MOVE_TO, 5.0f}}),
-                           Word(ZORV_ITEM_DELAY, 10)});
+    planner.SetResetTable(
+        {Self(0, ZORV_SELF_RESET, 0.0f), Syn({{1, ZORV_SYN_MOVE_TO, 5.0f}}), Word(ZORV_ITEM_DELAY, 10)});
     const PathPlan known = planner.Plan(table, PathStart::Zero());
     const PathItem& call = known.items[1];
     EXPECT_EQ(call.flags, 0u);
@@ -434,8 +431,8 @@ TEST(PathPlanner, ResetTableCallsFollowTheResetTableWhenKnown)
     EXPECT_EQ(known.items[2].endSteps[1], 1536);
 
     // The reset table itself holds kinds 0-3 only.
-    const PathPlan reset = planner.Plan({Word(ZORV_ITEM_PAUSE), Word(ZORV_ITEM_RESET)}, PathStart::Zero(),
-                                        PathTable::Reset);
+    const PathPlan reset =
+        planner.Plan({Word(ZORV_ITEM_PAUSE), Word(ZORV_ITEM_RESET)}, PathStart::Zero(), PathTable::Reset);
     EXPECT_EQ(reset.items[0].flags, kPathNotInResetTable);
     EXPECT_EQ(reset.items[1].flags, kPathNotInResetTable);
 }
@@ -466,8 +463,8 @@ TEST(PathPlanner, StartsWhereTheAxesStand)
 TEST(PathPlanner, TargetsStayWithinTheControllersStepRange)
 {
     // 1e7 mm would be 2.56e9 steps; the controller holds +-2e9.
-    const PathPlan plan = CPathPlanner().Plan({Self(0, ZORV_SELF_MOVE_TO, 1e7f), Self(0, ZORV_SELF_MOVE_TO, -1e7f)},
-                                              PathStart::Zero());
+    const PathPlan plan =
+        CPathPlanner().Plan({Self(0, ZORV_SELF_MOVE_TO, 1e7f), Self(0, ZORV_SELF_MOVE_TO, -1e7f)}, PathStart::Zero());
     EXPECT_EQ(plan.items[0].endSteps[0], 2000000000);
     EXPECT_EQ(plan.items[1].endSteps[0], -2000000000);
 }
@@ -475,8 +472,8 @@ TEST(PathPlanner, TargetsStayWithinTheControllersStepRange)
 TEST(PathPlanner, ParametersComeFromTheDriverParameterRecords)
 {
     CDrvParamRecords records;
-    records[0] = Drive(7, 4.0f);        // 1000 pulses / 4 mm = 250 steps per mm
-    records[1] = Drive(5, 100.0f, 0);   // drive off
+    records[0] = Drive(7, 4.0f);       // 1000 pulses / 4 mm = 250 steps per mm
+    records[1] = Drive(5, 100.0f, 0);  // drive off
     const CPathPlanner planner(records);
     EXPECT_EQ(planner.Axis(0).pulsesPerRev, 1000u);
     EXPECT_EQ(planner.Axis(0).stepsPerMm, 250.0);
@@ -509,4 +506,4 @@ TEST(PathPlanner, FlagAndKindNames)
     EXPECT_STREQ(PathKindName(6), "unknown");
 }
 
-} // namespace
+}  // namespace

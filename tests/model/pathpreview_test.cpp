@@ -35,7 +35,7 @@ TEST(PathPreview, PlansAgainOnlyWhenAnInputChanged)
     EXPECT_TRUE(p.SetTable(table));
     EXPECT_TRUE(p.Update());
     EXPECT_EQ(p.ItemCount(), 2);
-    EXPECT_FALSE(p.SetTable(table));   // the same bytes
+    EXPECT_FALSE(p.SetTable(table));  // the same bytes
     EXPECT_FALSE(p.Update());
 
     std::vector<SerialAction> edited = table;
@@ -44,14 +44,14 @@ TEST(PathPreview, PlansAgainOnlyWhenAnInputChanged)
     EXPECT_TRUE(p.Update());
     EXPECT_DOUBLE_EQ(p.Plan().items[1].endMm[1], -30.0);
 
-    EXPECT_FALSE(p.SetPlane(0, 1));    // already
-    EXPECT_FALSE(p.SetPlane(2, 2));    // not a plane
+    EXPECT_FALSE(p.SetPlane(0, 1));  // already
+    EXPECT_FALSE(p.SetPlane(2, 2));  // not a plane
     EXPECT_FALSE(p.SetPlane(0, 6));
     EXPECT_TRUE(p.SetPlane(1, 0));
     EXPECT_TRUE(p.Update());
     EXPECT_EQ(p.Scene().AxisA(), 1);
 
-    EXPECT_FALSE(p.SetResetTable(nullptr));   // not known before either
+    EXPECT_FALSE(p.SetResetTable(nullptr));  // not known before either
     EXPECT_TRUE(p.SetResetTable(&table));
     EXPECT_FALSE(p.SetResetTable(&table));
     EXPECT_TRUE(p.SetResetTable(nullptr));
@@ -74,7 +74,7 @@ TEST(PathPreview, TheTableStartsWhereTheAxesStandAndDrivesCountAsOn)
     EXPECT_TRUE(p.SetDriverParams(params));
     EXPECT_FALSE(p.SetDriverParams(params));
     p.Update();
-    EXPECT_DOUBLE_EQ(p.Plan().items[0].startMm[0], 5.0);   // 2560 / 512
+    EXPECT_DOUBLE_EQ(p.Plan().items[0].startMm[0], 5.0);  // 2560 / 512
     EXPECT_DOUBLE_EQ(p.Plan().items[0].endMm[0], 10.0);
     EXPECT_DOUBLE_EQ(p.Plan().items[1].endMm[1], -20.0);
     EXPECT_EQ(p.Plan().items[0].flags & kPathDriveOff, 0u);
@@ -95,7 +95,7 @@ TEST(PathPreview, RunningItemAndLivePositionWithABoundedTrail)
     QPointF live;
     EXPECT_FALSE(p.LiveInPlane(&live));
     EXPECT_TRUE(p.SetLive(At(256, 0)));
-    EXPECT_FALSE(p.SetLive(At(256, 0)));   // not moved: no new trail point
+    EXPECT_FALSE(p.SetLive(At(256, 0)));  // not moved: no new trail point
     ASSERT_TRUE(p.LiveInPlane(&live));
     EXPECT_EQ(live, QPointF(1.0, 0.0));
     p.SetPlane(0, 2);
@@ -120,7 +120,7 @@ TEST(PathPreview, TheDescriptionGivesSegmentsAndExtent)
 {
     CPathPreview p;
     p.Update();
-    EXPECT_EQ(p.Description(), QStringLiteral("0 项，0 段路径"));   // nothing drawn: no extent
+    EXPECT_EQ(p.Description(), QStringLiteral("0 项，0 段路径"));  // nothing drawn: no extent
     std::vector<SerialAction> table = TwoMoves();
     table.push_back(Word(ZORV_ITEM_DELAY, 10));
     p.SetTable(table);
@@ -129,4 +129,4 @@ TEST(PathPreview, TheDescriptionGivesSegmentsAndExtent)
     EXPECT_EQ(p.Description(), QStringLiteral("3 项，2 段路径；范围：轴1 0.000 至 5.000 mm，轴2 -20.000 至 0.000 mm"));
 }
 
-} // namespace
+}  // namespace

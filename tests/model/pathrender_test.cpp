@@ -20,10 +20,10 @@ using namespace pathtest;
 // (0, 0) -> (100, 0) -> (100, 100) on axes 1 and 2, then a delay there.
 CPathScene Corner()
 {
-    const PathPlan plan = CPathPlanner().Plan(
-        {Syn({{0, ZORV_SYN_LINE_TO, 100.0f}, {1, ZORV_SYN_LINE_TO, 0.0f}}),
-         Syn({{0, ZORV_SYN_LINE_TO, 100.0f}, {1, ZORV_SYN_LINE_TO, 100.0f}}), Word(ZORV_ITEM_DELAY, 10)},
-        PathStart::Zero());
+    const PathPlan plan = CPathPlanner().Plan({Syn({{0, ZORV_SYN_LINE_TO, 100.0f}, {1, ZORV_SYN_LINE_TO, 0.0f}}),
+                                               Syn({{0, ZORV_SYN_LINE_TO, 100.0f}, {1, ZORV_SYN_LINE_TO, 100.0f}}),
+                                               Word(ZORV_ITEM_DELAY, 10)},
+                                              PathStart::Zero());
     return CPathScene(plan, 0, 1);
 }
 
@@ -113,7 +113,7 @@ TEST(PathRender, ZoomedFarInOnlyTheVisiblePartIsDrawn)
     for (int y = 20; y < 140; ++y)
         for (int x = 80; x < 290; ++x) {
             const QColor c = empty.pixelColor(x, y);
-            ASSERT_EQ(c.red(), c.blue()) << x << "," << y; // white or grey, no path
+            ASSERT_EQ(c.red(), c.blue()) << x << "," << y;  // white or grey, no path
         }
 }
 
@@ -130,12 +130,12 @@ TEST(PathRender, WithTheFrameAndAsSvg)
         for (int x = 0; x < 70; ++x)
             ASSERT_EQ(img.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
 
-    const QByteArray svg = RenderPathSvg(Corner(), QSize(640, 400), o, QStringLiteral("路径预览"),
-                                         QStringLiteral("3 items"));
+    const QByteArray svg =
+        RenderPathSvg(Corner(), QSize(640, 400), o, QStringLiteral("路径预览"), QStringLiteral("3 items"));
     QSvgRenderer renderer(svg);
     EXPECT_TRUE(renderer.isValid());
     EXPECT_TRUE(svg.contains("<title>路径预览</title>"));
     EXPECT_FALSE(RenderPathPng(Corner(), QSize(64, 40), o).isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -131,4 +131,4 @@ TEST(PathScene, DistanceToASegment)
     EXPECT_NEAR(PathDistanceToSegment(QPointF(3, 4), QPointF(0, 0), QPointF(0, 0)), 5.0, kEps);
 }
 
-} // namespace
+}  // namespace

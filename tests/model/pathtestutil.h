@@ -77,4 +77,4 @@ inline DriverParam Drive(uint8_t code, float travel, uint8_t driveOn = 1, uint16
     return p;
 }
 
-} // namespace pathtest
+}  // namespace pathtest

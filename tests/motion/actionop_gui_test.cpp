@@ -229,16 +229,16 @@ TEST_F(ActionOpTest, SingleAxisRowsWithoutASettingsFile)
     plat::CReportGrid* grid = SelfGrid();
     ASSERT_EQ(grid->rowCount(), 6);
     ASSERT_EQ(grid->columnCount(), 12);
-    const QStringList headers{"运动模式", "数值类型", "目标位置", "加速度", "减速度", "速度",
-                              "运动方向", "执行运动", "停止", "软停止", "添加到动作表", "添加到复位表"};
+    const QStringList headers{"运动模式", "数值类型", "目标位置", "加速度", "减速度",       "速度",
+                              "运动方向", "执行运动", "停止",     "软停止", "添加到动作表", "添加到复位表"};
     for (int col = 0; col < 12; ++col) {
         EXPECT_EQ(grid->column(col).header, headers.at(col));
         EXPECT_EQ(grid->column(col).width, col < 10 ? 116 : 120) << col;
     }
     for (int row = 0; row < 6; ++row) {
         const QString n = QString::number(row + 1);
-        const QStringList expected{"移动到", "毫米", "0.000", "100", "100", "100", "正向",
-                                   "执行轴" + n, "停止轴" + n, "软停止轴" + n, "添加轴" + n, "添加轴" + n};
+        const QStringList expected{"移动到", "毫米",       "0.000",      "100",          "100",        "100",
+                                   "正向",   "执行轴" + n, "停止轴" + n, "软停止轴" + n, "添加轴" + n, "添加轴" + n};
         for (int col = 0; col < 12; ++col)
             EXPECT_EQ(grid->text(row, col), expected.at(col)) << row << "," << col;
     }
@@ -258,7 +258,7 @@ TEST_F(ActionOpTest, TypedIntegersGoOutModulo65536)
         const std::vector<Bytes> sent = OutPackets(0x52);
         ASSERT_EQ(sent.size(), 1u) << c.typed;
         EXPECT_EQ(sent[0].size(), 15u);
-        EXPECT_EQ(sent[0][1], 0);                  // axis index 0
+        EXPECT_EQ(sent[0][1], 0);  // axis index 0
         EXPECT_EQ(U16(sent[0], 7), c.sent) << c.typed;
     }
 }
@@ -271,7 +271,7 @@ TEST_F(ActionOpTest, ATypedTargetIsStoredAsAFloatAndShownWithThreeDecimalsAfterA
     const std::vector<Bytes> sent = OutPackets(0x52);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(F32(sent[0], 3), 1.23456f);
-    EXPECT_EQ(SelfGrid()->text(1, 2), QStringLiteral("1.23456"));   // the typed text stays
+    EXPECT_EQ(SelfGrid()->text(1, 2), QStringLiteral("1.23456"));  // the typed text stays
     Self()->ShowData();
     EXPECT_EQ(SelfGrid()->text(1, 2), QStringLiteral("1.235"));
 }
@@ -285,7 +285,7 @@ TEST_F(ActionOpTest, ReadPositionsBeforeAnyReadGivesZeroAndLaterTheSnapshot)
         EXPECT_EQ(SelfGrid()->text(row, 2), QStringLiteral("0.000")) << row;
 
     SetPositions({1.5f, -2.25f, 3.0f, 4.125f, 0.0f, 12.5f});
-    ASSERT_TRUE(SelfGrid()->enterText(0, 3, QStringLiteral("700")));   // other input is taken too
+    ASSERT_TRUE(SelfGrid()->enterText(0, 3, QStringLiteral("700")));  // other input is taken too
     Self()->ReadPositionsButton()->click();
     const QStringList expected{"1.500", "-2.250", "3.000", "4.125", "0.000", "12.500"};
     for (int row = 0; row < 6; ++row)
@@ -299,7 +299,7 @@ TEST_F(ActionOpTest, AddButtonsAppendToTheirOwnTableOnly)
     CSerialActionList* actions = Window()->ActionList();
     CSerialActionList* resets = Window()->ResetList();
     ASSERT_TRUE(SelfGrid()->pickChoiceText(2, 0, QStringLiteral("移动距离")));
-    ASSERT_TRUE(SelfGrid()->pressButton(2, CSelfMotOpDlg::kColAddReset));   // "添加轴3", column 11
+    ASSERT_TRUE(SelfGrid()->pressButton(2, CSelfMotOpDlg::kColAddReset));  // "添加轴3", column 11
     EXPECT_EQ(actions->GetCount(), 0);
     ASSERT_EQ(resets->GetCount(), 1);
     EXPECT_EQ(resets->GetAt(0).kind, 0);
@@ -337,12 +337,12 @@ TEST_F(ActionOpTest, SettingsModeFourLoadsAsMoveToAndDamagedCodesAreKept)
 {
     // Row 2 (record 1) with mode 4; record 3 with value type 5 and
     // direction 7, which the loads do not check.
-    Settings("SelfMotionInfo=" +
-             Hex(Concat({Axis(1), Axis(4), Axis(3), Axis(0, 5, 7), Axis(2), Axis(2), Axis(9)})) + "\r\n");
+    Settings("SelfMotionInfo=" + Hex(Concat({Axis(1), Axis(4), Axis(3), Axis(0, 5, 7), Axis(2), Axis(2), Axis(9)})) +
+             "\r\n");
     EXPECT_EQ(SelfGrid()->text(0, 0), QStringLiteral("移动距离"));
     EXPECT_EQ(SelfGrid()->text(1, 0), QStringLiteral("移动到"));
     EXPECT_EQ(SelfGrid()->text(2, 0), QStringLiteral("复位"));
-    EXPECT_EQ(Self()->Record(6).mode, 2);   // the seventh record is checked too
+    EXPECT_EQ(Self()->Record(6).mode, 2);  // the seventh record is checked too
     // The damaged codes are shown as such and kept until the operator picks.
     EXPECT_EQ(SelfGrid()->index(3, 1), 5);
     EXPECT_EQ(SelfGrid()->index(3, 6), 7);
@@ -366,18 +366,18 @@ TEST_F(ActionOpTest, SyncAxisListsMoveAwayFromEachOther)
     EXPECT_EQ(x->itemText(5), QStringLiteral("轴5"));
     auto pick = [](QComboBox* list, int index) {
         list->setCurrentIndex(index);
-        emit list->activated(index);   // what the operator's pick does
+        emit list->activated(index);  // what the operator's pick does
     };
     const struct {
-        int x, y;           // before
+        int x, y;  // before
         bool pickY;
         int picked;
         int xAfter, yAfter;
     } cases[] = {
-        {2, 4, true, 2, 2, 3},    // X = 轴2, pick 轴2 in Y -> 轴3
-        {5, 1, true, 5, 5, 0},    // X = 轴5, pick 轴5 in Y -> 轴0
-        {3, 0, false, 0, 5, 0},   // Y = 轴0, pick 轴0 in X -> 轴5
-        {3, 1, false, 4, 4, 1},   // no clash
+        {2, 4, true, 2, 2, 3},   // X = 轴2, pick 轴2 in Y -> 轴3
+        {5, 1, true, 5, 5, 0},   // X = 轴5, pick 轴5 in Y -> 轴0
+        {3, 0, false, 0, 5, 0},  // Y = 轴0, pick 轴0 in X -> 轴5
+        {3, 1, false, 4, 4, 1},  // no clash
     };
     for (const auto& c : cases) {
         x->setCurrentIndex(c.x);
@@ -409,8 +409,8 @@ TEST_F(ActionOpTest, ResetAllSendsModeFourWithTheRowsSpeedsAndLeavesTheGrid)
     plat::CReportGrid* grid = MultGrid();
     ASSERT_TRUE(grid->pickChoiceText(0, 0, QStringLiteral("直线移动到")));
     for (int row = 0; row < 6; ++row) {
-        ASSERT_TRUE(grid->enterText(row, 3, QString::number(200 + row)));   // acceleration
-        ASSERT_TRUE(grid->enterText(row, 5, QString::number(300 + row)));   // speed
+        ASSERT_TRUE(grid->enterText(row, 3, QString::number(200 + row)));  // acceleration
+        ASSERT_TRUE(grid->enterText(row, 5, QString::number(300 + row)));  // speed
     }
     Mult()->Button(res::IDC_MULT_RESET_ALL)->click();
     const std::vector<Bytes> parts = OutPackets(0x53);
@@ -428,7 +428,7 @@ TEST_F(ActionOpTest, ResetAllSendsModeFourWithTheRowsSpeedsAndLeavesTheGrid)
     }
     EXPECT_EQ(grid->text(0, 0), QStringLiteral("直线移动到"));
     EXPECT_EQ(grid->text(1, 0), QStringLiteral("无运动"));
-    EXPECT_EQ(Mult()->Record().axis[0].mode, 6);   // the page's record keeps its modes
+    EXPECT_EQ(Mult()->Record().axis[0].mode, 6);  // the page's record keeps its modes
 }
 
 TEST_F(ActionOpTest, ExecuteAndAddSendTheWholeRecord)
@@ -463,15 +463,15 @@ TEST_F(ActionOpTest, ReadPositionsFillTargetsOrTheThirdPoint)
     Mult()->SyncXList()->setCurrentIndex(3);
     Mult()->SyncYList()->setCurrentIndex(5);
     Mult()->Button(res::IDC_MULT_READ_POINT)->click();
-    EXPECT_EQ(Mult()->PointXEdit()->text(), QStringLiteral("4.5"));   // the fourth axis
+    EXPECT_EQ(Mult()->PointXEdit()->text(), QStringLiteral("4.5"));  // the fourth axis
     EXPECT_EQ(Mult()->PointYEdit()->text(), QStringLiteral("6"));
-    EXPECT_EQ(MultGrid()->text(3, 2), QStringLiteral("0.000"));        // the grid is not touched
-    EXPECT_EQ(V(Mult()->Record().thirdPointX), 0.0f);                     // nor the record
+    EXPECT_EQ(MultGrid()->text(3, 2), QStringLiteral("0.000"));  // the grid is not touched
+    EXPECT_EQ(V(Mult()->Record().thirdPointX), 0.0f);            // nor the record
 
     Mult()->Button(res::IDC_MULT_READ_POS)->click();
     EXPECT_EQ(MultGrid()->text(3, 2), QStringLiteral("4.500"));
     EXPECT_EQ(V(Mult()->Record().axis[5].targetPos), 6.0f);
-    EXPECT_EQ(V(Mult()->Record().thirdPointX), 4.5f);   // taken by the collect before
+    EXPECT_EQ(V(Mult()->Record().thirdPointX), 4.5f);  // taken by the collect before
 }
 
 TEST_F(ActionOpTest, AThirdPointThatIsNoNumberKeepsItsValueAfterThePrompt)
@@ -489,8 +489,8 @@ TEST_F(ActionOpTest, AThirdPointThatIsNoNumberKeepsItsValueAfterThePrompt)
 
 TEST_F(ActionOpTest, SyncAxesAndKindFromTheSettingsAreCheckedFromAParameterFileNot)
 {
-    const Bytes syn = Concat({Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0),
-                              {0, 0, 0, 0, 0, 0, 0, 0}, {2, 7, 9}});
+    const Bytes syn =
+        Concat({Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), {0, 0, 0, 0, 0, 0, 0, 0}, {2, 7, 9}});
     Settings("SynMotionInfo=" + Hex(syn) + "\r\n");
     EXPECT_EQ(Mult()->SyncXList()->currentText(), QStringLiteral("轴0"));
     EXPECT_EQ(Mult()->SyncYList()->currentText(), QStringLiteral("轴1"));
@@ -533,7 +533,7 @@ TEST_F(ActionOpTest, PortsOneAndTenWithOrMakeTheWordThatIsSent)
 
 TEST_F(ActionOpTest, OperationSevenIsSetFromTheSettingsAndKeptFromAParameterFile)
 {
-    Settings("PortOutInfo=031C1F\r\n");   // ports 1 and 2, operation 7
+    Settings("PortOutInfo=031C1F\r\n");  // ports 1 and 2, operation 7
     EXPECT_EQ(Port()->OperationList()->currentText(), QStringLiteral("设置操作"));
     EXPECT_EQ(Port()->PortList()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(Port()->PortList()->item(1)->checkState(), Qt::Checked);
@@ -562,9 +562,9 @@ TEST_F(ActionOpTest, PortOutInfoIsCheckedForLengthAndSumOnImport)
         Window()->findChild<QPushButton*>(QStringLiteral("ctl1079"))->click();
         const bool loaded = c.keys == 1;
         EXPECT_EQ(Port()->OperationList()->currentText(),
-                  loaded ? QStringLiteral("设置操作") : QStringLiteral("与操作")) << c.value;
-        EXPECT_EQ(Port()->PortList()->item(4)->checkState(), loaded ? Qt::Unchecked : Qt::Checked)
+                  loaded ? QStringLiteral("设置操作") : QStringLiteral("与操作"))
             << c.value;
+        EXPECT_EQ(Port()->PortList()->item(4)->checkState(), loaded ? Qt::Unchecked : Qt::Checked) << c.value;
     }
 }
 
@@ -588,7 +588,8 @@ TEST_F(ActionOpTest, ADelayThatFailsTheReadingIsRefusedWithThePrompt)
     const struct {
         const char* typed;
         const char* prompt;
-    } refused[] = {{"20001", "请输入一个 1 至 20000 之间的数字。"}, {"abc", "请输入一个数字。"},
+    } refused[] = {{"20001", "请输入一个 1 至 20000 之间的数字。"},
+                   {"abc", "请输入一个数字。"},
                    {"0", "请输入一个 1 至 20000 之间的数字。"}};
     for (const auto& r : refused) {
         m_boxes.clear();
@@ -622,7 +623,7 @@ TEST_F(ActionOpTest, SaveDataWritesFourKeysOnlyUnderTheExactExtension)
     Port()->OperationList()->setCurrentIndex(1);
     const struct {
         const char* typed;
-        const char* written;   // nullptr: nothing anywhere
+        const char* written;  // nullptr: nothing anywhere
     } cases[] = {{"a.zqd", "a.zqd"}, {"b.ZQD", nullptr}, {"c.txt", nullptr}, {"d", "d.zqd"}};
     for (const auto& c : cases) {
         m_files.queueAnswer(m_dir.filePath(QString::fromUtf8(c.typed)));
@@ -633,15 +634,18 @@ TEST_F(ActionOpTest, SaveDataWritesFourKeysOnlyUnderTheExactExtension)
         }
         const QByteArray text = ReadAll(m_dir.filePath(QString::fromUtf8(c.written)));
         const QList<QByteArray> lines = text.split('\n');
-        ASSERT_EQ(lines.size(), 6) << c.typed;   // section, four keys, nothing after the last CR LF
+        ASSERT_EQ(lines.size(), 6) << c.typed;  // section, four keys, nothing after the last CR LF
         EXPECT_EQ(lines[0], "[MotionInfo]\r");
-        EXPECT_EQ(lines[1], "SelfMotionInfo=" + Hex(Concat({Axis(2), Axis(2), Axis(2), Axis(2), Axis(2),
-                                                             Axis(2), Axis(2)})) + "\r");
-        EXPECT_EQ(lines[2], "SynMotionInfo=" + Hex(Concat({Axis(0), Axis(0), Axis(0), Axis(0), Axis(0),
-                                                            Axis(0), {0, 0, 0, 0, 0, 0, 0, 0},
-                                                            {0, 0, 1}})) + "\r");
+        EXPECT_EQ(lines[1], "SelfMotionInfo=" +
+                                Hex(Concat({Axis(2), Axis(2), Axis(2), Axis(2), Axis(2), Axis(2), Axis(2)})) + "\r");
+        EXPECT_EQ(
+            lines[2],
+            "SynMotionInfo=" +
+                Hex(Concat(
+                    {Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1}})) +
+                "\r");
         EXPECT_EQ(lines[3], "PortOutInfo=000404\r");
-        EXPECT_EQ(lines[4], "DelayInfo=F401F5\r");   // two bytes in a parameter file
+        EXPECT_EQ(lines[4], "DelayInfo=F401F5\r");  // two bytes in a parameter file
     }
     const QList<plat::FileDialogRecord> asked = m_files.records();
     ASSERT_EQ(asked.size(), 4);
@@ -654,8 +658,8 @@ TEST_F(ActionOpTest, ImportDataReadsEachKeyOnItsOwn)
 {
     // A good SelfMotionInfo, a SynMotionInfo with a wrong sum, a DelayInfo
     // of the settings file's length: only the first is taken.
-    QByteArray synValue = Hex(Concat({Axis(3), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0),
-                                      {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1}}));
+    QByteArray synValue =
+        Hex(Concat({Axis(3), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1}}));
     synValue[synValue.size() - 1] = synValue.endsWith('0') ? '1' : '0';
     const QString path = m_dir.path() + QStringLiteral("/in.zqd");
     WriteAll(path, "[MotionInfo]\r\nSelfMotionInfo=" +
@@ -703,7 +707,7 @@ TEST_F(ActionOpTest, TheDocumentOpensAndSavesThePagesData)
     // Ctrl+S after the open writes the same four keys back.
     Frame()->OnCommand(res::ID_FILE_SAVE);
     EXPECT_EQ(ReadAll(path), saved);
-    EXPECT_EQ(m_files.records().size(), 2);   // saved under the document's name, no dialog
+    EXPECT_EQ(m_files.records().size(), 2);  // saved under the document's name, no dialog
 
     // New keeps the pages; a file without the keys changes nothing.
     Frame()->OnCommand(res::ID_FILE_NEW);
@@ -725,18 +729,18 @@ TEST_F(ActionOpTest, ClosingSavesTheMotionPagesAndDestroyingThePortAndDelayPages
     ASSERT_TRUE(SelfGrid()->pickChoiceText(0, 0, QStringLiteral("复位")));
     ASSERT_TRUE(MultGrid()->pickChoiceText(0, 0, QStringLiteral("直线移动到")));
     Port()->OperationList()->setCurrentIndex(2);
-    Delay()->DelayEdit()->setText(QStringLiteral("30000"));   // saved as typed, without a prompt
+    Delay()->DelayEdit()->setText(QStringLiteral("30000"));  // saved as typed, without a prompt
     Frame()->close();
     QByteArray text = ReadAll(settings);
-    EXPECT_TRUE(text.contains("SelfMotionInfo=" + Hex(Concat({Axis(3), Axis(2), Axis(2), Axis(2), Axis(2),
-                                                              Axis(2), Axis(2)}))));
-    EXPECT_TRUE(text.contains("SynMotionInfo=" + Hex(Concat({Axis(6), Axis(0), Axis(0), Axis(0), Axis(0),
-                                                             Axis(0), {0, 0, 0, 0, 0, 0, 0, 0},
-                                                             {0, 0, 1}}))));
+    EXPECT_TRUE(text.contains("SelfMotionInfo=" +
+                              Hex(Concat({Axis(3), Axis(2), Axis(2), Axis(2), Axis(2), Axis(2), Axis(2)}))));
+    EXPECT_TRUE(text.contains(
+        "SynMotionInfo=" +
+        Hex(Concat({Axis(6), Axis(0), Axis(0), Axis(0), Axis(0), Axis(0), {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1}}))));
     EXPECT_FALSE(text.contains("PortOutInfo"));
     m_frame.reset();
     text = ReadAll(settings);
-    EXPECT_TRUE(text.startsWith("[MotionInfo]\r\nRTOPInfo="));   // the jog panel's key keeps its place
+    EXPECT_TRUE(text.startsWith("[MotionInfo]\r\nRTOPInfo="));  // the jog panel's key keeps its place
     EXPECT_TRUE(text.contains("PortOutInfo=000808\r\n"));
     EXPECT_TRUE(text.contains("DelayInfo=30750000A5\r\n"));
     EXPECT_TRUE(m_boxes.records().isEmpty());
@@ -823,9 +827,9 @@ TEST_F(SyncMoveTest, AnArcAboutItsCentreLandsOnItsEndPoint)
     SetRow(1, "圆弧移动到", "0");
     Mult()->PointXEdit()->setText(QStringLiteral("10"));
     Mult()->PointYEdit()->setText(QStringLiteral("0"));
-    Mult()->PointTypeList()->setCurrentIndex(0);   // "圆心点"
+    Mult()->PointTypeList()->setCurrentIndex(0);  // "圆心点"
     Mult()->Button(res::IDC_MULT_EXEC)->click();
-    EXPECT_GT(std::fabs(MidwayY()), 1.0f);   // off the straight line: an arc
+    EXPECT_GT(std::fabs(MidwayY()), 1.0f);  // off the straight line: an arc
     RunToStandstill();
     EXPECT_EQ(PositionText(0), QStringLiteral("20.000"));
     EXPECT_EQ(PositionText(1), QStringLiteral("0.000"));
@@ -839,9 +843,9 @@ TEST_F(SyncMoveTest, AnArcThroughAThirdPointLandsOnItsEndPoint)
     SetRow(1, "圆弧移动到", "0");
     Mult()->PointXEdit()->setText(QStringLiteral("10"));
     Mult()->PointYEdit()->setText(QStringLiteral("10"));
-    Mult()->PointTypeList()->setCurrentIndex(1);   // "经过点"
+    Mult()->PointTypeList()->setCurrentIndex(1);  // "经过点"
     Mult()->Button(res::IDC_MULT_EXEC)->click();
-    EXPECT_GT(MidwayY(), 1.0f);   // bulging towards the point passed
+    EXPECT_GT(MidwayY(), 1.0f);  // bulging towards the point passed
     RunToStandstill();
     EXPECT_EQ(PositionText(0), QStringLiteral("20.000"));
     EXPECT_EQ(PositionText(1), QStringLiteral("0.000"));
@@ -878,16 +882,15 @@ TEST_F(ActionOpTest, EveryButtonListAndEditIsNamedByItsVisibleText)
         QWidget* widget;
         const char* caption;
     } labelled[] = {
-        {Mult()->SyncXList(), "X轴"},        {Mult()->SyncYList(), "Y轴"},
-        {Mult()->PointTypeList(), "类型"},   {Mult()->PointXEdit(), "X坐标"},
-        {Mult()->PointYEdit(), "Y坐标"},     {Port()->OperationList(), "输出操作"},
+        {Mult()->SyncXList(), "X轴"},           {Mult()->SyncYList(), "Y轴"},    {Mult()->PointTypeList(), "类型"},
+        {Mult()->PointXEdit(), "X坐标"},        {Mult()->PointYEdit(), "Y坐标"}, {Port()->OperationList(), "输出操作"},
         {Delay()->DelayEdit(), "延时时间(ms)"},
     };
     for (const auto& l : labelled)
         EXPECT_EQ(AccessibleLabel(l.widget), QString::fromUtf8(l.caption)) << l.caption;
     EXPECT_EQ(AccessibleName(Mult()->PointXEdit()), QStringLiteral("X坐标"));
     EXPECT_EQ(AccessibleName(Mult()->SyncXList()), QStringLiteral("轴0"));
-    EXPECT_EQ(AccessibleName(Port()->PortList()), QStringLiteral("输出端口"));   // its caption above it
+    EXPECT_EQ(AccessibleName(Port()->PortList()), QStringLiteral("输出端口"));  // its caption above it
 
     // The check list's items carry their texts and check states.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Port()->PortList());
@@ -953,7 +956,7 @@ TEST_F(ActionOpTest, TheTwoAddButtonsOfARowHaveDistinctAccessibleNames)
         const QString n = QString::number(row + 1);
         EXPECT_EQ(SelfGrid()->text(row, CSelfMotOpDlg::kColAddAction), QStringLiteral("添加轴") + n);
         EXPECT_EQ(SelfGrid()->text(row, CSelfMotOpDlg::kColAddReset), QStringLiteral("添加轴") + n);
-        EXPECT_EQ(findButton(QStringLiteral("添加轴") + n), nullptr) << row;   // no longer ambiguous
+        EXPECT_EQ(findButton(QStringLiteral("添加轴") + n), nullptr) << row;  // no longer ambiguous
 
         QAccessibleInterface* toActions = findButton(QStringLiteral("添加轴%1到动作表").arg(n));
         QAccessibleInterface* toResets = findButton(QStringLiteral("添加轴%1到复位表").arg(n));

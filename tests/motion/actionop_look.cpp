@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     if (out.isEmpty())
         return 2;
     look::AppFolder folder;
-    plat::MessageBoxSpy boxes;   // "成功启动设备!" needs no answer here
+    plat::MessageBoxSpy boxes;  // "成功启动设备!" needs no answer here
 
     CDeviceSession session;
     CMainFrame frame(session);

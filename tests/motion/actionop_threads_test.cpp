@@ -19,7 +19,7 @@ class ActionOpThreadsTest : public FrameTest {};
 TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadWritesIt)
 {
     zorvsim_use_manual_clock(1);
-    CMainFrame* frame = NewFrame(nullptr, false);   // no painting: see NewFrame
+    CMainFrame* frame = NewFrame(nullptr, false);  // no painting: see NewFrame
     frame->OnCommand(res::IDC_AUTO_READ);
     frame->OnCommand(res::ID_CONNECT_DEVICE);
     ASSERT_TRUE(frame->Session().Poller().IsReadStatusRunning());
@@ -37,15 +37,17 @@ TEST_F(ActionOpThreadsTest, ReadPositionsCopiesTheSnapshotWhileThePollingThreadW
     }
     // The model moves in steps while the thread polls and the pages copy.
     int clicks = 0;
-    const bool landed = zorvtest::WaitUntil([&] {
-        zorvsim_advance_ms(50);
-        self->ReadPositionsButton()->click();
-        mult->Button(res::IDC_MULT_READ_POS)->click();
-        mult->Button(res::IDC_MULT_READ_POINT)->click();
-        ++clicks;
-        return grid->text(2, 2) == QStringLiteral("2.500") && grid->text(4, 2) == QStringLiteral("-4.000")
-            && mult->Grid()->text(4, 2) == QStringLiteral("-4.000");
-    }, zorvtest::Events::Process);
+    const bool landed = zorvtest::WaitUntil(
+        [&] {
+            zorvsim_advance_ms(50);
+            self->ReadPositionsButton()->click();
+            mult->Button(res::IDC_MULT_READ_POS)->click();
+            mult->Button(res::IDC_MULT_READ_POINT)->click();
+            ++clicks;
+            return grid->text(2, 2) == QStringLiteral("2.500") && grid->text(4, 2) == QStringLiteral("-4.000") &&
+                   mult->Grid()->text(4, 2) == QStringLiteral("-4.000");
+        },
+        zorvtest::Events::Process);
     EXPECT_TRUE(landed) << clicks << " clicks";
     EXPECT_GT(frame->StatusViewRefreshes(), 0);
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);

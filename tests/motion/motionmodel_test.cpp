@@ -139,16 +139,15 @@ TEST(MotionRecords, InitialValuesOfEveryPage)
 TEST(MotionRecords, ChoiceListsInCodeOrder)
 {
     EXPECT_EQ(SelfModeTexts(), (QStringList{"移动", "移动距离", "移动到", "复位"}));
-    EXPECT_EQ(SynModeTexts(), (QStringList{"无运动", "移动", "移动距离", "移动到", "复位", "直线移动距离",
-                                           "直线移动到", "圆弧移动距离", "圆弧移动到"}));
+    EXPECT_EQ(SynModeTexts(), (QStringList{"无运动", "移动", "移动距离", "移动到", "复位", "直线移动距离", "直线移动到",
+                                           "圆弧移动距离", "圆弧移动到"}));
     EXPECT_EQ(ValueTypeTexts(), (QStringList{"毫米", "步进值"}));
     EXPECT_EQ(DirectionTexts(), (QStringList{"反向", "正向"}));
     EXPECT_EQ(SyncAxisTexts(), (QStringList{"轴0", "轴1", "轴2", "轴3", "轴4", "轴5"}));
     EXPECT_EQ(ThirdPointTypeTexts(), (QStringList{"圆心点", "经过点"}));
-    EXPECT_EQ(PortTexts(), (QStringList{"PO1", "PO2", "PO3", "PO4", "PO5", "PO6", "PO7", "PO8", "PO9",
-                                        "PO10"}));
-    EXPECT_EQ(PortOpTexts(), (QStringList{"无操作", "设置操作", "或操作", "与操作", "异或操作",
-                                          "取反操作", "清零操作"}));
+    EXPECT_EQ(PortTexts(), (QStringList{"PO1", "PO2", "PO3", "PO4", "PO5", "PO6", "PO7", "PO8", "PO9", "PO10"}));
+    EXPECT_EQ(PortOpTexts(),
+              (QStringList{"无操作", "设置操作", "或操作", "与操作", "异或操作", "取反操作", "清零操作"}));
 }
 
 // ---- grid conversions ----------------------------------------------------------------
@@ -161,7 +160,7 @@ TEST(MotionGridText, RowIntegersTakeTheLeadingNumberModulo65536)
         const char* text;
         uint16_t expected;
     } cases[] = {
-        {"70000", 4464}, {"-1", 65535}, {"12abc", 12}, {"abc", 0},    {"", 0},
+        {"70000", 4464}, {"-1", 65535}, {"12abc", 12},    {"abc", 0}, {"", 0},
         {" 42", 42},     {"65536", 0},  {"65535", 65535}, {"1.9", 1}, {"+7", 7},
     };
     for (const auto& c : cases) {
@@ -277,8 +276,8 @@ TEST(MotionChecks, ModesSyncAxesKindsOperationsAndDelays)
     EXPECT_EQ(syn.syncAxisY, 1);
     EXPECT_EQ(syn.thirdPointType, 0);
 
-    EXPECT_EQ(CheckPortOutSettings(0x1C05), 0x0405);   // operation 7 -> 1, ports kept
-    EXPECT_EQ(CheckPortOutSettings(0xFC00), 0xE400);   // bits 13-15 kept
+    EXPECT_EQ(CheckPortOutSettings(0x1C05), 0x0405);  // operation 7 -> 1, ports kept
+    EXPECT_EQ(CheckPortOutSettings(0xFC00), 0xE400);  // bits 13-15 kept
     EXPECT_EQ(CheckPortOutSettings(0x0A01), 0x0A01);
 
     const struct {
@@ -296,21 +295,20 @@ TEST(MultiAxisRules, InterpolatedModesOnlyOnTheSyncAxes)
         int mode, axis, x, y;
         bool allowed;
     } cases[] = {
-        {8, 3, 0, 1, false}, {3, 3, 0, 1, true},  {8, 0, 0, 1, true},  {5, 1, 0, 1, true},
-        {5, 2, 0, 1, false}, {4, 5, 0, 1, true},  {6, 5, 2, 5, true},  {7, 0, -1, -1, false},
+        {8, 3, 0, 1, false}, {3, 3, 0, 1, true}, {8, 0, 0, 1, true}, {5, 1, 0, 1, true},
+        {5, 2, 0, 1, false}, {4, 5, 0, 1, true}, {6, 5, 2, 5, true}, {7, 0, -1, -1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsSynModeAllowed(c.mode, c.axis, c.x, c.y), c.allowed)
-            << "mode " << c.mode << " axis " << c.axis;
+        EXPECT_EQ(IsSynModeAllowed(c.mode, c.axis, c.x, c.y), c.allowed) << "mode " << c.mode << " axis " << c.axis;
 }
 
 TEST(MultiAxisRules, SyncAxisListsNeverShowTheSameAxisAfterAPick)
 {
-    EXPECT_EQ(SyncYAfterPick(2, 2), 3);   // X = 轴2, pick 轴2 in Y
-    EXPECT_EQ(SyncYAfterPick(5, 5), 0);   // X = 轴5, pick 轴5 in Y
-    EXPECT_EQ(SyncXAfterPick(0, 0), 5);   // Y = 轴0, pick 轴0 in X
+    EXPECT_EQ(SyncYAfterPick(2, 2), 3);  // X = 轴2, pick 轴2 in Y
+    EXPECT_EQ(SyncYAfterPick(5, 5), 0);  // X = 轴5, pick 轴5 in Y
+    EXPECT_EQ(SyncXAfterPick(0, 0), 5);  // Y = 轴0, pick 轴0 in X
     EXPECT_EQ(SyncXAfterPick(3, 3), 2);
-    EXPECT_EQ(SyncXAfterPick(4, 1), 4);   // no clash: the pick stands
+    EXPECT_EQ(SyncXAfterPick(4, 1), 4);  // no clash: the pick stands
     EXPECT_EQ(SyncYAfterPick(0, 3), 0);
 }
 
@@ -318,22 +316,20 @@ TEST(MultiAxisRules, ResetAllKeepsOnlyTheRowsSpeeds)
 {
     SynMotion current = InitialSynMotion();
     for (int axis = 0; axis < kAxisRows; ++axis)
-        current.axis[axis] = Motion(static_cast<uint8_t>(axis + 1), 1, 9.0f,
-                                    static_cast<uint16_t>(10 + axis), static_cast<uint16_t>(20 + axis),
-                                    static_cast<uint16_t>(30 + axis), 5, 0);
+        current.axis[axis] = Motion(static_cast<uint8_t>(axis + 1), 1, 9.0f, static_cast<uint16_t>(10 + axis),
+                                    static_cast<uint16_t>(20 + axis), static_cast<uint16_t>(30 + axis), 5, 0);
     current.thirdPointX = 4.0f;
     current.syncAxisX = 3;
     const SynMotion reset = ResetAllMotion(current);
     for (int axis = 0; axis < kAxisRows; ++axis) {
         EXPECT_TRUE(SameMotion(reset.axis[axis],
-                               Motion(4, 0, 0.0f, static_cast<uint16_t>(10 + axis),
-                                      static_cast<uint16_t>(20 + axis),
+                               Motion(4, 0, 0.0f, static_cast<uint16_t>(10 + axis), static_cast<uint16_t>(20 + axis),
                                       static_cast<uint16_t>(30 + axis), 0, 0)))
             << "axis " << axis;
     }
     EXPECT_EQ(V(reset.thirdPointX), 0.0f);
     EXPECT_EQ(reset.syncAxisX, 0);
-    EXPECT_EQ(current.axis[0].mode, 1);   // the page's record is not changed
+    EXPECT_EQ(current.axis[0].mode, 1);  // the page's record is not changed
 }
 
 TEST(MultiAxisRules, SelectionsAndCodes)
@@ -352,9 +348,9 @@ TEST(PortOutWord, PortsAndOperationMakeTheWord)
     std::array<bool, kPortCount> ports{};
     ports[0] = true;
     ports[9] = true;
-    EXPECT_EQ(ComposePortOut(0, 2, ports), 0x0A01);         // PO1 + PO10, "或操作"
-    EXPECT_EQ(ComposePortOut(0, -1, ports), 0x1E01);        // no selection: operation 7
-    EXPECT_EQ(ComposePortOut(0xE3FF, 1, {}), 0xE400);       // bits 13-15 kept, ports replaced
+    EXPECT_EQ(ComposePortOut(0, 2, ports), 0x0A01);    // PO1 + PO10, "或操作"
+    EXPECT_EQ(ComposePortOut(0, -1, ports), 0x1E01);   // no selection: operation 7
+    EXPECT_EQ(ComposePortOut(0xE3FF, 1, {}), 0xE400);  // bits 13-15 kept, ports replaced
     EXPECT_EQ(PortOutOperation(0x1E01), 7);
     EXPECT_TRUE(PortBit(0x0A01, 9));
     EXPECT_FALSE(PortBit(0x0A01, 8));
@@ -368,7 +364,7 @@ TEST(DelayReadingTest, RangeAndNumbers)
     const struct {
         const char* text;
         DelayReading reading;
-        uint32_t delay;   // the delay afterwards, starting from 77
+        uint32_t delay;  // the delay afterwards, starting from 77
     } cases[] = {
         {"10", DelayReading::Ok, 10},
         {" 20000 ", DelayReading::Ok, 20000},
@@ -396,9 +392,8 @@ TEST(MotionFileNames, OnlyTheExactExtensionCounts)
         const char* path;
         bool ok;
     } cases[] = {
-        {"/tmp/a.zqd", true},   {"/tmp/a.ZQD", false}, {"/tmp/a.txt", false},
-        {"/tmp/a", false},      {"/tmp/x.zqd/a", false}, {"/tmp/a.b.zqd", true},
-        {"/tmp/a.zqdx", false}, {"/tmp/a.Zqd", false},
+        {"/tmp/a.zqd", true},    {"/tmp/a.ZQD", false},  {"/tmp/a.txt", false},  {"/tmp/a", false},
+        {"/tmp/x.zqd/a", false}, {"/tmp/a.b.zqd", true}, {"/tmp/a.zqdx", false}, {"/tmp/a.Zqd", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(motionfile::HasParameterFileExtension(QString::fromUtf8(c.path)), c.ok) << c.path;
@@ -408,7 +403,7 @@ TEST_F(MotionFiles, ParameterFileHoldsFourKeysByteForByte)
 {
     const QString path = Path("a.zqd");
     SelfMotionRecords self = InitialSelfMotions();
-    self[1] = Motion(1, 1, 1.5f, 1, 2, 3, 4, 0);   // 01 01 0000C03F 0100 0200 0300 0400 00
+    self[1] = Motion(1, 1, 1.5f, 1, 2, 3, 4, 0);  // 01 01 0000C03F 0100 0200 0300 0400 00
     SynMotion syn = InitialSynMotion();
     syn.thirdPointX = 1.5f;
     syn.thirdPointY = -2.0f;
@@ -427,8 +422,12 @@ TEST_F(MotionFiles, ParameterFileHoldsFourKeysByteForByte)
         selfBytes.insert(selfBytes.end(), axis.begin(), axis.end());
     }
     const QByteArray expected = "[MotionInfo]\r\n"
-                                "SelfMotionInfo=" + Hex(selfBytes) + "\r\n"
-                                "SynMotionInfo=" + Hex(SynBytes({0, 0, 0, 0, 0, 0}, 1, 2, 3)) + "\r\n"
+                                "SelfMotionInfo=" +
+                                Hex(selfBytes) +
+                                "\r\n"
+                                "SynMotionInfo=" +
+                                Hex(SynBytes({0, 0, 0, 0, 0, 0}, 1, 2, 3)) +
+                                "\r\n"
                                 "PortOutInfo=010A0B\r\n"
                                 "DelayInfo=452368\r\n";
     EXPECT_EQ(ReadFile(path), expected);
@@ -444,7 +443,7 @@ TEST_F(MotionFiles, ParameterFileHoldsFourKeysByteForByte)
     EXPECT_EQ(std::memcmp(selfBack.data(), self.data(), sizeof self), 0);
     EXPECT_EQ(std::memcmp(&synBack, &syn, sizeof syn), 0);
     EXPECT_EQ(portBack, 0x0A01);
-    EXPECT_EQ(delayBack, 0xABCD2345u);   // the upper 16 bits keep their value
+    EXPECT_EQ(delayBack, 0xABCD2345u);  // the upper 16 bits keep their value
 }
 
 TEST_F(MotionFiles, SettingsFileKeepsTheWholeDelayAndTheJogPanelsKey)
@@ -468,8 +467,8 @@ TEST_F(MotionFiles, SettingsDelayOutsideTheRangeLoadsAsTen)
         const char* value;
         uint32_t loaded;
     } cases[] = {
-        {"0000000000", 10},   // 0
-        {"30750000A5", 10},   // 30000
+        {"0000000000", 10},  // 0
+        {"30750000A5", 10},  // 30000
         {"204E00006E", 20000},
         {"01000000 01", 77},  // not a profile struct
     };
@@ -487,14 +486,12 @@ TEST_F(MotionFiles, PortOutValuesAreCheckedForLengthAndSum)
         const char* value;
         FileKind kind;
         bool read;
-        uint16_t portOut;   // afterwards, starting from 0x0123
+        uint16_t portOut;  // afterwards, starting from 0x0123
     } cases[] = {
-        {"000404", FileKind::Parameter, true, 0x0400},
-        {"000405", FileKind::Parameter, false, 0x0123},
-        {"0004", FileKind::Parameter, false, 0x0123},
-        {"00040404", FileKind::Parameter, false, 0x0123},
-        {"031C1F", FileKind::Settings, true, 0x0403},    // operation 7 -> "设置操作"
-        {"031C1F", FileKind::Parameter, true, 0x1C03},   // kept as stored
+        {"000404", FileKind::Parameter, true, 0x0400}, {"000405", FileKind::Parameter, false, 0x0123},
+        {"0004", FileKind::Parameter, false, 0x0123},  {"00040404", FileKind::Parameter, false, 0x0123},
+        {"031C1F", FileKind::Settings, true, 0x0403},   // operation 7 -> "设置操作"
+        {"031C1F", FileKind::Parameter, true, 0x1C03},  // kept as stored
     };
     for (const auto& c : cases) {
         const QString path = FileWith("p.zqd", QByteArray("PortOutInfo=") + c.value + "\r\n");

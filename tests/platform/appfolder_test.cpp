@@ -145,7 +145,7 @@ TEST_F(AppFolderTest, TheUsersFolderFollowsTheBaseDirectoryRules)
     const QByteArray configSlash = config + "/";
     const struct {
         const char* name;
-        const char* xdgConfigHome;   // nullptr: unset
+        const char* xdgConfigHome;  // nullptr: unset
         const char* home;
         QString expected;
     } cases[] = {
@@ -202,8 +202,8 @@ TEST_F(AppFolderTest, EverySettingsFileOfTheRunningProgramTakesTheSameRoad)
     SetAppFolderForTesting(QString());
     const QString user = Path("config") + "/quintara/AppInfo/";
     EXPECT_EQ(AppInfoFolder(), user);
-    for (const char* name : {"MainInfo.ini", "SetInfo.ini", "DriverInfo.ini", "PITrgInfo.ini", "SerMotInfo.csv",
-                             "RstSerInfo.csv"})
+    for (const char* name :
+         {"MainInfo.ini", "SetInfo.ini", "DriverInfo.ini", "PITrgInfo.ini", "SerMotInfo.csv", "RstSerInfo.csv"})
         EXPECT_EQ(AppInfoPath(QLatin1String(name)), user + QLatin1String(name));
 
     // A settings value written through the profile layer lands there.

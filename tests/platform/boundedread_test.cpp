@@ -129,4 +129,4 @@ TEST_F(BoundedReadTest, FailuresCarryTheSystemsReason)
     EXPECT_EQ(r.error, ENOTDIR);
 }
 
-} // namespace
+}  // namespace

@@ -60,23 +60,9 @@ TEST_F(GermanLocale, LeadingDoubleUsesThePointWhateverTheLocale)
         const char* text;
         double expected;
     } cases[] = {
-        {"1.5mm", 1.5},
-        {"1,5", 1.0},
-        {"-.5", -0.5},
-        {"3.", 3.0},
-        {"  2.25 ", 2.25},
-        {"1e3x", 1000.0},
-        {"2.5E-1", 0.25},
-        {"1e", 1.0},
-        {"1e+", 1.0},
-        {".", 0.0},
-        {"abc", 0.0},
-        {"", 0.0},
-        {"inf", 0.0},
-        {"nan", 0.0},
-        {"1e999", DBL_MAX},
-        {"-1e999", -DBL_MAX},
-        {"1e-999", 0.0},
+        {"1.5mm", 1.5},   {"1,5", 1.0}, {"-.5", -0.5},      {"3.", 3.0},          {"  2.25 ", 2.25}, {"1e3x", 1000.0},
+        {"2.5E-1", 0.25}, {"1e", 1.0},  {"1e+", 1.0},       {".", 0.0},           {"abc", 0.0},      {"", 0.0},
+        {"inf", 0.0},     {"nan", 0.0}, {"1e999", DBL_MAX}, {"-1e999", -DBL_MAX}, {"1e-999", 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(LeadingDouble(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -94,8 +80,8 @@ TEST_F(GermanLocale, DdxIntAcceptsWholeNumbersInRangeOnly)
         const char* text;
         long long min, max;
         bool ok;
-        long long value;       // when ok
-        const char* prompt;    // when not ok
+        long long value;     // when ok
+        const char* prompt;  // when not ok
     } cases[] = {
         {"5", 0, 10, true, 5, ""},
         {" 7 ", 0, 10, true, 7, ""},
@@ -147,8 +133,7 @@ TEST_F(GermanLocale, DdxDoubleAcceptsFiniteNumbersInRangeOnly)
     for (const Case& c : cases) {
         MessageBoxSpy spy;
         double out = -999;
-        EXPECT_EQ(DdxDouble(nullptr, QString::fromUtf8(c.text), c.min, c.max, &out), c.ok)
-            << c.text;
+        EXPECT_EQ(DdxDouble(nullptr, QString::fromUtf8(c.text), c.min, c.max, &out), c.ok) << c.text;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(out, c.value) << c.text;
             EXPECT_TRUE(spy.records().isEmpty()) << c.text;

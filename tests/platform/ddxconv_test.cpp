@@ -78,17 +78,9 @@ TEST_F(GridConversions, FloatTakesTheLeadingNumberWithThePoint)
         const char* text;
         float expected;
     } cases[] = {
-        {"1.23456", 1.23456f},
-        {"12abc", 12.0f},
-        {"-0.5mm", -0.5f},
-        {"1,5", 1.0f},
-        {".25", 0.25f},
-        {"1e3", 1000.0f},
-        {"abc", 0.0f},
-        {"", 0.0f},
-        {"1e39", FLT_MAX},
-        {"-1e39", -FLT_MAX},
-        {"1e400", FLT_MAX},
+        {"1.23456", 1.23456f}, {"12abc", 12.0f},    {"-0.5mm", -0.5f},  {"1,5", 1.0f},
+        {".25", 0.25f},        {"1e3", 1000.0f},    {"abc", 0.0f},      {"", 0.0f},
+        {"1e39", FLT_MAX},     {"-1e39", -FLT_MAX}, {"1e400", FLT_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LeadingFloat(QString::fromUtf8(c.text)), c.expected) << c.text;

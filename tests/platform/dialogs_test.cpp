@@ -39,16 +39,17 @@ TEST(MessageBoxBuild, ButtonsTextsAndAnswersFollowTheType)
         QMessageBox::Icon icon;
     } cases[] = {
         {MB_OK, {"确定"}, {IDOK}, IDOK, QMessageBox::NoIcon},
-        {MB_OKCANCEL | MB_ICONQUESTION, {"确定", "取消"}, {IDOK, IDCANCEL}, IDCANCEL,
-         QMessageBox::Question},
-        {MB_YESNOCANCEL | MB_ICONWARNING, {"是", "否", "取消"}, {IDYES, IDNO, IDCANCEL},
-         IDCANCEL, QMessageBox::Warning},
+        {MB_OKCANCEL | MB_ICONQUESTION, {"确定", "取消"}, {IDOK, IDCANCEL}, IDCANCEL, QMessageBox::Question},
+        {MB_YESNOCANCEL | MB_ICONWARNING,
+         {"是", "否", "取消"},
+         {IDYES, IDNO, IDCANCEL},
+         IDCANCEL,
+         QMessageBox::Warning},
         {MB_YESNO | MB_ICONERROR, {"是", "否"}, {IDYES, IDNO}, IDNO, QMessageBox::Critical},
         {MB_OK | MB_ICONINFORMATION, {"确定"}, {IDOK}, IDOK, QMessageBox::Information},
     };
     for (const Case& c : cases) {
-        detail::BuiltMessageBox built =
-            detail::BuildMessageBox(nullptr, "无法启动设备!", QString(), c.type);
+        detail::BuiltMessageBox built = detail::BuildMessageBox(nullptr, "无法启动设备!", QString(), c.type);
         QStringList texts;
         QList<int> answers;
         for (const auto& b : built.answers) {
@@ -64,8 +65,7 @@ TEST(MessageBoxBuild, ButtonsTextsAndAnswersFollowTheType)
         EXPECT_EQ(built.box->windowTitle(), QStringLiteral("Quintara"));
         EXPECT_EQ(accessibleName(built.box.get()), QStringLiteral("无法启动设备!"));
     }
-    detail::BuiltMessageBox error =
-        detail::BuildMessageBox(nullptr, "无法创建设备状态显示对话框！", "Error", MB_OK);
+    detail::BuiltMessageBox error = detail::BuildMessageBox(nullptr, "无法创建设备状态显示对话框！", "Error", MB_OK);
     EXPECT_EQ(error.box->windowTitle(), QStringLiteral("Error"));
 }
 
@@ -99,9 +99,13 @@ TEST(MessageBoxSpyTest, NestedSpyRestoresTheOuterOne)
 
 TEST(MessageBoxSpyTest, LastSpyGoneRestoresRealBoxes)
 {
-    { MessageBoxSpy spy; }
+    {
+        MessageBoxSpy spy;
+    }
     EXPECT_FALSE(CurrentMessageBoxHook());
-    { FileDialogSpy spy; }
+    {
+        FileDialogSpy spy;
+    }
     EXPECT_FALSE(CurrentFileDialogHook());
 }
 
@@ -129,15 +133,16 @@ TEST(FileDialogSpyTest, SaveAnswersGetTheDefaultSuffixWhenTheyHaveNone)
         const char* typed;
         const char* path;
     } cases[] = {
-        {"/tmp/a", "/tmp/a.zqd"},         {"/tmp/a.txt", "/tmp/a.txt"},
-        {"/tmp/a.ZQD", "/tmp/a.ZQD"},     {"/tmp/x.d/a", "/tmp/x.d/a.zqd"},
+        {"/tmp/a", "/tmp/a.zqd"},
+        {"/tmp/a.txt", "/tmp/a.txt"},
+        {"/tmp/a.ZQD", "/tmp/a.ZQD"},
+        {"/tmp/x.d/a", "/tmp/x.d/a.zqd"},
         {"", ""},
     };
     FileDialogSpy spy;
     for (const auto& c : cases) {
         spy.queueAnswer(QString::fromUtf8(c.typed));
-        EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*.zqd", QString(), "zqd"), QString::fromUtf8(c.path))
-            << c.typed;
+        EXPECT_EQ(GetSaveFileName(nullptr, "保存", "*.zqd", QString(), "zqd"), QString::fromUtf8(c.path)) << c.typed;
     }
     spy.queueAnswer("/tmp/a");
     EXPECT_EQ(GetOpenFileName(nullptr, "打开", "*.zqd"), QStringLiteral("/tmp/a"));

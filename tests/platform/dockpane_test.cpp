@@ -30,8 +30,7 @@ protected:
         manager = new CDockPaneManager(window.get());
         jog = manager->createPane(40002, "即时操作", Qt::RightDockWidgetArea, QSize(260, 300));
         status = manager->createPane(40004, "设备状态", Qt::BottomDockWidgetArea, QSize(290, 236));
-        sequence = manager->createPane(40006, "序列运动信息", Qt::BottomDockWidgetArea,
-                                       QSize(290, 236));
+        sequence = manager->createPane(40006, "序列运动信息", Qt::BottomDockWidgetArea, QSize(290, 236));
         window->resize(1000, 700);
     }
     void showWindow()

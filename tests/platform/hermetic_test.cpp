@@ -28,14 +28,13 @@ protected:
     {
         m_root = Env("ZORV_TEST_APP_FOLDER");
         ASSERT_FALSE(m_root.isEmpty()) << "not started by cmake/zorv-test-env.sh";
-        m_root = QFileInfo(m_root).absolutePath();   // the run's folder
+        m_root = QFileInfo(m_root).absolutePath();  // the run's folder
     }
 
     bool Inside(const QString& path) const
     {
         const QString canonical = QFileInfo(path).canonicalFilePath();
-        return !canonical.isEmpty()
-               && canonical.startsWith(QFileInfo(m_root).canonicalFilePath() + QLatin1Char('/'));
+        return !canonical.isEmpty() && canonical.startsWith(QFileInfo(m_root).canonicalFilePath() + QLatin1Char('/'));
     }
 
     QString m_root;
@@ -43,7 +42,7 @@ protected:
 
 TEST_F(HermeticProcess, EveryFolderIsFreshAndInsideTheRunsOwnFolder)
 {
-    const char* const names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+    const char* const names[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
                                  "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
     for (const char* name : names) {
         const QString path = Env(name);
@@ -52,8 +51,8 @@ TEST_F(HermeticProcess, EveryFolderIsFreshAndInsideTheRunsOwnFolder)
     }
     const QFile::Permissions runtime = QFileInfo(Env("XDG_RUNTIME_DIR")).permissions();
     EXPECT_TRUE(runtime.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_FALSE(runtime & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                            | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_FALSE(runtime & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther));
     EXPECT_EQ(QDir::homePath(), Env("HOME"));
     // The root holds nothing but the folders the launcher made.
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -73,7 +72,7 @@ TEST_F(HermeticProcess, TheApplicationFolderIsTheProcesssOwnWithAnEmptyAppInfo)
 TEST_F(HermeticProcess, SettingsLandInTheFreshFolders)
 {
     QSettings settings(QStringLiteral("VelmoraTest"), QStringLiteral("HermeticProbe"));
-    EXPECT_TRUE(settings.allKeys().isEmpty());   // nothing from an earlier run
+    EXPECT_TRUE(settings.allKeys().isEmpty());  // nothing from an earlier run
     settings.setValue(QStringLiteral("probe"), 1);
     settings.sync();
     EXPECT_EQ(settings.status(), QSettings::NoError);

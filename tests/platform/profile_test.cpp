@@ -38,10 +38,7 @@ void writeAll(const QString& path, const QByteArray& data)
 class ProfileFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const QString& name = QStringLiteral("Test.ini")) const
-    {
-        return dir.filePath(name);
-    }
+    QString path(const QString& name = QStringLiteral("Test.ini")) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
 
@@ -59,14 +56,13 @@ TEST(ProfileStruct, EncodesBytesInMemoryOrderThenByteSum)
     const EncodeCase cases[] = {
         {{0x01}, "0101"},
         {{0x00}, "0000"},
-        {{0xFF, 0x01}, "FF0100"},              // sum 0x100 keeps its low byte
+        {{0xFF, 0x01}, "FF0100"},  // sum 0x100 keeps its low byte
         {{0x12, 0x34, 0xAB}, "1234ABF1"},
         {{0xFF, 0xFF, 0xFF}, "FFFFFFFD"},
         {{}, "00"},
     };
     for (const EncodeCase& c : cases) {
-        EXPECT_EQ(EncodeProfileStruct(c.bytes.data(), int(c.bytes.size())), QByteArray(c.text))
-            << c.text;
+        EXPECT_EQ(EncodeProfileStruct(c.bytes.data(), int(c.bytes.size())), QByteArray(c.text)) << c.text;
     }
 }
 
@@ -91,13 +87,13 @@ TEST(ProfileStruct, DecodesOnlyExactLengthWithMatchingChecksum)
         {"1234ABF1", 3, true, {0x12, 0x34, 0xAB}},
         {"1234abf1", 3, true, {0x12, 0x34, 0xAB}},  // lower case accepted
         {"FF0100", 2, true, {0xFF, 0x01}},
-        {"010", 1, false, {}},          // too short
-        {"010101", 1, false, {}},       // too long
-        {"0101", 2, false, {}},         // length of another record
+        {"010", 1, false, {}},     // too short
+        {"010101", 1, false, {}},  // too long
+        {"0101", 2, false, {}},    // length of another record
         {"", 1, false, {}},
-        {"0102", 1, false, {}},         // wrong checksum
+        {"0102", 1, false, {}},  // wrong checksum
         {"0201", 1, false, {}},
-        {"0G0G", 1, false, {}},         // not hex
+        {"0G0G", 1, false, {}},  // not hex
         {"+1+1", 1, false, {}},
         {" 101", 1, false, {}},
     };
@@ -108,8 +104,7 @@ TEST(ProfileStruct, DecodesOnlyExactLengthWithMatchingChecksum)
         if (c.ok)
             EXPECT_EQ(data, c.bytes) << c.text;
         else
-            EXPECT_EQ(data, std::vector<unsigned char>(size_t(c.size), 0xEE))
-                << "data changed by rejected " << c.text;
+            EXPECT_EQ(data, std::vector<unsigned char>(size_t(c.size), 0xEE)) << "data changed by rejected " << c.text;
     }
 }
 
@@ -192,15 +187,10 @@ TEST_F(ProfileFile, ReadsAreCaseInsensitiveTrimmedAndFirstMatchWins)
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Set", "Speed", "120 mm"},
-        {"SET", "SPEED", "120 mm"},
-        {"set", "speed", "120 mm"},
-        {"Set", "Empty", ""},
-        {"Set", "Later", "<def>"},    // only the first [set] section counts
-        {"Set", "Hidden", "<def>"},   // comment lines are no keys
-        {"Set", ";Hidden", "<def>"},
-        {"Spaced", "K", "v"},
-        {"Nope", "Speed", "<def>"},
+        {"Set", "Speed", "120 mm"},  {"SET", "SPEED", "120 mm"}, {"set", "speed", "120 mm"},
+        {"Set", "Empty", ""},        {"Set", "Later", "<def>"},  // only the first [set] section counts
+        {"Set", "Hidden", "<def>"},                              // comment lines are no keys
+        {"Set", ";Hidden", "<def>"}, {"Spaced", "K", "v"},       {"Nope", "Speed", "<def>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<def>", path()), QString(c.expected))
@@ -276,8 +266,7 @@ TEST_F(ProfileFile, WriteLeavesNoTemporaryFileBehind)
 {
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(WritePrivateProfileString("S", QString("k%1").arg(i), "v", path()));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"Test.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Test.ini"});
 }
 
 TEST_F(ProfileFile, GbkNamesAndValuesRoundTrip)
@@ -285,8 +274,8 @@ TEST_F(ProfileFile, GbkNamesAndValuesRoundTrip)
     const QString section = QStringLiteral("轴参数");
     const QString value = QStringLiteral("设备断开，重新连接");
     ASSERT_TRUE(WritePrivateProfileString(section, QStringLiteral("状态"), value, path()));
-    EXPECT_EQ(readAll(path()), QByteArray("[") + toGbk(section) + "]\r\n" + toGbk("状态") + "="
-                                   + toGbk(value) + "\r\n");
+    EXPECT_EQ(readAll(path()),
+              QByteArray("[") + toGbk(section) + "]\r\n" + toGbk("状态") + "=" + toGbk(value) + "\r\n");
     EXPECT_EQ(GetPrivateProfileString(section, QStringLiteral("状态"), "", path()), value);
 }
 

@@ -19,7 +19,7 @@ using plat::PropertyItemDef;
 using plat::PropertyType;
 
 PropertyItemDef Def(int id, const char* caption, PropertyType type, QVariant value, QStringList choices = {},
-                      bool readOnly = false, const char* description = "")
+                    bool readOnly = false, const char* description = "")
 {
     PropertyItemDef s;
     s.id = id;
@@ -64,7 +64,7 @@ TEST_F(PropertyGrid, CategoriesAndItemsInOrderWithTheirTexts)
     EXPECT_EQ(grid.ValueText(3), QStringLiteral("100"));
     EXPECT_EQ(grid.ValueText(6), QStringLiteral("-2.000"));
     EXPECT_TRUE(grid.Value(4).toBool());
-    EXPECT_FALSE(grid.AddItem(0, Def(3, "again", PropertyType::Integer, 1)));   // ids are unique
+    EXPECT_FALSE(grid.AddItem(0, Def(3, "again", PropertyType::Integer, 1)));  // ids are unique
     EXPECT_FALSE(grid.AddItem(7, Def(9, "nowhere", PropertyType::Integer, 1)));
     // the captions are in the view's rows
     QAbstractItemModel* m = grid.View()->model();
@@ -92,15 +92,14 @@ TEST_P(PropertyGridEntry, TypedTextCountsByItsLeadingNumber)
     EXPECT_EQ(changed.at(0).at(0).toInt(), c.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, PropertyGridEntry,
-    ::testing::Values(EntryCase{3, "70000", QVariant::fromValue<qlonglong>(70000), "70000"},
-                      EntryCase{3, "12abc", QVariant::fromValue<qlonglong>(12), "12"},
-                      EntryCase{3, "abc", QVariant::fromValue<qlonglong>(0), "0"},
-                      EntryCase{3, "-5", QVariant::fromValue<qlonglong>(-5), "-5"},
-                      EntryCase{2, "abc", QVariant(0.0), "0.000"},
-                      EntryCase{2, "2.25mm", QVariant(2.25), "2.250"},
-                      EntryCase{5, "新名", QVariant(QStringLiteral("新名")), "新名"}));
+INSTANTIATE_TEST_SUITE_P(Numbers, PropertyGridEntry,
+                         ::testing::Values(EntryCase{3, "70000", QVariant::fromValue<qlonglong>(70000), "70000"},
+                                           EntryCase{3, "12abc", QVariant::fromValue<qlonglong>(12), "12"},
+                                           EntryCase{3, "abc", QVariant::fromValue<qlonglong>(0), "0"},
+                                           EntryCase{3, "-5", QVariant::fromValue<qlonglong>(-5), "-5"},
+                                           EntryCase{2, "abc", QVariant(0.0), "0.000"},
+                                           EntryCase{2, "2.25mm", QVariant(2.25), "2.250"},
+                                           EntryCase{5, "新名", QVariant(QStringLiteral("新名")), "新名"}));
 
 TEST_F(PropertyGrid, AChoiceTakesOnlyItsEntriesAndACheckToggles)
 {
@@ -147,7 +146,7 @@ TEST_F(PropertyGrid, EndEditCommitsTheOpenEditorAndSetValueIsSilent)
 {
     QSignalSpy changed(&grid, &CPropertyGrid::valueChanged);
     const QModelIndex speed = grid.View()->model()->index(2, 1, grid.View()->model()->index(0, 0));
-    grid.View()->setCurrentIndex(speed);   // opens the line edit
+    grid.View()->setCurrentIndex(speed);  // opens the line edit
     auto* line = grid.View()->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->accessibleName(), QStringLiteral("运行速度"));

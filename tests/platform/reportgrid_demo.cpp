@@ -51,12 +51,10 @@ CReportGrid* motionGrid()
     auto* g = new CReportGrid;
     g->setAccessibleName(QStringLiteral("单轴运动"));
     g->setColumns({choice("运动模式", 116, {"移动", "移动距离", "移动到", "复位"}),
-                   choice("数值类型", 116, {"毫米", "步进值"}), col("目标位置", 116),
-                   col("加速度", 116), col("减速度", 116), col("速度", 116),
-                   choice("运动方向", 116, {"反向", "正向"}),
+                   choice("数值类型", 116, {"毫米", "步进值"}), col("目标位置", 116), col("加速度", 116),
+                   col("减速度", 116), col("速度", 116), choice("运动方向", 116, {"反向", "正向"}),
                    button("执行运动", 116, "执行轴%d"), button("停止", 116, "停止轴%d"),
-                   button("软停止", 116, "软停止轴%d"),
-                   button("添加到动作表", 120, "添加轴%d"),
+                   button("软停止", 116, "软停止轴%d"), button("添加到动作表", 120, "添加轴%d"),
                    button("添加到复位表", 120, "添加轴%d")});
     g->setRowCount(6);
     for (int r = 0; r < 6; ++r) {
@@ -76,22 +74,16 @@ CReportGrid* driverGrid()
 {
     auto* g = new CReportGrid;
     g->setAccessibleName(QStringLiteral("驱动参数"));
-    GridColumn steps = choice("细分模式", 115,
-                              {"800", "1600", "3200", "6400", "12800", "25600", "51200"});
+    GridColumn steps = choice("细分模式", 115, {"800", "1600", "3200", "6400", "12800", "25600", "51200"});
     steps.outsideText = [](int, int code) {
         static const int more[] = {1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000};
-        return code >= 7 && code <= 14 ? QString::number(more[code - 7])
-                                       : QStringLiteral("未知(%1)").arg(code);
+        return code >= 7 && code <= 14 ? QString::number(more[code - 7]) : QStringLiteral("未知(%1)").arg(code);
     };
-    g->setColumns({button("轴序号", 116, "轴%d设置"),
-                   col("驱动开启", 115, GridCellKind::Check),
-                   col("控制方向相反", 160, GridCellKind::Check),
-                   col("到达反向限位停止", 210, GridCellKind::Check),
-                   col("到达正向限位停止", 210, GridCellKind::Check),
-                   col("反向限位极性反转", 210, GridCellKind::Check),
-                   col("正向限位极性反转", 210, GridCellKind::Check), steps,
-                   col("最大行程", 160), col("转一圈行程", 160), col("开机复位速度", 160),
-                   col("复位缓冲", 115)});
+    g->setColumns({button("轴序号", 116, "轴%d设置"), col("驱动开启", 115, GridCellKind::Check),
+                   col("控制方向相反", 160, GridCellKind::Check), col("到达反向限位停止", 210, GridCellKind::Check),
+                   col("到达正向限位停止", 210, GridCellKind::Check), col("反向限位极性反转", 210, GridCellKind::Check),
+                   col("正向限位极性反转", 210, GridCellKind::Check), steps, col("最大行程", 160),
+                   col("转一圈行程", 160), col("开机复位速度", 160), col("复位缓冲", 115)});
     g->setRowCount(6);
     for (int r = 0; r < 6; ++r) {
         g->setChecked(r, 1, r % 2 == 0);
@@ -118,8 +110,7 @@ CReportGrid* batchGrid(int rows)
         c.alignment = Qt::AlignCenter;
         return c;
     };
-    cols << centred(col("序号", 50)) << centred(col("序列名称", 120))
-         << centred(col("动作类型", 80));
+    cols << centred(col("序号", 50)) << centred(col("序列名称", 120)) << centred(col("动作类型", 80));
     for (int k = 1; k <= 6; ++k) {
         cols << centred(col(QStringLiteral("轴%1模式").arg(k).toUtf8().constData(), 120));
         cols << centred(col(QStringLiteral("轴%1位置").arg(k).toUtf8().constData(), 70));
@@ -161,8 +152,7 @@ int main(int argc, char** argv)
     timer.start();
     CReportGrid* batch = batchGrid(1200);
     CReportGrid* driver = static_cast<CReportGrid*>(layout->itemAt(3)->widget());
-    std::printf("1200 rows x 15 columns filled in %lld ms\n",
-                static_cast<long long>(timer.elapsed()));
+    std::printf("1200 rows x 15 columns filled in %lld ms\n", static_cast<long long>(timer.elapsed()));
     layout->addWidget(batch);
     window.resize(1280, 800);
 

@@ -57,12 +57,10 @@ std::unique_ptr<CReportGrid> makeGrid()
     GridColumn check = text("驱动开启");
     check.kind = GridCellKind::Check;
     check.width = 115;
-    grid->setColumns({choice("运动模式", kModes), choice("数值类型", kValueTypes),
-                      text("目标位置"), text("加速度"), text("减速度"), text("速度"),
-                      choice("运动方向", kDirections), button("执行运动", "执行轴%d"),
+    grid->setColumns({choice("运动模式", kModes), choice("数值类型", kValueTypes), text("目标位置"), text("加速度"),
+                      text("减速度"), text("速度"), choice("运动方向", kDirections), button("执行运动", "执行轴%d"),
                       button("停止", "停止轴%d"), button("软停止", "软停止轴%d"),
-                      button("添加到动作表", "添加轴%d", 120),
-                      button("添加到复位表", "添加轴%d", 120), check});
+                      button("添加到动作表", "添加轴%d", 120), button("添加到复位表", "添加轴%d", 120), check});
     grid->setRowCount(6);
     for (int r = 0; r < 6; ++r) {
         grid->setIndex(r, kMode, 2);
@@ -89,10 +87,7 @@ protected:
         grid->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
     }
-    QPoint centre(int row, int col) const
-    {
-        return grid->visualRect(grid->model()->index(row, col)).center();
-    }
+    QPoint centre(int row, int col) const { return grid->visualRect(grid->model()->index(row, col)).center(); }
     void click(int row, int col)
     {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre(row, col));
@@ -108,8 +103,7 @@ protected:
     std::unique_ptr<CReportGrid> grid;
 };
 
-QAccessibleInterface* findByName(QAccessibleInterface* root, QAccessible::Role role,
-                                 const QString& name)
+QAccessibleInterface* findByName(QAccessibleInterface* root, QAccessible::Role role, const QString& name)
 {
     for (int i = 0; i < root->childCount(); ++i) {
         QAccessibleInterface* c = root->child(i);
@@ -299,11 +293,9 @@ TEST_F(ReportGridTest, CodeWithoutEntryIsShownAndKeptUntilAnotherIsPicked)
     steps.header = "细分模式";
     steps.kind = GridCellKind::Choice;
     steps.choices = kSteps;
-    const int all[] = {800, 1600, 3200, 6400, 12800, 25600, 51200,
-                       1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000};
+    const int all[] = {800, 1600, 3200, 6400, 12800, 25600, 51200, 1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000};
     steps.outsideText = [&all](int, int code) {
-        return code >= 0 && code < 15 ? QString::number(all[code])
-                                      : QStringLiteral("未知(%1)").arg(code);
+        return code >= 0 && code < 15 ? QString::number(all[code]) : QStringLiteral("未知(%1)").arg(code);
     };
     GridColumn other;
     other.header = "最大行程";
@@ -434,10 +426,12 @@ TEST_F(ReportGridTest, AClickOnTheCurrentChoiceCellOpensItsListAndAPickCommits)
     click(3, kMode);  // makes it current
     click(3, kMode);  // opens the editor after the double-click interval
     QComboBox* combo = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        combo = grid->viewport()->findChild<QComboBox*>();
-        return combo && combo->view()->isVisible();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            combo = grid->viewport()->findChild<QComboBox*>();
+            return combo && combo->view()->isVisible();
+        },
+        5000));
     QAbstractItemView* list = combo->view();
     const QRect item = list->visualRect(list->model()->index(3, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
@@ -590,8 +584,7 @@ TEST_F(ReportGridTest, AssistiveTechnologyFindsAndPressesButtonsByCaption)
     QAccessibleInterface* button = findByName(table, QAccessible::Button, "软停止轴4");
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->actionInterface(), nullptr);
-    EXPECT_TRUE(button->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(pressed.count(), 1);
     EXPECT_EQ(pressed.at(0), (QList<QVariant>{3, int(kSoft)}));
@@ -604,8 +597,7 @@ TEST_F(ReportGridTest, AssistiveTechnologyFindsAndPressesButtonsByCaption)
     ASSERT_EQ(cell->columnHeaderCells().size(), 1);
     EXPECT_EQ(cell->columnHeaderCells()[0]->text(QAccessible::Name), "软停止");
     EXPECT_FALSE(button->state().invisible);
-    EXPECT_TRUE(button->rect().contains(
-        grid->viewport()->mapToGlobal(centre(3, kSoft))));
+    EXPECT_TRUE(button->rect().contains(grid->viewport()->mapToGlobal(centre(3, kSoft))));
     EXPECT_EQ(table->childAt(button->rect().center().x(), button->rect().center().y()), button);
 
     // Column headers are found under their texts.
@@ -616,8 +608,7 @@ TEST_F(ReportGridTest, AssistiveTechnologyReadsAndChangesCells)
 {
     showFocused();
     grid->setChecked(2, kCheck, true);
-    QAccessibleTableInterface* table =
-        QAccessible::queryAccessibleInterface(grid.get())->tableInterface();
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid.get())->tableInterface();
     ASSERT_NE(table, nullptr);
 
     QAccessibleInterface* choice = table->cellAt(1, kDir);

@@ -238,16 +238,15 @@ TEST(RibbonCaption, TooWideCaptionsSplitIntoTwoBalancedLines)
         int available;
         const char* shown;
     } cases[] = {
-        {"连接设备", 4, "连接设备"},               // fits
+        {"连接设备", 4, "连接设备"},  // fits
         {"设置驱动参数", 5, "设置驱\n动参数"},
         {"读取序列运动信息", 6, "读取序列\n运动信息"},
-        {"执行复位序列", 3, "执行复\n位序列"},    // still too wide: best split
+        {"执行复位序列", 3, "执行复\n位序列"},       // still too wide: best split
         {"Read all status", 9, "Read all\nstatus"},  // at the blank only
         {"X", 0, "X"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(detail::SplitCaption(QString::fromUtf8(c.caption), width, c.available),
-                  QString::fromUtf8(c.shown))
+        EXPECT_EQ(detail::SplitCaption(QString::fromUtf8(c.caption), width, c.available), QString::fromUtf8(c.shown))
             << c.caption;
 }
 

@@ -27,11 +27,9 @@ using plat::SafeWriteFile;
 using plat::SafeWriteResult;
 using plat::SafeWriteStep;
 
-const SafeWriteStep kSteps[] = {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp,
-                                SafeWriteStep::WriteFirstHalf, SafeWriteStep::WriteRest,
-                                SafeWriteStep::Sync,          SafeWriteStep::Close,
-                                SafeWriteStep::Rename,        SafeWriteStep::SyncFolder,
-                                SafeWriteStep::Done};
+const SafeWriteStep kSteps[] = {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp, SafeWriteStep::WriteFirstHalf,
+                                SafeWriteStep::WriteRest,     SafeWriteStep::Sync,       SafeWriteStep::Close,
+                                SafeWriteStep::Rename,        SafeWriteStep::SyncFolder, SafeWriteStep::Done};
 
 std::string Contents(unsigned seed, size_t size)
 {
@@ -124,7 +122,8 @@ TEST_F(SafeWrite, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile)
     for (const bool existed : {true, false}) {
         for (const SafeWriteStep step : kSteps) {
             SCOPED_TRACE(std::string(plat::SafeWriteStepName(step)) + (existed ? ", file existed" : ", new file"));
-            const std::string target = Path(std::string("t-") + plat::SafeWriteStepName(step) + (existed ? "-old" : "-new"));
+            const std::string target =
+                Path(std::string("t-") + plat::SafeWriteStepName(step) + (existed ? "-old" : "-new"));
             if (existed)
                 WriteFilePlain(target, oldBytes);
             const pid_t child = ::fork();
@@ -179,9 +178,9 @@ TEST_F(SafeWrite, AWriterFailingAtAnyStepReportsItAndLeavesTheOldFileAlone)
     const std::string oldBytes = Contents(3, 100000);
     const std::string newBytes = Contents(4, 120000);
     const std::string target = Path("t.ini");
-    for (const SafeWriteStep step : {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp,
-                                     SafeWriteStep::WriteFirstHalf, SafeWriteStep::WriteRest,
-                                     SafeWriteStep::Sync, SafeWriteStep::Close, SafeWriteStep::Rename}) {
+    for (const SafeWriteStep step :
+         {SafeWriteStep::ResolveTarget, SafeWriteStep::CreateTemp, SafeWriteStep::WriteFirstHalf,
+          SafeWriteStep::WriteRest, SafeWriteStep::Sync, SafeWriteStep::Close, SafeWriteStep::Rename}) {
         SCOPED_TRACE(plat::SafeWriteStepName(step));
         WriteFilePlain(target, oldBytes);
         FailAt at{step, ENOSPC};
@@ -361,8 +360,10 @@ TEST_F(SafeWrite, InPlaceAFailureIsReported)
     struct Case {
         SafeWriteStep step;
         int error;
-    } cases[] = {{SafeWriteStep::OpenInPlace, EACCES}, {SafeWriteStep::WriteFirstHalf, ENOSPC},
-                 {SafeWriteStep::Sync, EIO}, {SafeWriteStep::Close, EIO}};
+    } cases[] = {{SafeWriteStep::OpenInPlace, EACCES},
+                 {SafeWriteStep::WriteFirstHalf, ENOSPC},
+                 {SafeWriteStep::Sync, EIO},
+                 {SafeWriteStep::Close, EIO}};
     for (const Case& c : cases) {
         SCOPED_TRACE(plat::SafeWriteStepName(c.step));
         WriteFilePlain(Path("t.ini"), "old");
@@ -374,7 +375,7 @@ TEST_F(SafeWrite, InPlaceAFailureIsReported)
             [](SafeWriteStep step, void* context) {
                 const Both* b = static_cast<const Both*>(context);
                 if (step == SafeWriteStep::CreateTemp)
-                    return EACCES;   // the folder refuses a temporary
+                    return EACCES;  // the folder refuses a temporary
                 return step == b->step ? b->error : 0;
             },
             &both);

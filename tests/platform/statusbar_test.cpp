@@ -50,7 +50,6 @@ TEST(CaptionStatusBar, PanesKeepCaptionWidthPaddingAndText)
     EXPECT_EQ(bar.paneText(297), QStringLiteral("软件版本V2.1.5 主板版本V1.0.0 "));
     EXPECT_EQ(bar.paneText(999), QString());
     EXPECT_EQ(bar.paneWidget(999), nullptr);
-    EXPECT_EQ(accessible(bar.paneWidget(296), QAccessible::Description),
-              QStringLiteral("设备断开，重新连接"));
+    EXPECT_EQ(accessible(bar.paneWidget(296), QAccessible::Description), QStringLiteral("设备断开，重新连接"));
     EXPECT_EQ(bar.paneWidget(296)->width(), 200);  // a long text does not widen it
 }

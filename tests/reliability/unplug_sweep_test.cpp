@@ -188,9 +188,9 @@ class Sweep;
 
 // What a run of an operation gave.
 struct Outcome {
-    bool failed = false;   // it reported a failure
-    std::string report;    // in the words the operator sees
-    int code = 0;          // the tool's exit code
+    bool failed = false;  // it reported a failure
+    std::string report;   // in the words the operator sees
+    int code = 0;         // the tool's exit code
 };
 
 enum class Side { Tool, Program };
@@ -361,7 +361,7 @@ TEST_P(Sweep, EveryRequestOfTheOperation)
         SCOPED_TRACE("unplugged before request " + std::to_string(k) + " of " + std::to_string(requests));
         op.files(*this);
         const auto files = Folder();
-        zorvsim_log_enable(0);   // the log would slow the long sweeps down
+        zorvsim_log_enable(0);  // the log would slow the long sweeps down
         if (op.side == Side::Program && op.connected) {
             Connect();
             ASSERT_FALSE(HasFatalFailure());
@@ -404,7 +404,7 @@ TEST_P(Sweep, EveryRequestOfTheOperation)
             Disconnect();
         }
         if (HasFailure())
-            break;   // one k says enough; the rest would repeat it
+            break;  // one k says enough; the rest would repeat it
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("[ sweep    ] %-34s %5d requests, each unplugged: %.1f s\n", op.name, requests, seconds);
@@ -520,15 +520,15 @@ Outcome OneCycle(Sweep& s, GatedLink::Kind kind, int calls)
 {
     const int done = s.Link().Completed(kind);
     s.Link().Allow(kind, calls);
-    EXPECT_TRUE(zorvtest::WaitUntil([&] { return s.Link().Completed(kind) >= done + calls; },
-                                    zorvtest::Events::Process));
+    EXPECT_TRUE(
+        zorvtest::WaitUntil([&] { return s.Link().Completed(kind) >= done + calls; }, zorvtest::Events::Process));
     return {};
 }
 
 Outcome Jog(Sweep& s)
 {
     CRealTimeOpDlg* panel = s.Frame()->RealTimeOpDlg();
-    panel->OnRtopButton(1008, jog::kPressed);   // axis 3, forward
+    panel->OnRtopButton(1008, jog::kPressed);  // axis 3, forward
     panel->OnRtopButton(1008, jog::kReleased);
     return {};
 }
@@ -587,8 +587,9 @@ const Operation kOperations[] = {
                   return Outcome{};
               }),
     ProgramOp("stop all axes", Nothing, [](Sweep& s) { return s.Command(res::ID_STOP_ALL_AXES); }),
-    ProgramOp("run reset table", [](Sweep& s) { ControllerHolds(s, 4, true); },
-              [](Sweep& s) { return s.Command(res::ID_EXEC_RESET_SERIAL); }),
+    ProgramOp(
+        "run reset table", [](Sweep& s) { ControllerHolds(s, 4, true); },
+        [](Sweep& s) { return s.Command(res::ID_EXEC_RESET_SERIAL); }),
     ProgramOp("jog panel", Nothing, Jog),
 
     // The tool.

@@ -11,10 +11,26 @@
 
 class FakeLink : public IZorvLink {
 public:
-    int OpenDevice() override { ++opens; return openResult.load(); }
-    int CloseDevice() override { ++closes; return closeResult.load(); }
-    bool GetStatus() override { ++statusChecks; return present.load(); }
-    int SendDummy() override { ++dummies; return dummyResult.load(); }
+    int OpenDevice() override
+    {
+        ++opens;
+        return openResult.load();
+    }
+    int CloseDevice() override
+    {
+        ++closes;
+        return closeResult.load();
+    }
+    bool GetStatus() override
+    {
+        ++statusChecks;
+        return present.load();
+    }
+    int SendDummy() override
+    {
+        ++dummies;
+        return dummyResult.load();
+    }
     int GetAllStatus(DevStatus* status) override
     {
         ++statusReads;
@@ -37,33 +53,105 @@ public:
         *status = m_serMot;
         return 1;
     }
-    int StopMotion(uint8_t axis) override { lastStopAxis = axis; return 2; }
+    int StopMotion(uint8_t axis) override
+    {
+        lastStopAxis = axis;
+        return 2;
+    }
     int ExcResetSerail(uint16_t) override { return 3; }
     // The configuration and jog calls only count; their tests run against
     // the simulated controller.
-    int ExcImmedMotion(uint8_t, const SelfMotion*) override { ++otherCalls; return 15; }
-    int ImmedStop(uint8_t) override { ++otherCalls; return 3; }
-    int ImmedSoftStop(uint8_t) override { ++otherCalls; return 3; }
-    int SetDriverParam(uint8_t, const DriverParam*) override { ++otherCalls; return 19; }
-    int GetDriverParam(uint8_t, DriverParam*) override { ++otherCalls; return 0; }
-    int SetPortInTrigNor(const PortInTrigNor*) override { ++otherCalls; return 17; }
-    int SetPortInTrigAdv(uint8_t, const PortInTrigAdv*) override { ++otherCalls; return 10; }
+    int ExcImmedMotion(uint8_t, const SelfMotion*) override
+    {
+        ++otherCalls;
+        return 15;
+    }
+    int ImmedStop(uint8_t) override
+    {
+        ++otherCalls;
+        return 3;
+    }
+    int ImmedSoftStop(uint8_t) override
+    {
+        ++otherCalls;
+        return 3;
+    }
+    int SetDriverParam(uint8_t, const DriverParam*) override
+    {
+        ++otherCalls;
+        return 19;
+    }
+    int GetDriverParam(uint8_t, DriverParam*) override
+    {
+        ++otherCalls;
+        return 0;
+    }
+    int SetPortInTrigNor(const PortInTrigNor*) override
+    {
+        ++otherCalls;
+        return 17;
+    }
+    int SetPortInTrigAdv(uint8_t, const PortInTrigAdv*) override
+    {
+        ++otherCalls;
+        return 10;
+    }
     int ExcSelfMotion(uint8_t, const SelfMotion*) override { return 15; }
     int SoftStopMotion(uint8_t) override { return 2; }
     int ExcSynMotion(const SynMotion*) override { return 27; }
     int SetPortOut(uint16_t) override { return 3; }
     // The tables and the firmware: their tests run against the simulated
     // controller or record the calls themselves.
-    int SetSerialAction(uint16_t, const SerialAction*) override { ++otherCalls; return 6; }
-    int SetResetSerial(uint16_t, const SerialAction*) override { ++otherCalls; return 6; }
-    int GetSerActCnt(uint16_t*) override { ++otherCalls; return 0; }
-    int GetRstSerCnt(uint16_t*) override { ++otherCalls; return 0; }
-    int GetSerActItem(uint16_t, SerialAction*) override { ++otherCalls; return 0; }
-    int GetRstSerItem(uint16_t, SerialAction*) override { ++otherCalls; return 0; }
-    int ExcSerailAction(uint16_t) override { ++otherCalls; return 3; }
-    int SerailActionStop(uint8_t) override { ++otherCalls; return 2; }
-    int SerailActionContinue() override { ++otherCalls; return 1; }
-    int TransmitSoftUpdate(const SoftUpdFrame*, SoftUpdReply*, int) override { ++otherCalls; return 0; }
+    int SetSerialAction(uint16_t, const SerialAction*) override
+    {
+        ++otherCalls;
+        return 6;
+    }
+    int SetResetSerial(uint16_t, const SerialAction*) override
+    {
+        ++otherCalls;
+        return 6;
+    }
+    int GetSerActCnt(uint16_t*) override
+    {
+        ++otherCalls;
+        return 0;
+    }
+    int GetRstSerCnt(uint16_t*) override
+    {
+        ++otherCalls;
+        return 0;
+    }
+    int GetSerActItem(uint16_t, SerialAction*) override
+    {
+        ++otherCalls;
+        return 0;
+    }
+    int GetRstSerItem(uint16_t, SerialAction*) override
+    {
+        ++otherCalls;
+        return 0;
+    }
+    int ExcSerailAction(uint16_t) override
+    {
+        ++otherCalls;
+        return 3;
+    }
+    int SerailActionStop(uint8_t) override
+    {
+        ++otherCalls;
+        return 2;
+    }
+    int SerailActionContinue() override
+    {
+        ++otherCalls;
+        return 1;
+    }
+    int TransmitSoftUpdate(const SoftUpdFrame*, SoftUpdReply*, int) override
+    {
+        ++otherCalls;
+        return 0;
+    }
 
     void SetStatus(const DevStatus& status)
     {

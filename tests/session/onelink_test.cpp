@@ -44,10 +44,7 @@ public:
     }
 
     int OpenDevice() override { return Record(QStringLiteral("OpenDevice"), ForwardingLink::OpenDevice()); }
-    int StopMotion(uint8_t axis) override
-    {
-        return Record(Call("StopMotion", axis), ForwardingLink::StopMotion(axis));
-    }
+    int StopMotion(uint8_t axis) override { return Record(Call("StopMotion", axis), ForwardingLink::StopMotion(axis)); }
     int SoftStopMotion(uint8_t axis) override
     {
         return Record(Call("SoftStopMotion", axis), ForwardingLink::SoftStopMotion(axis));
@@ -131,7 +128,7 @@ private:
 struct Command {
     const char* name;
     std::function<void()> run;
-    QStringList calls;   // on the session's link, in order
+    QStringList calls;  // on the session's link, in order
 };
 
 class OneLinkTest : public FrameTest {};
@@ -157,18 +154,20 @@ TEST_F(OneLinkTest, EveryCommandOfTheWindowsGoesThroughTheSessionsLink)
     resets->ActionList()->AddDelay(25);
     const auto runDisplayed = [actions](int index) {
         ASSERT_TRUE(actions->ItemPanel()->ShowItem(index));
-        actions->OnCommand(33140);   // "执行选择项"
+        actions->OnCommand(33140);  // "执行选择项"
     };
     plat::CReportGrid* selfGrid = window->SelfMotOpDlg()->Grid();
 
     const Command commands[] = {
-        {"action table 下载", [&] { actions->OnCommand(1115); },
+        {"action table 下载",
+         [&] { actions->OnCommand(1115); },
          {"SetSerialAction(0)", "SetSerialAction(1)", "SetSerialAction(2)", "GetSerActCnt"}},
         {"action table 执行", [&] { actions->OnCommand(1116); }, {"ExcSerailAction(0)"}},
         {"action table 终止", [&] { actions->OnCommand(1118); }, {"SerailActionStop(1)"}},
         {"action table 暂停", [&] { actions->OnCommand(1119); }, {"SerailActionStop(0)"}},
         {"action table 继续", [&] { actions->OnCommand(1120); }, {"SerailActionContinue"}},
-        {"action table 从设备读取", [&] { actions->OnCommand(32788); },
+        {"action table 从设备读取",
+         [&] { actions->OnCommand(32788); },
          {"GetSerActCnt", "GetSerActItem(0)", "GetSerActItem(1)", "GetSerActItem(2)"}},
         {"执行选择项, port output", [&] { runDisplayed(0); }, {"SetPortOut(2561)"}},
         {"执行选择项, single-axis move", [&] { runDisplayed(1); }, {"ExcSelfMotion(2)"}},
@@ -177,7 +176,8 @@ TEST_F(OneLinkTest, EveryCommandOfTheWindowsGoesThroughTheSessionsLink)
         {"reset table 执行", [&] { resets->OnCommand(1122); }, {"ExcResetSerail(0)"}},
         {"执行轴1", [&] { ASSERT_TRUE(selfGrid->pressButton(0, CSelfMotOpDlg::kColExec)); }, {"ExcSelfMotion(0)"}},
         {"停止轴2", [&] { ASSERT_TRUE(selfGrid->pressButton(1, CSelfMotOpDlg::kColStop)); }, {"StopMotion(1)"}},
-        {"软停止轴3", [&] { ASSERT_TRUE(selfGrid->pressButton(2, CSelfMotOpDlg::kColSoftStop)); },
+        {"软停止轴3",
+         [&] { ASSERT_TRUE(selfGrid->pressButton(2, CSelfMotOpDlg::kColSoftStop)); },
          {"SoftStopMotion(2)"}},
         {"执行多轴运动", [&] { window->MultMotOpDlg()->Button(res::IDC_MULT_EXEC)->click(); }, {"ExcSynMotion"}},
         {"所有轴复位", [&] { window->MultMotOpDlg()->Button(res::IDC_MULT_RESET_ALL)->click(); }, {"ExcSynMotion"}},
@@ -189,13 +189,16 @@ TEST_F(OneLinkTest, EveryCommandOfTheWindowsGoesThroughTheSessionsLink)
              window->PortOutOpDlg()->PortOutButton()->click();
          },
          {"SetPortOut(2561)"}},
-        {"动作设置 停止所有轴", [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1075"))->click(); },
+        {"动作设置 停止所有轴",
+         [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1075"))->click(); },
          {"StopMotion(6)"}},
-        {"动作设置 清除端口输出", [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1076"))->click(); },
+        {"动作设置 清除端口输出",
+         [&] { window->findChild<QPushButton*>(QStringLiteral("ctl1076"))->click(); },
          {"SetPortOut(1024)"}},
         {"ribbon 停止所有轴", [&] { frame->OnCommand(res::ID_STOP_ALL_AXES); }, {"StopMotion(6)"}},
         {"ribbon 执行复位序列", [&] { frame->OnCommand(res::ID_EXEC_RESET_SERIAL); }, {"ExcResetSerail(0)"}},
-        {"jog axis 1 (a soft stop, as the panel starts)", [&] {
+        {"jog axis 1 (a soft stop, as the panel starts)",
+         [&] {
              frame->RealTimeOpDlg()->OnRtopButton(1000, 0);
              frame->RealTimeOpDlg()->OnRtopButton(1000, 1);
          },
@@ -210,7 +213,7 @@ TEST_F(OneLinkTest, EveryCommandOfTheWindowsGoesThroughTheSessionsLink)
     EXPECT_EQ(zorvsim_table_count(1), 1);
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
-    CloseFrame();   // before the link goes
+    CloseFrame();  // before the link goes
 }
 
 }  // namespace

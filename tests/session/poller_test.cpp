@@ -96,8 +96,8 @@ TEST_F(PollerTest, FailedReadsKeepTheSnapshotAndPostNothing)
         m_link.readResult = failure;
         const int readsBefore = m_link.statusReads;
         ASSERT_TRUE(m_poller.StartReadStatusThread());
-        ASSERT_TRUE(zorvtest::WaitUntil([&] { return m_link.statusReads >= readsBefore + 3; },
-                                        zorvtest::Events::Process));
+        ASSERT_TRUE(
+            zorvtest::WaitUntil([&] { return m_link.statusReads >= readsBefore + 3; }, zorvtest::Events::Process));
         m_poller.StopReadStatusThread();
         QCoreApplication::processEvents();
         EXPECT_EQ(m_sink.updated, 0) << failure;
@@ -128,7 +128,7 @@ TEST_F(PollerTest, StoppingClearsThePauseAndStartingTwiceKeepsOneThread)
     m_poller.m_bPauseReadStatus = 1;
     m_poller.StopReadStatusThread();
     EXPECT_EQ(m_poller.m_bPauseReadStatus.load(), 0);
-    m_poller.StopReadStatusThread();   // not running: nothing happens
+    m_poller.StopReadStatusThread();  // not running: nothing happens
     EXPECT_FALSE(m_poller.IsReadStatusRunning());
 }
 

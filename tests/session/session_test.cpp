@@ -81,8 +81,7 @@ public:
         connect(&session, &CDeviceSession::threadStartFailed, this,
                 [add] { add(QStringLiteral("threadStartFailed")); });
         connect(&session, &CDeviceSession::disconnected, this, [add] { add(QStringLiteral("disconnected")); });
-        connect(&session, &CDeviceSession::disconnectFailed, this,
-                [add] { add(QStringLiteral("disconnectFailed")); });
+        connect(&session, &CDeviceSession::disconnectFailed, this, [add] { add(QStringLiteral("disconnectFailed")); });
         connect(&session, &CDeviceSession::deviceLost, this, [add] { add(QStringLiteral("deviceLost")); });
         connect(&session, &CDeviceSession::aboutToClose, this, [add] { add(QStringLiteral("aboutToClose")); });
         connect(&session, &CDeviceSession::autoReadChanged, this,
@@ -114,7 +113,10 @@ protected:
         });
     }
 
-    bool PollingStopped() { return !m_session.Poller().IsReadStatusRunning() && !m_session.Poller().IsWatchDeviceRunning(); }
+    bool PollingStopped()
+    {
+        return !m_session.Poller().IsReadStatusRunning() && !m_session.Poller().IsWatchDeviceRunning();
+    }
 
     RecordingLink m_link;
     CDeviceSession m_session{&m_link};
@@ -211,7 +213,7 @@ TEST_F(SessionTest, ALossClosesTheLinkOnceAndIsReportedOnTheSessionsThread)
     EXPECT_FALSE(m_session.IsConnected());
     EXPECT_TRUE(PollingStopped());
     EXPECT_EQ(m_link.closes.load(), 1);
-    EXPECT_TRUE(m_session.IsAutoRead());   // the switch is the operator's, not the link's
+    EXPECT_TRUE(m_session.IsAutoRead());  // the switch is the operator's, not the link's
 
     // Lost again while disconnected (the firmware dialog's report): told,
     // nothing closed.
@@ -249,7 +251,7 @@ TEST_F(SessionTest, AutoReadStartsAndStopsTheReadThreadOnlyWhileConnected)
 {
     EXPECT_TRUE(m_session.ToggleAutoRead());
     EXPECT_TRUE(m_session.IsAutoRead());
-    EXPECT_FALSE(m_session.Poller().IsReadStatusRunning());   // disconnected: nothing starts
+    EXPECT_FALSE(m_session.Poller().IsReadStatusRunning());  // disconnected: nothing starts
     ASSERT_EQ(m_session.ConnectDevice(), CDeviceSession::ConnectResult::Connected);
     EXPECT_TRUE(m_session.Poller().IsReadStatusRunning());
     EXPECT_TRUE(m_session.ToggleAutoRead());
@@ -274,7 +276,7 @@ TEST_F(SessionTest, TheEndClosesAConnectedLinkWithoutASignal)
         EXPECT_TRUE(log.names.isEmpty());
         EXPECT_EQ(m_link.closes.load(), 1);
     }
-    EXPECT_EQ(m_link.closes.load(), 1);   // the destructor closes nothing twice
+    EXPECT_EQ(m_link.closes.load(), 1);  // the destructor closes nothing twice
 
     {
         CDeviceSession session(&m_link);

@@ -101,9 +101,8 @@ TEST_F(StalledControllerTest, TheStatusLockIsFreeInsideEveryCallToTheController)
     // refreshes the view from them under the lock.
     for (int i = 0; i < 3; ++i)
         frame->OnCommand(res::ID_READ_ALL_STATUS);
-    ASSERT_TRUE(zorvtest::WaitUntil(
-        [&] { return (link.statusReads >= 8 && link.dummies >= 2) || link.heldAcross > 0; },
-        zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil([&] { return (link.statusReads >= 8 && link.dummies >= 2) || link.heldAcross > 0; },
+                                    zorvtest::Events::Process));
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_FALSE(frame->Session().IsConnected());
 
@@ -128,28 +127,30 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
     const int endedBefore = link.ended.load();
     int acquisitions = 0, duringATransfer = 0;
     std::chrono::steady_clock::duration longestWait{};
-    ASSERT_TRUE(zorvtest::WaitUntil([&] {
-        // The window's side: the status view's refresh comes with the
-        // events; the copy of a position is taken here, as the motion pages
-        // and the editors take it.
-        const int transfer = link.begun.load();
-        const bool before = link.underWay.load() > 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        DevStatus copy;
-        {
-            std::lock_guard<std::mutex> lock(frame->Session().Poller().m_csDevStatus);
-            copy = frame->Session().Poller().m_stDevStatus;
-        }
-        const auto waited = std::chrono::steady_clock::now() - t0;
-        (void)copy;
-        ++acquisitions;
-        longestWait = std::max(longestWait, waited);
-        // Had the polling thread held the lock across its transfer, the lock
-        // would only have come after that transfer ended.
-        if (before && link.underWay.load() > 0 && link.begun.load() == transfer)
-            ++duringATransfer;
-        return link.ended.load() >= endedBefore + 3;
-    }, zorvtest::Events::Process));
+    ASSERT_TRUE(zorvtest::WaitUntil(
+        [&] {
+            // The window's side: the status view's refresh comes with the
+            // events; the copy of a position is taken here, as the motion pages
+            // and the editors take it.
+            const int transfer = link.begun.load();
+            const bool before = link.underWay.load() > 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            DevStatus copy;
+            {
+                std::lock_guard<std::mutex> lock(frame->Session().Poller().m_csDevStatus);
+                copy = frame->Session().Poller().m_stDevStatus;
+            }
+            const auto waited = std::chrono::steady_clock::now() - t0;
+            (void)copy;
+            ++acquisitions;
+            longestWait = std::max(longestWait, waited);
+            // Had the polling thread held the lock across its transfer, the lock
+            // would only have come after that transfer ended.
+            if (before && link.underWay.load() > 0 && link.begun.load() == transfer)
+                ++duringATransfer;
+            return link.ended.load() >= endedBefore + 3;
+        },
+        zorvtest::Events::Process));
     zorvsim_set_latency_us(0);
 
     EXPECT_GT(acquisitions, 20);
@@ -162,8 +163,8 @@ TEST_F(StalledControllerTest, TheWindowNeverWaitsForATransferOnTheStatusLock)
         << std::chrono::duration_cast<std::chrono::milliseconds>(longestWait).count() << " ms";
     // And the view went on being refreshed from the stalled reads.
     const int refreshes = frame->StatusViewRefreshes();
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > refreshes; },
-                                    zorvtest::Events::Process));
+    ASSERT_TRUE(
+        zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() > refreshes; }, zorvtest::Events::Process));
 
     frame->OnCommand(res::ID_DISCONNECT_DEVICE);
     EXPECT_FALSE(frame->Session().IsConnected());

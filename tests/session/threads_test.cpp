@@ -17,7 +17,8 @@ TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
         ASSERT_TRUE(frame->Session().IsConnected()) << round;
         int refreshes = frame->StatusViewRefreshes();
         ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= refreshes + 2; },
-                                        zorvtest::Events::Process)) << round;
+                                        zorvtest::Events::Process))
+            << round;
 
         // Off and on again while the watcher keeps running; a read once in
         // between from the user-interface thread.
@@ -28,19 +29,21 @@ TEST_F(FrameThreadsTest, ConnectPollToggleAndUnplugRepeatedly)
         EXPECT_TRUE(frame->Session().Poller().IsReadStatusRunning());
         refreshes = frame->StatusViewRefreshes();
         ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->StatusViewRefreshes() >= refreshes + 2; },
-                                        zorvtest::Events::Process)) << round;
+                                        zorvtest::Events::Process))
+            << round;
 
         // A short pause as a table download would make.
         frame->Session().SetPauseReadStatus(1);
         const unsigned paused = frame->Session().Poller().PauseCycles();
         ASSERT_TRUE(zorvtest::WaitUntil([&] { return frame->Session().Poller().PauseCycles() > paused; },
-                                        zorvtest::Events::Process)) << round;
+                                        zorvtest::Events::Process))
+            << round;
         frame->Session().SetPauseReadStatus(0);
 
         if (round % 2 == 0) {
             zorvsim_set_plugged(0);
-            ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); },
-                                            zorvtest::Events::Process)) << round;
+            ASSERT_TRUE(zorvtest::WaitUntil([&] { return !frame->Session().IsConnected(); }, zorvtest::Events::Process))
+                << round;
             EXPECT_FALSE(frame->Session().Poller().IsWatchDeviceRunning());
         } else {
             frame->OnCommand(res::ID_DISCONNECT_DEVICE);

@@ -15,7 +15,7 @@ namespace {
 TEST(SimBus, ScanListsTheControllerOnlyWhilePluggedIn)
 {
     zorvsim_reset();
-    struct usb_device *dev = findController();
+    struct usb_device* dev = findController();
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(dev->descriptor.idVendor, 0x4152);
     EXPECT_EQ(dev->descriptor.idProduct, 0x0120);
@@ -53,7 +53,7 @@ TEST_F(SimTest, UnplugMakesOpenHandlesFailWithNoDevice)
     h = nullptr;
     EXPECT_EQ(zorvsim_open_handles(), 0);
 
-    struct usb_device *dev = findController();
+    struct usb_device* dev = findController();
     ASSERT_NE(dev, nullptr);
     h = usb_open(dev);
     ASSERT_NE(h, nullptr);
@@ -62,30 +62,31 @@ TEST_F(SimTest, UnplugMakesOpenHandlesFailWithNoDevice)
 }
 
 struct OpenFault {
-    const char *name;
+    const char* name;
     void (*arm)(int);
-    std::function<int(struct usb_device *, usb_dev_handle **)> step;
+    std::function<int(struct usb_device*, usb_dev_handle**)> step;
 };
 
 TEST(SimBus, OpenConfigurationClaimAndCloseFailOnRequestOnce)
 {
     const OpenFault faults[] = {
         {"open", zorvsim_fail_open,
-         [](struct usb_device *d, usb_dev_handle **h) {
+         [](struct usb_device* d, usb_dev_handle** h) {
              *h = usb_open(d);
              return *h ? 0 : -1;
          }},
         {"configuration", zorvsim_fail_set_configuration,
-         [](struct usb_device *, usb_dev_handle **h) { return usb_set_configuration(*h, 1); }},
-        {"claim", zorvsim_fail_claim, [](struct usb_device *, usb_dev_handle **h) { return usb_claim_interface(*h, 0); }},
-        {"close", zorvsim_fail_close, [](struct usb_device *, usb_dev_handle **h) { return usb_close(*h); }},
+         [](struct usb_device*, usb_dev_handle** h) { return usb_set_configuration(*h, 1); }},
+        {"claim", zorvsim_fail_claim,
+         [](struct usb_device*, usb_dev_handle** h) { return usb_claim_interface(*h, 0); }},
+        {"close", zorvsim_fail_close, [](struct usb_device*, usb_dev_handle** h) { return usb_close(*h); }},
     };
-    for (const OpenFault &f : faults) {
+    for (const OpenFault& f : faults) {
         SCOPED_TRACE(f.name);
         zorvsim_reset();
-        struct usb_device *dev = findController();
+        struct usb_device* dev = findController();
         ASSERT_NE(dev, nullptr);
-        usb_dev_handle *h = std::string(f.name) == "open" ? nullptr : usb_open(dev);
+        usb_dev_handle* h = std::string(f.name) == "open" ? nullptr : usb_open(dev);
         f.arm(1);
         EXPECT_LT(f.step(dev, &h), 0);
         EXPECT_EQ(f.step(dev, &h), 0);
@@ -102,7 +103,7 @@ TEST(SimBus, OpenConfigurationClaimAndCloseFailOnRequestOnce)
 TEST(SimBus, AnOpenRefusedForPermissionLeavesItsErrno)
 {
     zorvsim_reset();
-    struct usb_device *dev = findController();
+    struct usb_device* dev = findController();
     ASSERT_NE(dev, nullptr);
     zorvsim_fail_open_errno(2, EACCES);
     for (int i = 0; i < 2; ++i) {
@@ -115,7 +116,7 @@ TEST(SimBus, AnOpenRefusedForPermissionLeavesItsErrno)
     errno = 0;
     EXPECT_EQ(usb_open(dev), nullptr);
     EXPECT_EQ(errno, 0);
-    usb_dev_handle *h = usb_open(dev);
+    usb_dev_handle* h = usb_open(dev);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(usb_close(h), 0);
     zorvsim_reset();
@@ -127,16 +128,16 @@ TEST(SimBus, AnOpenRefusedForPermissionLeavesItsErrno)
 // were asked; a scan, a release and a close are not requests.
 TEST(SimBus, UnplugBeforeRequestKPullsTheCableThere)
 {
-    const char *const names[] = {"open", "configuration", "claim", "write", "read"};
+    const char* const names[] = {"open", "configuration", "claim", "write", "read"};
     for (int k = 0; k <= 5; ++k) {
         SCOPED_TRACE(k < 5 ? names[k] : "none: disarmed by the count");
         zorvsim_reset();
         zorvsim_use_manual_clock(1);
-        struct usb_device *dev = findController();
+        struct usb_device* dev = findController();
         ASSERT_NE(dev, nullptr);
         zorvsim_unplug_before_request(k < 5 ? k : 100);
-        int results[5] = {1, 1, 1, 1, 1};   // 1: not asked
-        usb_dev_handle *h = usb_open(dev);
+        int results[5] = {1, 1, 1, 1, 1};  // 1: not asked
+        usb_dev_handle* h = usb_open(dev);
         results[0] = h ? 0 : -19;
         if (h) {
             results[1] = usb_set_configuration(h, 1);
@@ -162,10 +163,10 @@ TEST(SimBus, UnplugBeforeRequestKPullsTheCableThere)
     }
     zorvsim_reset();
     zorvsim_unplug_before_request(0);
-    zorvsim_unplug_before_request(-1);   // disarmed
-    struct usb_device *dev = findController();
+    zorvsim_unplug_before_request(-1);  // disarmed
+    struct usb_device* dev = findController();
     ASSERT_NE(dev, nullptr);
-    usb_dev_handle *h = usb_open(dev);
+    usb_dev_handle* h = usb_open(dev);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(zorvsim_is_plugged(), 1);
     usb_close(h);
@@ -301,4 +302,4 @@ TEST_F(SimTest, TransfersOnTheWrongEndpointOrWithoutAHandleFail)
     EXPECT_EQ(usb_set_configuration(h, 2), -22);
 }
 
-} // namespace
+}  // namespace

@@ -43,10 +43,7 @@ protected:
         return Exec(QCoreApplication::applicationFilePath(), {QStringLiteral("--claim-probe"), QStringLiteral("try")});
     }
 
-    QString StatusPane() const
-    {
-        return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS);
-    }
+    QString StatusPane() const { return m_frame->CaptionStatusBar()->paneText(res::ID_INDICATOR_STATUS); }
 
     // A session on the library's exports and the frame over it, as the
     // program makes them.
@@ -146,8 +143,8 @@ TEST_F(SimDaemonQuintara, StartsADaemonForItsOwnLifetimeWhenNoneListens)
     ASSERT_TRUE(zorvtest::WaitUntil([&] { return zorvsim_claim_holder() == program.processId(); }));
     const Outcome status = Zorvsim({QStringLiteral("status")});
     EXPECT_EQ(status.code, 0);
-    EXPECT_TRUE(status.out.contains("state file:  " + QFile::encodeName(m_dir.filePath(
-                                                          QStringLiteral("xdgstate/zorvsim/controller.state")))))
+    EXPECT_TRUE(status.out.contains(
+        "state file:  " + QFile::encodeName(m_dir.filePath(QStringLiteral("xdgstate/zorvsim/controller.state")))))
         << status.out.constData();
     Close(&program);
     EXPECT_EQ(Zorvsim({QStringLiteral("status")}).code, 3) << "the daemon ended with the program";

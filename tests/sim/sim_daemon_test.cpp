@@ -67,8 +67,9 @@ QByteArray TableCsv()
     QString text = QStringLiteral("序列名称,动作类型,轴1模式/端口输出/延时时间,轴1数值类型,轴1目标位置,"
                                   "轴1加速度,轴1减速度,轴1速度,轴1最低速度,轴1方向,");
     for (int n = 2; n <= 6; ++n)
-        text += QStringLiteral("轴%1模式,轴%1数值类型,轴%1目标位置,轴%1加速度,轴%1减速度,轴%1速度,轴%1最低速度,轴%1方向,")
-                    .arg(n);
+        text +=
+            QStringLiteral("轴%1模式,轴%1数值类型,轴%1目标位置,轴%1加速度,轴%1减速度,轴%1速度,轴%1最低速度,轴%1方向,")
+                .arg(n);
     text += QStringLiteral("第三点X轴坐标,第三点Y轴坐标,同步X轴序号,同步Y轴序号,第三点类型\r\n");
     text += QStringLiteral("单轴运动0,0,1,0,40.500,100,100,1000,10,1,2\r\n");
     text += QStringLiteral("多轴运动0,1,6,1,4000.000,200,200,500,5,1,6,1,4000.000,200,200,500,5,1");
@@ -170,7 +171,8 @@ TEST_F(SimDaemon, SecondClaimFailsAsBusyUntilTheHolderEndsOrCrashes)
         const Outcome status = Zorvsim({QStringLiteral("status")});
         EXPECT_TRUE(status.out.contains("held by:     process " + QByteArray::number(holder.processId())))
             << status.out.constData();
-        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 11) << "zorvctl reports the controller as held by another program";
+        EXPECT_EQ(Zorvctl({QStringLiteral("status")}).code, 11)
+            << "zorvctl reports the controller as held by another program";
         if (crash)
             ::kill(pid_t(holder.processId()), SIGKILL);
         else
@@ -196,8 +198,8 @@ TEST_F(SimDaemon, PulseOnAPortWithAStartTriggerStartsTheActionTable)
 
     EXPECT_EQ(Zorvsim({QStringLiteral("pulse"), QStringLiteral("2")}).code, 0);
     EXPECT_EQ(zorvsim_sequence_running(), 0) << "another port";
-    const Outcome pulse = Zorvsim({QStringLiteral("pulse"), QStringLiteral("3"), QStringLiteral("--width"),
-                               QStringLiteral("20")});
+    const Outcome pulse =
+        Zorvsim({QStringLiteral("pulse"), QStringLiteral("3"), QStringLiteral("--width"), QStringLiteral("20")});
     ASSERT_EQ(pulse.code, 0) << pulse.err.constData();
     EXPECT_EQ(zorvsim_sequence_running(), 1);
     const Outcome status = Zorvsim({QStringLiteral("status")});
@@ -262,7 +264,8 @@ TEST_F(SimDaemon, AStateFileThatCannotBeWrittenIsShownAndFailsTheEnd)
     ASSERT_TRUE(QDir().mkpath(m_state));
     ASSERT_EQ(Write(h, {0x54, 0x01, 0x00, 0x03, 0x06, 0x00}), 6);
     usb_close(h);
-    ASSERT_TRUE(zorvtest::WaitUntil([&] { return Zorvsim({QStringLiteral("status")}).out.contains("flash not saved:"); }));
+    ASSERT_TRUE(
+        zorvtest::WaitUntil([&] { return Zorvsim({QStringLiteral("status")}).out.contains("flash not saved:"); }));
     ::kill(pid_t(m_daemon->processId()), SIGTERM);
     ASSERT_TRUE(m_daemon->waitForFinished(60000));
     EXPECT_EQ(m_daemon->exitStatus(), QProcess::NormalExit);
@@ -281,12 +284,14 @@ TEST_F(SimDaemon, UsageErrorsNameTheExpectedArgument)
     } cases[] = {
         {{QStringLiteral("pulse"), QStringLiteral("11")}, "zorvsim: pulse PORT: 1-10, not '11'\n"},
         {{QStringLiteral("pulse")}, "zorvsim: pulse PORT: 1-10, missing\n"},
-        {{QStringLiteral("pulse"), QStringLiteral("1"), QStringLiteral("--width")}, "zorvsim: pulse --width MS: 1-3600000"},
+        {{QStringLiteral("pulse"), QStringLiteral("1"), QStringLiteral("--width")},
+         "zorvsim: pulse --width MS: 1-3600000"},
         {{QStringLiteral("inputs"), QStringLiteral("1024")}, "zorvsim: inputs WORD: 0-1023"},
         {{QStringLiteral("fault"), QStringLiteral("reject-stage"), QStringLiteral("9")},
          "zorvsim: fault reject-stage STAGE: 0-5\n"},
         {{QStringLiteral("fault"), QStringLiteral("open")}, "zorvsim: fault open N: a count"},
-        {{QStringLiteral("fault"), QStringLiteral("short-read"), QStringLiteral("1")}, "zorvsim: fault short-read N DROP:"},
+        {{QStringLiteral("fault"), QStringLiteral("short-read"), QStringLiteral("1")},
+         "zorvsim: fault short-read N DROP:"},
         {{QStringLiteral("serve"), QStringLiteral("--state")}, "zorvsim: serve --state FILE: "},
     };
     for (const auto& c : cases) {
@@ -330,8 +335,8 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
     const Outcome help = Zorvsim({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains("Exit codes"));
-    for (const char* cmd : {"serve", "plug", "unplug", "inputs", "pulse", "status", "log", "fault", "power-cycle",
-                            "erase"}) {
+    for (const char* cmd :
+         {"serve", "plug", "unplug", "inputs", "pulse", "status", "log", "fault", "power-cycle", "erase"}) {
         const Outcome r = Zorvsim({QLatin1String(cmd), QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << cmd;
         EXPECT_TRUE(r.out.startsWith(QByteArray("usage: zorvsim ") + cmd)) << r.out.constData();
@@ -341,17 +346,17 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
     EXPECT_TRUE(none.err.contains("no simulated controller listens on " + QFile::encodeName(m_socket)));
     struct Usage {
         QStringList args;
-    } const usage[] = {{{}},
-                       {{QStringLiteral("frob")}},
-                       {{QStringLiteral("inputs"), QStringLiteral("1024")}},
-                       {{QStringLiteral("inputs")}},
-                       {{QStringLiteral("pulse"), QStringLiteral("11")}},
-                       {{QStringLiteral("pulse"), QStringLiteral("1"), QStringLiteral("--width")}},
-                       {{QStringLiteral("plug"), QStringLiteral("now")}},
-                       {{QStringLiteral("fault"), QStringLiteral("write")}},
-                       {{QStringLiteral("fault"), QStringLiteral("reply"), QStringLiteral("XYZ")}},
-                       {{QStringLiteral("serve"), QStringLiteral("--state"), QStringLiteral("a"),
-                         QStringLiteral("--no-state")}}};
+    } const usage[] = {
+        {{}},
+        {{QStringLiteral("frob")}},
+        {{QStringLiteral("inputs"), QStringLiteral("1024")}},
+        {{QStringLiteral("inputs")}},
+        {{QStringLiteral("pulse"), QStringLiteral("11")}},
+        {{QStringLiteral("pulse"), QStringLiteral("1"), QStringLiteral("--width")}},
+        {{QStringLiteral("plug"), QStringLiteral("now")}},
+        {{QStringLiteral("fault"), QStringLiteral("write")}},
+        {{QStringLiteral("fault"), QStringLiteral("reply"), QStringLiteral("XYZ")}},
+        {{QStringLiteral("serve"), QStringLiteral("--state"), QStringLiteral("a"), QStringLiteral("--no-state")}}};
     for (const Usage& u : usage)
         EXPECT_EQ(Zorvsim(u.args).code, 2) << u.args.join(QLatin1Char(' ')).toStdString();
 
@@ -370,8 +375,8 @@ TEST_F(SimDaemon, ToolCommandsAndTheirExitCodes)
 
     usb_dev_handle* h = OpenHere();
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(Zorvsim({QStringLiteral("fault"), QStringLiteral("write"), QStringLiteral("2"), QStringLiteral("-5")}).code,
-              0);
+    EXPECT_EQ(
+        Zorvsim({QStringLiteral("fault"), QStringLiteral("write"), QStringLiteral("2"), QStringLiteral("-5")}).code, 0);
     EXPECT_EQ(Write(h, {0xFF}), -5);
     EXPECT_EQ(Zorvsim({QStringLiteral("fault"), QStringLiteral("clear")}).code, 0);
     EXPECT_EQ(Write(h, {0xFF}), 1);

@@ -12,7 +12,7 @@ class SimFirmware : public SimTest {
 protected:
     /* Sends one frame and reads the 3-byte answer; returns the status byte,
      * or -1 when the answer was missing or malformed. */
-    int frame(uint8_t stage, uint32_t value, const Bytes &data = {}, int length = -1)
+    int frame(uint8_t stage, uint32_t value, const Bytes& data = {}, int length = -1)
     {
         Bytes p(63, 0);
         p[0] = 0x80;
@@ -56,7 +56,7 @@ protected:
         return b;
     }
 
-    static uint32_t checksum(const Bytes &b)
+    static uint32_t checksum(const Bytes& b)
     {
         uint32_t s = 0;
         for (uint8_t x : b)
@@ -72,7 +72,7 @@ protected:
         ASSERT_EQ(frame(ZORV_FW_BEGIN, size), 1);
     }
 
-    void sendAll(const Bytes &img)
+    void sendAll(const Bytes& img)
     {
         for (size_t off = 0; off < img.size(); off += 56) {
             Bytes chunk(img.begin() + static_cast<long>(off),
@@ -125,7 +125,7 @@ TEST_F(SimFirmware, WrongFramesAreRefusedWithoutLosingProgress)
     const Bytes second(img.begin() + 56, img.end());
 
     struct Bad {
-        const char *what;
+        const char* what;
         uint8_t stage;
         uint32_t value;
         Bytes data;
@@ -138,7 +138,7 @@ TEST_F(SimFirmware, WrongFramesAreRefusedWithoutLosingProgress)
         {"finish before verify", ZORV_FW_FINISH, 0, {}, -1},
         {"no such stage", 9, 0, {}, -1},
     };
-    for (const Bad &b : refusedBeforeData) {
+    for (const Bad& b : refusedBeforeData) {
         SCOPED_TRACE(b.what);
         EXPECT_EQ(frame(b.stage, b.value, b.data, b.length), 0);
     }
@@ -188,4 +188,4 @@ TEST_F(SimFirmware, ChecksumIsTheSumOfUnsignedBytes)
     EXPECT_EQ(frame(ZORV_FW_VERIFY, 0x200), 1);
 }
 
-} // namespace
+}  // namespace

@@ -23,16 +23,19 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using zorvsim::Controller;
 
-void send(Controller &c, const Bytes &b) { c.receive(b.data(), b.size()); }
+void send(Controller& c, const Bytes& b)
+{
+    c.receive(b.data(), b.size());
+}
 
 /* A controller with one item of every stored length in each table, other
  * parameters on axis 3, a standard trigger and an extended trigger 4. */
-void fill(Controller &c)
+void fill(Controller& c)
 {
-    send(c, {0x54, 0x00, 0x00, 0x03, 0xF4, 0x01});                                 // delay 500
-    send(c, {0x54, 0x01, 0x00, 0x05});                                             // pause
+    send(c, {0x54, 0x00, 0x00, 0x03, 0xF4, 0x01});  // delay 500
+    send(c, {0x54, 0x01, 0x00, 0x05});              // pause
     send(c, {0x54, 0x02, 0x00, 0x00, 0x02, 0x41, 0x00, 0x00, 0x20, 0x41, 0x64, 0x00, 0x64, 0x00, 0xE8, 0x03, 0x0A,
-             0x00});                                                                // axis 2 by 10 mm
+             0x00});  // axis 2 by 10 mm
     Bytes part0{0x54, 0x03, 0x00, 0x01, 0x00};
     for (int i = 0; i < 59; ++i)
         part0.push_back(static_cast<uint8_t>(i + 1));
@@ -41,7 +44,7 @@ void fill(Controller &c)
         part1.push_back(static_cast<uint8_t>(0xA0 + i));
     send(c, part0);
     send(c, part1);
-    send(c, {0x5A, 0x00, 0x00, 0x02, 0x05, 0x04});                                 // reset table: outputs
+    send(c, {0x5A, 0x00, 0x00, 0x02, 0x05, 0x04});  // reset table: outputs
     send(c, {0x51, 0x03, 0x00, 0x00, 0x00, 0x48, 0x43, 0, 0, 0, 0, 0x00, 0x00, 0x20, 0x41, 0x32, 0x00, 0x01, 0x81});
     send(c, {0x5F, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04, 0x00, 0, 0, 0, 0});
     send(c, {0x64, 0x04, 0x08, 0x00, 0x08, 0x00, 0x05, 0x00, 0x00, 0x20});
@@ -52,7 +55,7 @@ TEST(SimFlash, EveryChangeOfTheFlashCountsAndNothingElseDoes)
 {
     Controller c;
     struct Case {
-        const char *what;
+        const char* what;
         Bytes packet;
         bool changes;
     } const cases[] = {
@@ -67,7 +70,7 @@ TEST(SimFlash, EveryChangeOfTheFlashCountsAndNothingElseDoes)
         {"reset", {0x50}, false},
         {"a write past the table's end", {0x54, 0x09, 0x00, 0x03, 0x0A, 0x00}, false},
     };
-    for (const Case &k : cases) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const uint64_t before = c.flashRevision();
         send(c, k.packet);
@@ -124,7 +127,7 @@ TEST(SimFlash, MalformedImageChangesNothing)
     fill(a);
     const Bytes good = a.flashImage();
     struct Case {
-        const char *what;
+        const char* what;
         Bytes image;
     };
     std::vector<Case> cases;
@@ -134,17 +137,17 @@ TEST(SimFlash, MalformedImageChangesNothing)
     longer.push_back(0);
     cases.push_back({"trailing byte", longer});
     Bytes badLen = good;
-    badLen[211] = 4; // the first item's length: no item is 4 bytes long
+    badLen[211] = 4;  // the first item's length: no item is 4 bytes long
     cases.push_back({"item of a wrong length", badLen});
     Bytes tooMany = good;
-    tooMany[209] = 0xA1; // 4001 items
+    tooMany[209] = 0xA1;  // 4001 items
     tooMany[210] = 0x0F;
     cases.push_back({"more items than the controller holds", tooMany});
     Bytes badMask = good;
-    badMask[9 + 102 + 16 + 1] = 0x04; // bit 10 of the extended trigger mask
+    badMask[9 + 102 + 16 + 1] = 0x04;  // bit 10 of the extended trigger mask
     cases.push_back({"extended trigger 10", badMask});
 
-    for (const Case &k : cases) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Controller b;
         b.receive(Bytes{0x54, 0x00, 0x00, 0x05}.data(), 4);
@@ -170,11 +173,11 @@ TEST(SimState, FileIsMagicLengthPayloadAndChecksum)
     EXPECT_EQ(back, payload);
 
     struct Case {
-        const char *what;
+        const char* what;
         size_t at;
         uint8_t value;
     } const damage[] = {{"magic", 0, 'X'}, {"length", 8, 4}, {"payload", 13, 'x'}, {"checksum", 18, 0}};
-    for (const Case &d : damage) {
+    for (const Case& d : damage) {
         SCOPED_TRACE(d.what);
         Bytes bad = file;
         bad[d.at] = d.value;
@@ -197,8 +200,8 @@ protected:
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        if (DIR *d = ::opendir((dir + "/sub").c_str())) {
-            while (dirent *e = ::readdir(d))
+        if (DIR* d = ::opendir((dir + "/sub").c_str())) {
+            while (dirent* e = ::readdir(d))
                 if (e->d_name[0] != '.')
                     out.push_back(e->d_name);
             ::closedir(d);
@@ -206,9 +209,9 @@ protected:
         return out;
     }
 
-    void writeRaw(const Bytes &b)
+    void writeRaw(const Bytes& b)
     {
-        FILE *f = std::fopen(path.c_str(), "wb");
+        FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(b.data(), 1, b.size(), f);
         std::fclose(f);
@@ -252,8 +255,7 @@ TEST_F(SimStateFile, ALinkedStateFileIsReplacedBehindTheLinkAndAFailedWriteKeeps
     EXPECT_EQ(payload, (Bytes{7, 8}));
 
     plat::SetSafeWriteHookForTesting(
-        [](plat::SafeWriteStep step, void *) { return step == plat::SafeWriteStep::WriteRest ? ENOSPC : 0; },
-        nullptr);
+        [](plat::SafeWriteStep step, void*) { return step == plat::SafeWriteStep::WriteRest ? ENOSPC : 0; }, nullptr);
     EXPECT_FALSE(zorvsim::saveStateFile(path, {9, 9, 9, 9}, &error));
     plat::SetSafeWriteHookForTesting(nullptr, nullptr);
     EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
@@ -277,8 +279,8 @@ TEST_F(SimStateFile, DamagedFileIsSetAsideWithAMessage)
     // Both damaged files are kept, under names of their own.
     const std::vector<std::string> left = names();
     ASSERT_EQ(left.size(), 2u);
-    for (const std::string &n : left)
+    for (const std::string& n : left)
         EXPECT_EQ(n.rfind("controller.state.damaged-", 0), 0u) << n;
 }
 
-} // namespace
+}  // namespace

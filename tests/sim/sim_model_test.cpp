@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(st.size(), 63u);
         if (st.size() != 63)
             return {0, -1};
-        const uint8_t *b = st.data() + 10 * a;
+        const uint8_t* b = st.data() + 10 * a;
         return {get32(b + 6), get16(b) & 3};
     }
 
@@ -48,14 +48,14 @@ protected:
         return p;
     }
 
-    void moveNow(const Bytes &p)
+    void moveNow(const Bytes& p)
     {
         ASSERT_EQ(write(cat({{0x53, 0x00}, Bytes(p.begin(), p.begin() + 62)})), 64);
         ASSERT_EQ(write(cat({{0x53, 0x01}, Bytes(p.begin() + 62, p.end())})), 27);
     }
 
     /* Stores the move as item 0 of the action table (kind 1, two parts). */
-    void storeItem(const Bytes &p)
+    void storeItem(const Bytes& p)
     {
         ASSERT_EQ(write(cat({{0x54, 0x00, 0x00, 0x01, 0x00}, Bytes(p.begin(), p.begin() + 59)})), 64);
         ASSERT_EQ(write(cat({{0x54, 0x00, 0x00, 0x01, 0x01}, Bytes(p.begin() + 59, p.end())})), 33);
@@ -63,7 +63,8 @@ protected:
 
     /* Advances in 1 ms steps while check() holds for every reading, until
      * both axes stand; fails when they do not stop on the same tick. */
-    template <typename Check> void brakeTogether(int ax, int ay, Check check)
+    template <typename Check>
+    void brakeTogether(int ax, int ay, Check check)
     {
         for (int ms = 0; ms < 20000; ++ms) {
             zorvsim_advance_ms(1);
@@ -76,7 +77,8 @@ protected:
         FAIL() << "the axes never stopped";
     }
 
-    template <typename Pred> void advanceUntil(Pred done)
+    template <typename Pred>
+    void advanceUntil(Pred done)
     {
         for (int i = 0; i < 20000 && !done(); ++i)
             zorvsim_advance_ms(1);
@@ -93,9 +95,12 @@ Bytes line40by10()
 {
     const Bytes axes[6] = {packedMotion(ZORV_SYN_LINE_BY, 1, 0, 40.0f, 1000, 1000, 500, 0),
                            packedMotion(ZORV_SYN_LINE_BY, 1, 0, 10.0f, 1000, 50, 500, 0),
-                           kNone, kNone, kNone, kNone};
+                           kNone,
+                           kNone,
+                           kNone,
+                           kNone};
     Bytes p;
-    for (const Bytes &a : axes)
+    for (const Bytes& a : axes)
         p.insert(p.end(), a.begin(), a.end());
     putF(p, 0.0f);
     putF(p, 0.0f);
@@ -106,7 +111,7 @@ Bytes line40by10()
 TEST_F(SimModel, InterpolatedLineBrakesAlongItsPathAndResumesOnIt)
 {
     struct Case {
-        const char *what;
+        const char* what;
         bool fromTable;
         Bytes stop;
     } const cases[] = {
@@ -115,7 +120,7 @@ TEST_F(SimModel, InterpolatedLineBrakesAlongItsPathAndResumesOnIt)
         {"immediate soft stop of the following axis", false, {0x61, 0x01, 0x01}},
         {"soft stop of every axis", false, {0x57, 0xFF}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(write({0x50}), 1);
         const Bytes p = line40by10();
@@ -155,7 +160,10 @@ TEST_F(SimModel, InterpolatedArcBrakesOnItsCircleAndResumesOnIt)
     // a half circle of radius 10 mm = 2560 steps, ending at (5120, 0).
     const Bytes axes[6] = {packedMotion(ZORV_SYN_ARC_BY, 1, 0, 20.0f, 1000, 1000, 400, 0),
                            packedMotion(ZORV_SYN_ARC_BY, 1, 0, 0.0f, 1000, 1000, 400, 0),
-                           kNone, kNone, kNone, kNone};
+                           kNone,
+                           kNone,
+                           kNone,
+                           kNone};
     storeItem(syn(axes, 10.0f, 0.0f, 0));
     ASSERT_EQ(write({0x55, 0x00, 0x00}), 3);
     advanceUntil([&] { return axis(0).steps >= 2560; });
@@ -228,7 +236,7 @@ TEST_F(SimModel, AxisWithItsDriveOffHolds)
 
 class SimLoader : public SimModel {
 protected:
-    int frame(uint8_t stage, uint32_t value, const Bytes &data = {})
+    int frame(uint8_t stage, uint32_t value, const Bytes& data = {})
     {
         Bytes p(63, 0);
         p[0] = 0x80;
@@ -254,7 +262,7 @@ protected:
     }
 
     /* A query's read result after the query was written. */
-    int queryResult(const Bytes &req, int replyLen)
+    int queryResult(const Bytes& req, int replyLen)
     {
         EXPECT_EQ(write(req), static_cast<int>(req.size()));
         int res = 0;
@@ -315,7 +323,7 @@ TEST_F(SimModel, PulseMakesAnEdgeAndTheOppositeOneAfterItsWidth)
     trig.startMask = 0x001;
     trig.startLevel = 0x001;
     Bytes req{0x5F};
-    const auto *t = reinterpret_cast<const uint8_t *>(&trig);
+    const auto* t = reinterpret_cast<const uint8_t*>(&trig);
     req.insert(req.end(), t, t + sizeof trig);
     ASSERT_EQ(write(req), 17);
     ASSERT_EQ(write({0x54, 0x00, 0x00, 0x03, 0x10, 0x27}), 6);
@@ -366,4 +374,4 @@ TEST_F(SimModel, PowerCycleKeepsTheFlashOnlyAndEraseEmptiesIt)
     EXPECT_EQ(query({0x62, 0x01}, 17), paramBytes(true));
 }
 
-} // namespace
+}  // namespace

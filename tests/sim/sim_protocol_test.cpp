@@ -29,18 +29,18 @@ Bytes defaultParamBytes()
 }
 
 struct Exchange {
-    const char *what;
+    const char* what;
     Bytes packet;
-    int readSize;   // 0: no read
-    Bytes expected; // the whole block; empty: the read times out
+    int readSize;    // 0: no read
+    Bytes expected;  // the whole block; empty: the read times out
 };
 
 TEST_F(SimTest, TranscriptOfQueriesAndCommands)
 {
     Bytes status(63, 0);
     for (int a = 0; a < 6; ++a)
-        status[10 * a] = 0x04; // stopped, forward
-    status[60] = 0x05;         // PI1 and PI3
+        status[10 * a] = 0x04;  // stopped, forward
+    status[60] = 0x05;          // PI1 and PI3
     Bytes progress0(62, 0), progress1(37, 0);
 
     const Exchange script[] = {
@@ -63,7 +63,7 @@ TEST_F(SimTest, TranscriptOfQueriesAndCommands)
     };
     zorvsim_set_inputs(0x05);
     const uint64_t ignoredBefore = zorvsim_ignored_count();
-    for (const Exchange &x : script) {
+    for (const Exchange& x : script) {
         SCOPED_TRACE(x.what);
         ASSERT_EQ(write(x.packet), static_cast<int>(x.packet.size()));
         if (x.readSize == 0)
@@ -101,12 +101,12 @@ protected:
         EXPECT_EQ(r.size(), 63u);
         if (r.size() != 63)
             return {};
-        const uint8_t *b = r.data() + 10 * a;
+        const uint8_t* b = r.data() + 10 * a;
         uint16_t w = get16(b);
         return {w & 3, (w >> 2) & 1, w >> 3, getF(b + 2), get32(b + 6)};
     }
 
-    void selfMotion(uint8_t cmd, uint8_t axisNo, const Bytes &motion)
+    void selfMotion(uint8_t cmd, uint8_t axisNo, const Bytes& motion)
     {
         ASSERT_EQ(write(cat({{cmd, axisNo}, motion})), 15);
     }
@@ -144,10 +144,10 @@ TEST_F(SimMotion, MoveByTenMillimetresRampsAndLandsOnTheStep)
 }
 
 struct MoveCase {
-    const char *what;
+    const char* what;
     uint8_t mode, direction, valueType;
     float target;
-    int32_t startSteps; // reached first with a move-to in steps
+    int32_t startSteps;  // reached first with a move-to in steps
     int32_t endSteps;
 };
 
@@ -161,7 +161,7 @@ TEST_F(SimMotion, SingleAxisModesEndWhereExpected)
         {"move to steps", ZORV_SELF_MOVE_TO, 1, 1, -77.0f, 50, -77},
         {"reset", ZORV_SELF_RESET, 0, 0, 123.0f, -4000, 0},
     };
-    for (const MoveCase &c : cases) {
+    for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.what);
         selfMotion(0x52, 2, packedMotion(ZORV_SELF_MOVE_TO, 0, 1, static_cast<float>(c.startSteps), 0, 0, 800, 0));
         zorvsim_advance_ms(5000);
@@ -226,7 +226,7 @@ Bytes synPacked(const Bytes axes[6])
     putF(p, 0.0f);
     putF(p, 0.0f);
     p.push_back(0);
-    return p; // 87 bytes
+    return p;  // 87 bytes
 }
 
 TEST_F(SimMotion, LinearInterpolationArrivesTogether)
@@ -269,10 +269,10 @@ TEST_F(SimMotion, ArcsKeepTheirRadiusAndEndOnTheTarget)
     // X (axis 1) by 20 mm, Y (axis 2) by 0: a half circle of radius 10 mm
     // around (10, 0) relative to the start, 256 steps per mm.
     struct Case {
-        const char *what;
+        const char* what;
         uint8_t type, direction;
         float px, py;
-        int ySign; // side of the start-end chord the arc runs on
+        int ySign;  // side of the start-end chord the arc runs on
     } const cases[] = {
         {"centre, counter-clockwise", 0, 1, 10.0f, 0.0f, -1},
         {"centre, clockwise", 0, 0, 10.0f, 0.0f, +1},
@@ -280,15 +280,17 @@ TEST_F(SimMotion, ArcsKeepTheirRadiusAndEndOnTheTarget)
         {"through a point below", 1, 1, 10.0f, -10.0f, -1},
     };
     const Bytes none = packedMotion(ZORV_SYN_NONE, 0, 0, 0.0f, 0, 0, 0, 0);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(write({0x50}), 1);
         Bytes p;
         Bytes axes[6] = {none,
                          packedMotion(ZORV_SYN_ARC_BY, c.direction, 0, 20.0f, 2000, 2000, 400, 0),
                          packedMotion(ZORV_SYN_ARC_BY, c.direction, 0, 0.0f, 2000, 2000, 400, 0),
-                         none, none, none};
-        for (const Bytes &a : axes)
+                         none,
+                         none,
+                         none};
+        for (const Bytes& a : axes)
             p.insert(p.end(), a.begin(), a.end());
         putF(p, c.px);
         putF(p, c.py);
@@ -317,7 +319,7 @@ TEST_F(SimMotion, ArcsKeepTheirRadiusAndEndOnTheTarget)
 TEST_F(SimMotion, ResetCommandStopsEverythingButKeepsTheConfiguration)
 {
     Bytes param = defaultParamBytes();
-    param[0] = 0; // 800 pulses per revolution
+    param[0] = 0;  // 800 pulses per revolution
     ASSERT_EQ(write(cat({{0x51, 0x04}, param})), 19);
     ASSERT_EQ(write({0x54, 0x00, 0x00, 0x04}), 4);
     ASSERT_EQ(write({0x59, 0x03, 0x04}), 3);
@@ -344,9 +346,9 @@ TEST_F(SimTest, PortOutputOperations)
         {ZORV_PORTOP_NONE, 0x00F}, {ZORV_PORTOP_SET, 0x033},    {ZORV_PORTOP_OR, 0x03F},    {ZORV_PORTOP_AND, 0x003},
         {ZORV_PORTOP_XOR, 0x03C},  {ZORV_PORTOP_INVERT, 0x3F0}, {ZORV_PORTOP_CLEAR, 0x00C}, {7, 0x00F},
     };
-    for (const Op &o : ops) {
+    for (const Op& o : ops) {
         SCOPED_TRACE(o.op);
-        ASSERT_EQ(write({0x59, 0x0F, 0x04}), 3); // set PO1-PO4
+        ASSERT_EQ(write({0x59, 0x0F, 0x04}), 3);  // set PO1-PO4
         const uint16_t w = ZORV_PORTOUT_MAKE(o.op, 0x033);
         ASSERT_EQ(write({0x59, static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)}), 3);
         EXPECT_EQ(zorvsim_get_outputs(), o.expected);
@@ -358,7 +360,7 @@ TEST_F(SimTest, PortOutputOperations)
 TEST_F(SimTest, DriverParametersComeBackByteForByte)
 {
     Bytes odd{14};
-    const uint8_t nanBits[4] = {0x01, 0x00, 0xC0, 0x7F}; // a quiet NaN with payload
+    const uint8_t nanBits[4] = {0x01, 0x00, 0xC0, 0x7F};  // a quiet NaN with payload
     putF(odd, 1234.5f);
     odd.insert(odd.end(), nanBits, nanBits + 4);
     putF(odd, 2.5f);
@@ -411,7 +413,7 @@ TEST_F(SimTest, TriggerRecordsAreStored)
 class SimTables : public SimTest {
 protected:
     /* Writes one item as the link library does; kind 1 in two packets. */
-    void writeItem(uint8_t cmd, uint16_t index, const Bytes &packed)
+    void writeItem(uint8_t cmd, uint16_t index, const Bytes& packed)
     {
         Bytes head{cmd};
         put16(head, index);
@@ -526,14 +528,14 @@ TEST_F(SimTables, MalformedItemWritesAreIgnored)
 {
     const uint64_t before = zorvsim_ignored_count();
     const Bytes bad[] = {
-        {0x54, 0x00, 0x00, 0x03, 0xF4},       // delay one byte short
-        {0x54, 0x00, 0x00, 0x04, 0x00},       // kind 4 with a stray byte
-        {0x54, 0x00, 0x00, 0x06},             // no such kind
-        {0x5A, 0x00, 0x00, 0x05},             // pause in the reset table
-        {0x54, 0x00},                         // no index
-        {0x66, 0x00, 0x00},                   // read without part index
+        {0x54, 0x00, 0x00, 0x03, 0xF4},  // delay one byte short
+        {0x54, 0x00, 0x00, 0x04, 0x00},  // kind 4 with a stray byte
+        {0x54, 0x00, 0x00, 0x06},        // no such kind
+        {0x5A, 0x00, 0x00, 0x05},        // pause in the reset table
+        {0x54, 0x00},                    // no index
+        {0x66, 0x00, 0x00},              // read without part index
     };
-    for (const Bytes &b : bad)
+    for (const Bytes& b : bad)
         ASSERT_EQ(write(b), static_cast<int>(b.size()));
     EXPECT_EQ(zorvsim_ignored_count(), before + 6);
     EXPECT_EQ(count(0x65), 0);
@@ -549,4 +551,4 @@ TEST_F(SimTables, HoldsAtLeastTwelveHundredItems)
     EXPECT_EQ(readItem(0x68, 1199), padded({ZORV_ITEM_DELAY, 0xAF, 0x04}));
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ Bytes delay(uint16_t ms)
 
 class SimRun : public SimTest {
 protected:
-    void load(uint8_t cmd, const std::vector<Bytes> &items)
+    void load(uint8_t cmd, const std::vector<Bytes>& items)
     {
         for (size_t i = 0; i < items.size(); ++i) {
             Bytes head{cmd};
@@ -57,10 +57,10 @@ protected:
         return s;
     }
 
-    void setTriggers(const PortInTrigNor &t)
+    void setTriggers(const PortInTrigNor& t)
     {
         Bytes b{0x5F};
-        const auto *p = reinterpret_cast<const uint8_t *>(&t);
+        const auto* p = reinterpret_cast<const uint8_t*>(&t);
         b.insert(b.end(), p, p + sizeof t);
         ASSERT_EQ(write(b), 17);
     }
@@ -78,8 +78,13 @@ protected:
 
 TEST_F(SimRun, ItemsTakeTheirTimeThroughDelayPauseAndOutputs)
 {
-    load(0x54, {portOut(ZORV_PORTOP_SET, 0x001), delay(100), portOut(ZORV_PORTOP_OR, 0x002), {ZORV_ITEM_PAUSE},
-                portOut(ZORV_PORTOP_XOR, 0x001), delay(50), portOut(ZORV_PORTOP_SET, 0x200)});
+    load(0x54, {portOut(ZORV_PORTOP_SET, 0x001),
+                delay(100),
+                portOut(ZORV_PORTOP_OR, 0x002),
+                {ZORV_ITEM_PAUSE},
+                portOut(ZORV_PORTOP_XOR, 0x001),
+                delay(50),
+                portOut(ZORV_PORTOP_SET, 0x200)});
     run(0x55, 0);
     EXPECT_EQ(zorvsim_get_outputs(), 0x001);
     SerMotStatus s = progress();
@@ -199,10 +204,10 @@ TEST_F(SimRun, StandardTriggersFireOnTheirEdges)
     load(0x5A, {delay(1000)});
 
     struct Case {
-        const char *what;
+        const char* what;
         PortInTrigNor trig;
-        std::vector<uint16_t> inputs; // applied in turn from 0
-        int runningAfter;             // 0 idle, 1 action table, 2 reset table
+        std::vector<uint16_t> inputs;  // applied in turn from 0
+        int runningAfter;              // 0 idle, 1 action table, 2 reset table
     } const cases[] = {
         {"start on PI1 rising", {0x0001, 0x0001, 0x400, 0, 0x400, 0, 0x400, 0}, {0x001}, 1},
         {"start on PI1 falling", {0x0001, 0x0000, 0x400, 0, 0x400, 0, 0x400, 0}, {0x001}, 0},
@@ -217,13 +222,10 @@ TEST_F(SimRun, StandardTriggersFireOnTheirEdges)
          {0x010, 0x012, 0x002},
          1},
         {"start with both edges in one change", {0x0012, 0x0002, 0x400, 0, 0x400, 0, 0x400, 0}, {0x010, 0x002}, 1},
-        {"stop on PI3 rising ends the run",
-         {0x0001, 0x0001, 0x400, 0, 0x0004, 0x0004, 0x400, 0},
-         {0x001, 0x005},
-         0},
+        {"stop on PI3 rising ends the run", {0x0001, 0x0001, 0x400, 0, 0x0004, 0x0004, 0x400, 0}, {0x001, 0x005}, 0},
         {"reset on PI10 rising runs the reset table", {0x400, 0, 0x400, 0, 0x400, 0, 0x0200, 0x0200}, {0x200}, 2},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zorvsim_set_inputs(0);
         ASSERT_EQ(write({0x5C, 0x01}), 2);
@@ -302,8 +304,9 @@ TEST_F(SimRun, PowerLossEndsMotionButKeepsTablesAndParameters)
     zorvsim_get_driver_param(3, &p);
     p.travelPerRev = 5.0f;
     zorvsim_set_driver_param(3, &p);
-    load(0x54, {portOut(ZORV_PORTOP_SET, 0x0F0),
-                cat({{ZORV_ITEM_SELF, 0x03}, packedMotion(ZORV_SELF_MOVE, 1, 0, 0.0f, 100, 100, 300, 0)}), delay(5000)});
+    load(0x54,
+         {portOut(ZORV_PORTOP_SET, 0x0F0),
+          cat({{ZORV_ITEM_SELF, 0x03}, packedMotion(ZORV_SELF_MOVE, 1, 0, 0.0f, 100, 100, 300, 0)}), delay(5000)});
     run(0x55, 0);
     zorvsim_advance_ms(200);
     DevStatus d{};
@@ -340,4 +343,4 @@ TEST_F(SimRun, AutoRepeatStartsTheActionTableOver)
     EXPECT_EQ(zorvsim_sequence_running(), 1);
 }
 
-} // namespace
+}  // namespace

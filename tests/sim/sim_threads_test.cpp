@@ -28,7 +28,7 @@ protected:
 
     /* One request/reply pair under the caller's transfer lock, as the link
      * library holds its lock across the write and the read. */
-    Bytes transact(const Bytes &req, int replyLen)
+    Bytes transact(const Bytes& req, int replyLen)
     {
         std::lock_guard<std::mutex> lk(link);
         if (write(req) != static_cast<int>(req.size()))
@@ -38,7 +38,7 @@ protected:
         return res == static_cast<int>(req.size()) + replyLen ? all : Bytes{};
     }
 
-    int command(const Bytes &b)
+    int command(const Bytes& b)
     {
         std::lock_guard<std::mutex> lk(link);
         return write(b);
@@ -69,7 +69,7 @@ TEST_F(SimThreads, ConcurrentQueriesCommandsAndControlCalls)
                 Bytes r = transact(req, 17);
                 if (r.size() != 19 || r[1] != a || !std::equal(params[a].begin(), params[a].end(), r.begin() + 2))
                     ++mismatches;
-                if (command({0x59, static_cast<uint8_t>(1u << a), 0x10}) != 3) // XOR one output
+                if (command({0x59, static_cast<uint8_t>(1u << a), 0x10}) != 3)  // XOR one output
                     ++mismatches;
             }
         });
@@ -92,7 +92,7 @@ TEST_F(SimThreads, ConcurrentQueriesCommandsAndControlCalls)
             if (!findController())
                 ++mismatches;
     });
-    for (std::thread &t : threads)
+    for (std::thread& t : threads)
         t.join();
     done = true;
     control.join();
@@ -112,7 +112,7 @@ TEST_F(SimThreads, HandlesOpenedAndClosedFromManyThreads)
     for (int t = 0; t < kWorkers; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 50; ++i) {
-                usb_dev_handle *own = usb_open(findController());
+                usb_dev_handle* own = usb_open(findController());
                 if (!own || usb_claim_interface(own, 0) != 0) {
                     ++failures;
                     continue;
@@ -126,10 +126,10 @@ TEST_F(SimThreads, HandlesOpenedAndClosedFromManyThreads)
             }
         });
     }
-    for (std::thread &t : threads)
+    for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(zorvsim_open_handles(), before);
 }
 
-} // namespace
+}  // namespace

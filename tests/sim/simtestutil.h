@@ -3,8 +3,7 @@
  * power-on state on the manual clock, opens the device through the libusb
  * calls, and sends packets as the link library would.
  */
-#ifndef ZORV_TESTS_SIMTESTUTIL_H
-#define ZORV_TESTS_SIMTESTUTIL_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <usb.h>
@@ -19,13 +18,13 @@ namespace simtest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline struct usb_device *findController()
+inline struct usb_device* findController()
 {
     usb_init();
     usb_find_busses();
     usb_find_devices();
-    for (usb_bus *bus = usb_get_busses(); bus; bus = bus->next)
-        for (struct usb_device *dev = bus->devices; dev; dev = dev->next)
+    for (usb_bus* bus = usb_get_busses(); bus; bus = bus->next)
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next)
             if (dev->descriptor.idVendor == 0x4152 && dev->descriptor.idProduct == 0x0120)
                 return dev;
     return nullptr;
@@ -33,31 +32,38 @@ inline struct usb_device *findController()
 
 /* A copy of a field of a packed record: the test macros bind references,
  * which must not point at an unaligned member. */
-template <typename T> T val(T v) { return v; }
+template <typename T>
+T val(T v)
+{
+    return v;
+}
 
-inline void put16(Bytes &b, uint16_t v)
+inline void put16(Bytes& b, uint16_t v)
 {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-inline void putF(Bytes &b, float f)
+inline void putF(Bytes& b, float f)
 {
     uint8_t x[4];
     std::memcpy(x, &f, 4);
     b.insert(b.end(), x, x + 4);
 }
 
-inline float getF(const uint8_t *p)
+inline float getF(const uint8_t* p)
 {
     float f;
     std::memcpy(&f, p, 4);
     return f;
 }
 
-inline uint16_t get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
-inline int32_t get32(const uint8_t *p)
+inline int32_t get32(const uint8_t* p)
 {
     uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                  (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -67,8 +73,8 @@ inline int32_t get32(const uint8_t *p)
 }
 
 /* The 13-byte packed axis motion. */
-inline Bytes packedMotion(uint8_t mode, uint8_t direction, uint8_t valueType, float target, uint16_t acc,
-                          uint16_t dec, uint16_t speed, uint16_t minSpeed)
+inline Bytes packedMotion(uint8_t mode, uint8_t direction, uint8_t valueType, float target, uint16_t acc, uint16_t dec,
+                          uint16_t speed, uint16_t minSpeed)
 {
     Bytes b;
     b.push_back(static_cast<uint8_t>((mode & 0x3F) | ((direction & 1) << 6) | ((valueType & 1) << 7)));
@@ -83,7 +89,7 @@ inline Bytes packedMotion(uint8_t mode, uint8_t direction, uint8_t valueType, fl
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
-    for (const Bytes &p : parts)
+    for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -95,7 +101,7 @@ protected:
         zorvsim_reset();
         zorvsim_set_latency_us(0);
         zorvsim_use_manual_clock(1);
-        struct usb_device *dev = findController();
+        struct usb_device* dev = findController();
         ASSERT_NE(dev, nullptr);
         h = usb_open(dev);
         ASSERT_NE(h, nullptr);
@@ -111,16 +117,16 @@ protected:
         zorvsim_reset();
     }
 
-    int write(const Bytes &b)
+    int write(const Bytes& b)
     {
-        return usb_bulk_write(h, 0x02, reinterpret_cast<const char *>(b.data()), static_cast<int>(b.size()), 300);
+        return usb_bulk_write(h, 0x02, reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()), 300);
     }
 
     /* Reads up to n bytes; returns the bytes, with the result in *res. */
-    Bytes read(int n, int *res = nullptr)
+    Bytes read(int n, int* res = nullptr)
     {
         Bytes b(static_cast<size_t>(n > 0 ? n : 1));
-        int r = usb_bulk_read(h, 0x82, reinterpret_cast<char *>(b.data()), n, 100);
+        int r = usb_bulk_read(h, 0x82, reinterpret_cast<char*>(b.data()), n, 100);
         if (res)
             *res = r;
         b.resize(r > 0 ? static_cast<size_t>(r) : 0);
@@ -129,7 +135,7 @@ protected:
 
     /* Write-then-read as the link library does it: returns only the reply
      * data that follows the echoed request, or an empty vector. */
-    Bytes query(const Bytes &req, int replyLen)
+    Bytes query(const Bytes& req, int replyLen)
     {
         EXPECT_EQ(write(req), static_cast<int>(req.size()));
         int res = 0;
@@ -139,9 +145,7 @@ protected:
         return Bytes(all.begin() + static_cast<long>(req.size()), all.end());
     }
 
-    usb_dev_handle *h = nullptr;
+    usb_dev_handle* h = nullptr;
 };
 
-} // namespace simtest
-
-#endif
+}  // namespace simtest

@@ -93,8 +93,7 @@ private:
             tried = true;
             dir = std::make_unique<QTemporaryDir>();
             const QString target = dir->filePath(QStringLiteral("de_DE.UTF-8"));
-            const QByteArray cmd =
-                "localedef -i de_DE -f UTF-8 '" + QFile::encodeName(target) + "' >/dev/null 2>&1";
+            const QByteArray cmd = "localedef -i de_DE -f UTF-8 '" + QFile::encodeName(target) + "' >/dev/null 2>&1";
             if (!dir->isValid() || (std::system(cmd.constData()) != 0 && !QDir(target).exists()))
                 dir.reset();
         }

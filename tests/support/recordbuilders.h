@@ -7,8 +7,8 @@
 #include "zorvrecords.h"
 
 // A SelfMotion with every field given, in record order.
-inline SelfMotion Motion(uint8_t mode, uint8_t valueType, float target, uint16_t acc, uint16_t dec,
-                         uint16_t speed, uint16_t minSpeed, uint8_t direction)
+inline SelfMotion Motion(uint8_t mode, uint8_t valueType, float target, uint16_t acc, uint16_t dec, uint16_t speed,
+                         uint16_t minSpeed, uint8_t direction)
 {
     SelfMotion m;
     m.mode = mode;

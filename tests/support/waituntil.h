@@ -42,9 +42,9 @@ namespace zorvtest {
 constexpr std::chrono::milliseconds kWaitLimit{60000};
 
 enum class Events {
-    Leave,     // the calling thread's Qt events stay queued
+    Leave,  // the calling thread's Qt events stay queued
 #ifdef QT_CORE_LIB
-    Process,   // the calling thread's Qt events are processed between tries
+    Process,  // the calling thread's Qt events are processed between tries
 #endif
 };
 
@@ -53,8 +53,7 @@ enum class Events {
 // other closely; later ones a millisecond apart, so a long wait leaves the
 // processor to the threads it waits for.
 template <typename Pred>
-[[nodiscard]] bool WaitUntil(Pred&& done, Events events = Events::Leave,
-                             std::chrono::milliseconds limit = kWaitLimit)
+[[nodiscard]] bool WaitUntil(Pred&& done, Events events = Events::Leave, std::chrono::milliseconds limit = kWaitLimit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (int tries = 0;; ++tries) {

@@ -81,8 +81,8 @@ TEST_F(Zorvctl, ParamsGetPrintsAndSavesTheSixDrivers)
     ASSERT_GE(lines.size(), 7u);
     // Axis 3: on, 4000 steps, travels, speed, buffer, flags, ceiling 3141,
     // 4000 / 8 = 500 steps per millimetre.
-    EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"3", "on", "4000", "250.000", "8.000", "300", "7", "on",
-                                                         "off", "on", "off", "on", "3141", "500.000"}));
+    EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"3", "on", "4000", "250.000", "8.000", "300", "7", "on", "off",
+                                                         "on", "off", "on", "3141", "500.000"}));
     EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"1", "on", "25600", "1800.000", "100.000", "100", "2", "off",
                                                          "on", "on", "off", "off", "490", "256.000"}));
 
@@ -136,7 +136,7 @@ TEST_F(Zorvctl, ParamsSetWritesTheSixAxesOfTheFile)
 {
     CDrvParamRecords records;
     records[2] = Axis3Params();
-    records[4].microstepMode = 20; // no such code: taken as 5
+    records[4].microstepMode = 20;  // no such code: taken as 5
     records[4].resetSpeed = 777;
     records[6].resetSpeed = 4321;  // never sent
     const std::string file = Path("set.zqddp");
@@ -205,8 +205,8 @@ TEST_F(Zorvctl, DownloadWithParamsConvertsAnOldLayoutFile)
     const Result r = Ctl({"download", old, "--params", params});
     ASSERT_EQ(r.code, kZorvctlOk) << r.err;
     // Kind 0, axis 0, move by (1) forward (0x40) in millimetres; 5.0f.
-    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x00, 0x41, 0x00, 0x00, 0xA0, 0x40, 0x64, 0x00, 0x64,
-                                                      0x00, 0x64, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x00, 0x41, 0x00, 0x00, 0xA0, 0x40, 0x64, 0x00, 0x64, 0x00,
+                                                      0x64, 0x00, 0x00, 0x00}));
 
     // Read as the current layout, the same line is malformed.
     zorvsim_reset();
@@ -278,7 +278,8 @@ TEST_P(Firmware, EndsAsItShould)
     ZorvctlHooks h = SimClock();
     h.sleep = [&](int ms) {
         ++sleeps;
-        if ((c.interrupt == Interrupt::PrepareWait && sleeps == 1) || (c.interrupt == Interrupt::FinishWait && verified))
+        if ((c.interrupt == Interrupt::PrepareWait && sleeps == 1) ||
+            (c.interrupt == Interrupt::FinishWait && verified))
             std::raise(SIGINT);
         zorvsim_advance_ms(static_cast<unsigned>(ms));
     };
@@ -345,7 +346,7 @@ TEST_F(Zorvctl, AFirmwareImageTheLoaderCannotTakeIsRefusedUnread)
 {
     QFile f(QString::fromStdString(Path("huge.bin")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(4 * 1024 * 1024 + 1));   // sparse
+    ASSERT_TRUE(f.resize(4 * 1024 * 1024 + 1));  // sparse
     f.close();
     const std::pair<std::string, std::string> cases[] = {
         {Path("huge.bin"), Path("huge.bin") + " is 4194305 bytes; the controller's loader takes at most 4194304 bytes; "
@@ -483,8 +484,8 @@ TEST_F(Zorvctl, TriggersRefuseWhatTheWindowCannotSetBeforeSendingAnything)
         EXPECT_EQ(zorvsim_log_count(), 0u) << args.back();
     }
     // The message names what the option expects.
-    EXPECT_TRUE(Has(Ctl({"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1001"}).err,
-                    "--jump N: 0 to 1000"));
+    EXPECT_TRUE(
+        Has(Ctl({"triggers", "set-extended", "0", "--port", "1:rise", "--jump", "1001"}).err, "--jump N: 0 to 1000"));
 }
 
-} // namespace
+}  // namespace

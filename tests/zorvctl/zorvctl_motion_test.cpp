@@ -46,7 +46,7 @@ TEST_F(Zorvctl, HomeUsesEachAxisResetSpeedAndReturnsToZero)
     zorvsim_use_manual_clock(1);
     DriverParam p;
     zorvsim_get_driver_param(0, &p);
-    p.resetSpeed = 0; // none set: 100
+    p.resetSpeed = 0;  // none set: 100
     zorvsim_set_driver_param(0, &p);
     zorvsim_get_driver_param(3, &p);
     p.resetSpeed = 1234;
@@ -61,8 +61,21 @@ TEST_F(Zorvctl, HomeUsesEachAxisResetSpeedAndReturnsToZero)
     ASSERT_EQ(moves.size(), 6u);
     const uint16_t speeds[6] = {100, 100, 100, 1234, 100, 100};
     for (uint8_t a = 0; a < 6; ++a) {
-        const Packet want{0x52, a, 0x43, 0, 0, 0, 0, 0x64, 0, 0x64, 0, static_cast<uint8_t>(speeds[a] & 0xFF),
-                          static_cast<uint8_t>(speeds[a] >> 8), 0, 0};
+        const Packet want{0x52,
+                          a,
+                          0x43,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0x64,
+                          0,
+                          0x64,
+                          0,
+                          static_cast<uint8_t>(speeds[a] & 0xFF),
+                          static_cast<uint8_t>(speeds[a] >> 8),
+                          0,
+                          0};
         EXPECT_EQ(moves[a], want) << "axis " << int(a + 1);
     }
     DevStatus st;
@@ -74,7 +87,7 @@ TEST_F(Zorvctl, HomeUsesEachAxisResetSpeedAndReturnsToZero)
 }
 
 struct CeilingCase {
-    uint8_t code;      // microstep code of axis 3
+    uint8_t code;  // microstep code of axis 3
     unsigned speed;
     bool refused;
     const char* says;  // part of the refusal
@@ -99,7 +112,7 @@ TEST_P(SpeedCeiling, IsCheckedBeforeAnyMotion)
     const std::string speed = std::to_string(c.speed);
     int rd[2];
     ASSERT_EQ(pipe(rd), 0);
-    close(rd[1]); // jog sees the end of its input at once
+    close(rd[1]);  // jog sees the end of its input at once
     ZorvctlHooks h;
     h.stdinFd = rd[0];
     const std::vector<std::vector<std::string>> commands{{"move", "3", "--by", "1", "--speed", speed},
@@ -195,7 +208,7 @@ TEST_F(Zorvctl, AJogFromTheToolSendsWhatTheJogPanelSends)
         const char* axis;
         const char* dir;
         int speed;
-        Packet wire;   // command 0x60, axis, mode | direction << 6, target, acc, dec, speed, minimum speed
+        Packet wire;  // command 0x60, axis, mode | direction << 6, target, acc, dec, speed, minimum speed
     };
     const Case cases[] = {
         {"3", "+", 1200, {0x60, 0x02, 0x40, 0, 0, 0, 0, 0xB0, 0x04, 0xB0, 0x04, 0xB0, 0x04, 0, 0}},
@@ -237,4 +250,4 @@ TEST_F(Zorvctl, AJogWhoseMotionFailsStillSendsTheStop)
     EXPECT_EQ(sent[1], (Packet{0x61, 0x01, 0x01}));
 }
 
-} // namespace
+}  // namespace

@@ -46,8 +46,7 @@ DriverParam Drive(uint8_t code, float travel)
     return p;
 }
 
-class Preview : public ZorvctlTest
-{
+class Preview : public ZorvctlTest {
 protected:
     void TearDown() override
     {
@@ -101,28 +100,27 @@ TEST_F(Preview, JsonGivesEachItemsPlannedEnd)
 
     const Result r = Ctl({"preview", table, "--json", "--params", params});
     EXPECT_EQ(r.code, kZorvctlOk) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"index\":0,\"name\":\"序列多轴运动1\",\"kind\":\"multi-axis\","
-              "\"end_mm\":[10.000,0.000,0.000,null,0.000,0.000],\"end_steps\":[2000,0,0,0,0,0],"
-              "\"flags\":[],\"unplaceable_axes\":[]}\n"
-              "{\"index\":1,\"name\":\"序列多轴运动2\",\"kind\":\"multi-axis\","
-              "\"end_mm\":[0.000,10.000,0.000,null,0.000,0.000],\"end_steps\":[0,2560,0,0,0,0],"
-              "\"flags\":[],\"unplaceable_axes\":[]}\n"
-              "{\"index\":2,\"name\":\"序列单轴运动3\",\"kind\":\"single-axis\","
-              "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
-              "\"flags\":[],\"unplaceable_axes\":[]}\n"
-              "{\"index\":3,\"name\":\"序列延时4\",\"kind\":\"delay\","
-              "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
-              "\"flags\":[],\"unplaceable_axes\":[]}\n"
-              "{\"index\":4,\"name\":\"序列单轴运动5\",\"kind\":\"single-axis\","
-              "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
-              "\"flags\":[\"unplaceable\"],\"unplaceable_axes\":[4]}\n"
-              "{\"index\":5,\"name\":\"序列单轴运动6\",\"kind\":\"single-axis\","
-              "\"end_mm\":[null,10.000,-2.500,null,0.000,0.000],\"end_steps\":[null,2560,-500,0,0,0],"
-              "\"flags\":[\"continuous\"],\"unplaceable_axes\":[]}\n"
-              "{\"index\":6,\"name\":\"序列复位7\",\"kind\":\"reset-table\","
-              "\"end_mm\":[null,null,null,null,null,null],\"end_steps\":[null,null,null,null,null,null],"
-              "\"flags\":[\"reset-table-unknown\"],\"unplaceable_axes\":[]}\n");
+    EXPECT_EQ(r.out, "{\"index\":0,\"name\":\"序列多轴运动1\",\"kind\":\"multi-axis\","
+                     "\"end_mm\":[10.000,0.000,0.000,null,0.000,0.000],\"end_steps\":[2000,0,0,0,0,0],"
+                     "\"flags\":[],\"unplaceable_axes\":[]}\n"
+                     "{\"index\":1,\"name\":\"序列多轴运动2\",\"kind\":\"multi-axis\","
+                     "\"end_mm\":[0.000,10.000,0.000,null,0.000,0.000],\"end_steps\":[0,2560,0,0,0,0],"
+                     "\"flags\":[],\"unplaceable_axes\":[]}\n"
+                     "{\"index\":2,\"name\":\"序列单轴运动3\",\"kind\":\"single-axis\","
+                     "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
+                     "\"flags\":[],\"unplaceable_axes\":[]}\n"
+                     "{\"index\":3,\"name\":\"序列延时4\",\"kind\":\"delay\","
+                     "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
+                     "\"flags\":[],\"unplaceable_axes\":[]}\n"
+                     "{\"index\":4,\"name\":\"序列单轴运动5\",\"kind\":\"single-axis\","
+                     "\"end_mm\":[0.000,10.000,-2.500,null,0.000,0.000],\"end_steps\":[0,2560,-500,0,0,0],"
+                     "\"flags\":[\"unplaceable\"],\"unplaceable_axes\":[4]}\n"
+                     "{\"index\":5,\"name\":\"序列单轴运动6\",\"kind\":\"single-axis\","
+                     "\"end_mm\":[null,10.000,-2.500,null,0.000,0.000],\"end_steps\":[null,2560,-500,0,0,0],"
+                     "\"flags\":[\"continuous\"],\"unplaceable_axes\":[]}\n"
+                     "{\"index\":6,\"name\":\"序列复位7\",\"kind\":\"reset-table\","
+                     "\"end_mm\":[null,null,null,null,null,null],\"end_steps\":[null,null,null,null,null,null],"
+                     "\"flags\":[\"reset-table-unknown\"],\"unplaceable_axes\":[]}\n");
     EXPECT_TRUE(Has(r.err, "zorvctl: warning: item 4: a target that cannot become steps")) << r.err;
     EXPECT_TRUE(Has(r.err, "zorvctl: warning: item 6: calls the reset table")) << r.err;
 
@@ -145,9 +143,9 @@ TEST_F(Preview, SvgIsAValidPictureWithTitleAndDescription)
     const std::string svg = Path("square.svg");
     const Result r = Ctl({"preview", Square(), "-o", svg});
     EXPECT_EQ(r.code, kZorvctlOk) << r.err;
-    EXPECT_EQ(r.out,
-              "4 items, 4 segments in the plane of axes 1 and 2; extent 0.000 to 100.000 mm by 0.000 to "
-              "100.000 mm; written to " + svg + "\n");
+    EXPECT_EQ(r.out, "4 items, 4 segments in the plane of axes 1 and 2; extent 0.000 to 100.000 mm by 0.000 to "
+                     "100.000 mm; written to " +
+                         svg + "\n");
     const QByteArray bytes = Read(svg);
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd())
@@ -219,11 +217,14 @@ TEST_F(Preview, BadOptionsAndFilesAreRefused)
         {{"preview", table, "--json", "--plane", "12"}, kZorvctlUsage, "--plane needs"},
         {{"preview", table, "--json", "--scale", "2"}, kZorvctlUsage, "unknown option"},
         {{"preview", Path("missing.csv"), "--json"}, kZorvctlBadFile, "cannot open"},
-        {{"preview", table, "--json", "--params", Path("missing.zqddp")}, kZorvctlBadFile,
+        {{"preview", table, "--json", "--params", Path("missing.zqddp")},
+         kZorvctlBadFile,
          "cannot open " + Path("missing.zqddp") + ": No such file or directory"},
-        {{"preview", table, "--json", "--params", table}, kZorvctlBadFile,
+        {{"preview", table, "--json", "--params", table},
+         kZorvctlBadFile,
          table + " holds no driver parameters (no valid DrviverParam value in section MotionInfo)"},
-        {{"preview", dir.path().toStdString(), "--json"}, kZorvctlBadFile,
+        {{"preview", dir.path().toStdString(), "--json"},
+         kZorvctlBadFile,
          dir.path().toStdString() + " is a folder, not a table file"},
         {{"preview", table, "--json", "--reset-table", Path("missing.csv")}, kZorvctlBadFile, "cannot open"},
         {{"preview", table, "-o", Path("no/such/folder/x.png")}, kZorvctlBadFile, "cannot write"},
@@ -261,9 +262,8 @@ TEST_F(Preview, TheToolDrawsWithoutAnyDisplay)
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(v));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZORVCTL_EXE),
-            {QStringLiteral("preview"), QString::fromStdString(Square()), QStringLiteral("-o"),
-             QString::fromStdString(png)});
+    p.start(QStringLiteral(ZORVCTL_EXE), {QStringLiteral("preview"), QString::fromStdString(Square()),
+                                          QStringLiteral("-o"), QString::fromStdString(png)});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), kZorvctlOk) << p.readAllStandardError().toStdString();
@@ -273,7 +273,7 @@ TEST_F(Preview, TheToolDrawsWithoutAnyDisplay)
     EXPECT_TRUE(PathPixelNear(img, 333, 380));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -27,9 +27,9 @@ using namespace zorvctltest;
 namespace {
 
 struct ChildReport {
-    int exitCode = -1;              // of zorvctlMain in the child
-    std::vector<Packet> commands;   // OUT packets 0x60 and 0x61, in order
-    int stateAfter = -1;            // motion state of the axis 10 s after the tool ended
+    int exitCode = -1;             // of zorvctlMain in the child
+    std::vector<Packet> commands;  // OUT packets 0x60 and 0x61, in order
+    int stateAfter = -1;           // motion state of the axis 10 s after the tool ended
     std::string stdoutText;
 };
 
@@ -201,17 +201,14 @@ TEST_P(DeadManJog, EndsWithTheAxisStopped)
     // The motion (the jog panel's record: acceleration, deceleration and
     // speed 400), then the soft stop of the same axis (0x61, axis 1, soft).
     ASSERT_EQ(r.commands.size(), 2u);
-    EXPECT_EQ(r.commands[0],
-              (Packet{0x60, 0x01, 0x40, 0, 0, 0, 0, 0x90, 0x01, 0x90, 0x01, 0x90, 0x01, 0, 0}));
+    EXPECT_EQ(r.commands[0], (Packet{0x60, 0x01, 0x40, 0, 0, 0, 0, 0x90, 0x01, 0x90, 0x01, 0x90, 0x01, 0, 0}));
     EXPECT_EQ(r.commands[1], (Packet{0x61, 0x01, 0x01}));
     EXPECT_EQ(r.stateAfter, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DeadManJog,
-                         ::testing::Values(EndCase{"SIGINT", SIGINT, "SIGINT"},
-                                           EndCase{"SIGTERM", SIGTERM, "SIGTERM"},
-                                           EndCase{"SIGHUP", SIGHUP, "SIGHUP"},
-                                           EndCase{"SIGQUIT", SIGQUIT, "SIGQUIT"},
+                         ::testing::Values(EndCase{"SIGINT", SIGINT, "SIGINT"}, EndCase{"SIGTERM", SIGTERM, "SIGTERM"},
+                                           EndCase{"SIGHUP", SIGHUP, "SIGHUP"}, EndCase{"SIGQUIT", SIGQUIT, "SIGQUIT"},
                                            EndCase{"InputClosed", 0, "the end of standard input"}),
                          [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
@@ -248,4 +245,4 @@ TEST(DeadManJogInput, AClosedOutputDoesNotKillItBeforeTheStop)
     EXPECT_EQ(r.stateAfter, 0);
 }
 
-} // namespace
+}  // namespace

@@ -60,8 +60,7 @@ void ExpectKnownStatusText(const std::string& out)
 {
     const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 9u) << out;
-    EXPECT_EQ(Words(lines[0]),
-              (std::vector<std::string>{"axis", "state", "direction", "speed", "position", "steps"}));
+    EXPECT_EQ(Words(lines[0]), (std::vector<std::string>{"axis", "state", "direction", "speed", "position", "steps"}));
     EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"1", "stopped", "forward", "0", "12.500", "3200"}));
     DevStatus sim;
     zorvsim_get_dev_status(&sim);
@@ -71,7 +70,8 @@ void ExpectKnownStatusText(const std::string& out)
     EXPECT_EQ(a2[1], "accelerating");
     EXPECT_EQ(a2[2], "reverse");
     EXPECT_EQ(a2[3], std::to_string(sim.axis[1].speed));
-    EXPECT_TRUE(QString::fromStdString(a2[4]).contains(QRegularExpression(QStringLiteral("^-\\d+\\.\\d{3}$")))) << a2[4];
+    EXPECT_TRUE(QString::fromStdString(a2[4]).contains(QRegularExpression(QStringLiteral("^-\\d+\\.\\d{3}$"))))
+        << a2[4];
     EXPECT_EQ(a2[5], std::to_string(sim.axis[1].stepPosition));
     EXPECT_LT(sim.axis[1].stepPosition, 0);
     for (int a = 3; a <= 6; ++a)
@@ -132,8 +132,7 @@ TEST_F(Zorvctl, StatusBitsOfAnIdleControllerReadNone)
 // German number punctuation for C++ streams: ',' as the decimal point and
 // '.' between groups of three digits. (A facet of our own: a named
 // std::locale built with LOCPATH set makes glibc leak its path list.)
-class GermanPunct : public std::numpunct<char>
-{
+class GermanPunct : public std::numpunct<char> {
 protected:
     char do_decimal_point() const override { return ','; }
     char do_thousands_sep() const override { return '.'; }
@@ -142,8 +141,7 @@ protected:
 
 // LC_NUMERIC and Qt in German (the shared test helper) and the same
 // punctuation for streams.
-class GermanNumbers
-{
+class GermanNumbers {
 public:
     GermanNumbers() : m_locale(std::locale::classic(), new GermanPunct) {}
     bool ok() const { return m_c.ok(); }
@@ -169,7 +167,8 @@ TEST_F(Zorvctl, NumbersKeepTheirPointUnderADecimalCommaLocale)
     std::snprintf(c, sizeof c, "%.3f", 12.5);
     ASSERT_STREQ(c, "12,500");
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"status"}, {"status", "--json"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"status"}, {"status", "--json"}}) {
         std::ostringstream out, err;
         out.imbue(german.locale());
         err.imbue(german.locale());
@@ -195,11 +194,10 @@ TEST_F(Zorvctl, VersionShowsTheFourBoardsInOrder)
     zorvsim_set_versions(&v);
     const Result text = Ctl({"version"});
     ASSERT_EQ(text.code, kZorvctlOk) << text.err;
-    EXPECT_EQ(text.out,
-              "software:            V2.1.5\n"
-              "main board:          V1.20.3\n"
-              "driver board:        V0.99.9\n"
-              "communication board: V65.53.5\n");
+    EXPECT_EQ(text.out, "software:            V2.1.5\n"
+                        "main board:          V1.20.3\n"
+                        "driver board:        V0.99.9\n"
+                        "communication board: V65.53.5\n");
     const Result json = Ctl({"version", "--json"});
     ASSERT_EQ(json.code, kZorvctlOk);
     ASSERT_EQ(Lines(json.out).size(), 1u);
@@ -222,8 +220,8 @@ TEST_F(Zorvctl, VersionShowsTheFourBoardsInOrder)
 // Item 0 moves axis 1 by 1 mm (256 steps), item 1 waits a minute.
 void RunMoveThenDelay(const std::string& file)
 {
-    SaveTable(file, {MakeSelfAction(0, Motion(1, 0, 1.0f, 100, 100, 100, 0, 1)),
-                     MakeWordAction(ZORV_ITEM_DELAY, 60000)});
+    SaveTable(file,
+              {MakeSelfAction(0, Motion(1, 0, 1.0f, 100, 100, 100, 0, 1)), MakeWordAction(ZORV_ITEM_DELAY, 60000)});
     ASSERT_EQ(Ctl({"download", file}).code, kZorvctlOk);
     ASSERT_EQ(Ctl({"run"}).code, kZorvctlOk);
     zorvsim_advance_ms(5000);
@@ -289,8 +287,7 @@ TEST_F(Zorvctl, WatchWithJsonGivesOneStampedObjectPerSample)
         QDateTime last;
         for (const std::string& l : lines) {
             const QJsonObject o = ParseObject(l);
-            const QDateTime t =
-                QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+            const QDateTime t = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
             ASSERT_TRUE(t.isValid()) << l;
             EXPECT_EQ(t.timeSpec(), Qt::UTC);
             if (last.isValid()) {
@@ -326,8 +323,7 @@ TEST_F(Zorvctl, StatusWatchEndsOnASignalAndPutsBackTheHandlerItFound)
         const Result r = Ctl({"status", "--watch"}, h);
         EXPECT_EQ(r.code, kZorvctlOk);
         size_t blocks = 0;
-        for (size_t p = r.out.find("inputs PI1-PI10"); p != std::string::npos;
-             p = r.out.find("inputs PI1-PI10", p + 1))
+        for (size_t p = r.out.find("inputs PI1-PI10"); p != std::string::npos; p = r.out.find("inputs PI1-PI10", p + 1))
             ++blocks;
         EXPECT_EQ(blocks, 3u);
         EXPECT_EQ(SignalRestore::Now(c.sig), c.before);
@@ -410,4 +406,4 @@ TEST_F(Zorvctl, AWaitEndedBySignalLeavesTheControllerRunning)
     EXPECT_TRUE(OutPackets({0x56, 0x57, 0x5C}).empty());
 }
 
-} // namespace
+}  // namespace

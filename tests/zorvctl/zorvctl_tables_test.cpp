@@ -59,7 +59,7 @@ TEST_F(Zorvctl, DownloadThenReadBackGivesTheSameRecords)
     ASSERT_EQ(LoadActionsCsv(got, QString::fromStdString(back)).stopLine, 0);
     ASSERT_EQ(got.GetCount(), 6);
     const QStringList names{QStringLiteral("单轴运动0"), QStringLiteral("多轴运动0"), QStringLiteral("端口输出0"),
-                            QStringLiteral("延时0"), QStringLiteral("复位序列0"), QStringLiteral("暂停0")};
+                            QStringLiteral("延时0"),     QStringLiteral("复位序列0"), QStringLiteral("暂停0")};
     EXPECT_EQ(got.Names(), names);
     // The synchronized axes' numbers never travel to the controller.
     for (int i = 0; i < 6; ++i)
@@ -81,7 +81,8 @@ TEST_F(Zorvctl, ResetTableTakesKindsZeroToThreeOnly)
     ASSERT_EQ(r.code, kZorvctlOk) << r.err;
     CSerialActionModel got;
     LoadActionsCsv(got, QString::fromStdString(Path("rback.csv")));
-    EXPECT_EQ(got.Names(), (QStringList{QStringLiteral("单轴运动0"), QStringLiteral("延时0"), QStringLiteral("延时1")}));
+    EXPECT_EQ(got.Names(),
+              (QStringList{QStringLiteral("单轴运动0"), QStringLiteral("延时0"), QStringLiteral("延时1")}));
 
     table.AddPause();
     ASSERT_TRUE(SaveActionsCsv(table, QString::fromStdString(in)).ok());
@@ -305,8 +306,7 @@ TEST_F(Zorvctl, AReadBackLostPartWayKeepsTheOldFile)
 }
 
 // Keeps RLIMIT_FSIZE and SIGXFSZ as they were, whatever happens.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -368,24 +368,27 @@ TEST_F(Zorvctl, UnreadableFileIsAFileError)
 TEST_F(Zorvctl, ValuesThatDoNotFitTheirFieldAreSentWithAWarning)
 {
     const std::string in = Path("wide.csv");
-    Write(in, ActionsCsvHeader() +
-                  "a,0,1,0,10.000,100,100,99999,0,1,2\r\n"   // speed 99999 keeps 16 bits: 34463
-                  "b,3,99999999999\r\n"                        // 99999999999 mod 65536 = 59391
-                  "c,9,20\r\n"                                 // kind 9 is read as a delay
-                  "d,2,110000000000000001\r\n");              // bits above 15 are dropped
+    Write(in, ActionsCsvHeader() + "a,0,1,0,10.000,100,100,99999,0,1,2\r\n"  // speed 99999 keeps 16 bits: 34463
+                                   "b,3,99999999999\r\n"                     // 99999999999 mod 65536 = 59391
+                                   "c,9,20\r\n"                              // kind 9 is read as a delay
+                                   "d,2,110000000000000001\r\n");            // bits above 15 are dropped
     const Result r = Ctl({"download", in});
     ASSERT_EQ(r.code, kZorvctlOk) << r.err;
-    EXPECT_EQ(r.err, in + ":2:24: warning: speed 99999 does not fit its field (0-65535); 34463 is sent, as the program "
-                          "reads it\n" +
-                         in + ":3:5: warning: delay 99999999999 does not fit its field (0-65535); 59391 is sent, as "
-                              "the program reads it\n" +
-                         in + ":4:3: warning: kind 9 does not fit its field (0-5); 3 (a delay) is sent, as the "
-                              "program reads it\n" +
-                         in + ":5:5: warning: output word 110000000000000001 does not fit its field (16 bits); 1 is "
-                              "sent, as the program reads it\n");
+    EXPECT_EQ(r.err, in +
+                         ":2:24: warning: speed 99999 does not fit its field (0-65535); 34463 is sent, as the program "
+                         "reads it\n" +
+                         in +
+                         ":3:5: warning: delay 99999999999 does not fit its field (0-65535); 59391 is sent, as "
+                         "the program reads it\n" +
+                         in +
+                         ":4:3: warning: kind 9 does not fit its field (0-5); 3 (a delay) is sent, as the "
+                         "program reads it\n" +
+                         in +
+                         ":5:5: warning: output word 110000000000000001 does not fit its field (16 bits); 1 is "
+                         "sent, as the program reads it\n");
     // 34463 = 0x869F; 59391 = 0xE7FF; the delay of item 2 is 20.
-    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x02, 0x41, 0x00, 0x00, 0x20, 0x41, 0x64, 0x00, 0x64,
-                                                      0x00, 0x9F, 0x86, 0x00, 0x00}));
+    EXPECT_EQ(StoredItem(0, 0), (std::vector<uint8_t>{0x00, 0x02, 0x41, 0x00, 0x00, 0x20, 0x41, 0x64, 0x00, 0x64, 0x00,
+                                                      0x9F, 0x86, 0x00, 0x00}));
     EXPECT_EQ(StoredItem(0, 1), (std::vector<uint8_t>{0x03, 0xFF, 0xE7}));
     EXPECT_EQ(StoredItem(0, 2), (std::vector<uint8_t>{0x03, 0x14, 0x00}));
     EXPECT_EQ(StoredItem(0, 3), (std::vector<uint8_t>{0x02, 0x01, 0x00}));
@@ -479,4 +482,4 @@ TEST_F(Zorvctl, RunFromBeyondTheTableIsRefusedWithTheCount)
     EXPECT_EQ(empty.err, "zorvctl: the controller's reset table holds 0 item(s); nothing to run\n");
 }
 
-} // namespace
+}  // namespace

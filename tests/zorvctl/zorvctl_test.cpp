@@ -46,11 +46,25 @@ TEST_F(Zorvctl, WithoutAControllerEveryDeviceCommandSaysSo)
     zorvsim_set_plugged(0);
     const std::string in = Path("ok.csv");
     Write(in, "header\r\na,3,10\r\n");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"status"}, {"version"}, {"progress"}, {"wait"}, {"download", in}, {"read-back", Path("o.csv")},
-             {"run"}, {"run-reset"}, {"stop"}, {"stop", "1", "--soft"}, {"reset"}, {"outputs", "0x400"},
-             {"move", "1", "--by", "1"}, {"home", "all"}, {"jog", "1", "+"}, {"params", "get"},
-             {"triggers", "set-standard"}, {"triggers", "set-extended", "0", "--port", "none", "--jump", "0"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"status"},
+                                               {"version"},
+                                               {"progress"},
+                                               {"wait"},
+                                               {"download", in},
+                                               {"read-back", Path("o.csv")},
+                                               {"run"},
+                                               {"run-reset"},
+                                               {"stop"},
+                                               {"stop", "1", "--soft"},
+                                               {"reset"},
+                                               {"outputs", "0x400"},
+                                               {"move", "1", "--by", "1"},
+                                               {"home", "all"},
+                                               {"jog", "1", "+"},
+                                               {"params", "get"},
+                                               {"triggers", "set-standard"},
+                                               {"triggers", "set-extended", "0", "--port", "none", "--jump", "0"}}) {
         const Result r = Ctl(args);
         EXPECT_EQ(r.code, kZorvctlNoController) << args[0];
         EXPECT_TRUE(Has(r.err, "no controller on the bus")) << args[0] << ": " << r.err;
@@ -95,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"eperm", [] { zorvsim_fail_open_errno(100, EPERM); }, kZorvctlNoPermission,
                  "no permission on the device node"},
         OpenCase{"claimed", [] { zorvsim_fail_claim(100); }, kZorvctlBusy, "is held by another program"},
-        OpenCase{"configured", [] { zorvsim_fail_set_configuration(100); }, kZorvctlBusy,
-                 "is held by another program"},
+        OpenCase{"configured", [] { zorvsim_fail_set_configuration(100); }, kZorvctlBusy, "is held by another program"},
         OpenCase{"eio", [] { zorvsim_fail_open_errno(100, EIO); }, kZorvctlNoController,
                  "is on the bus but could not be opened: Input/output error"},
         // An open that fails without an errno is never "Success".
@@ -143,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
     Packets, Commands,
     ::testing::Values(
         PacketCase{{"run"}, {0x55, 0x00, 0x00}}, PacketCase{{"run", "--from", "258"}, {0x55, 0x02, 0x01}},
-        PacketCase{{"pause"}, {0x5C, 0x00}}, PacketCase{{"terminate"}, {0x5C, 0x01}},
-        PacketCase{{"continue"}, {0x5D}}, PacketCase{{"run-reset"}, {0x5B, 0x00, 0x00}},
-        PacketCase{{"stop"}, {0x56, 0xFF}}, PacketCase{{"stop", "2"}, {0x56, 0x01}},
-        PacketCase{{"stop", "--soft"}, {0x57, 0xFF}}, PacketCase{{"stop", "3", "--soft"}, {0x57, 0x02}},
-        PacketCase{{"reset"}, {0x50}}, PacketCase{{"outputs", "0x405"}, {0x59, 0x05, 0x04}},
+        PacketCase{{"pause"}, {0x5C, 0x00}}, PacketCase{{"terminate"}, {0x5C, 0x01}}, PacketCase{{"continue"}, {0x5D}},
+        PacketCase{{"run-reset"}, {0x5B, 0x00, 0x00}}, PacketCase{{"stop"}, {0x56, 0xFF}},
+        PacketCase{{"stop", "2"}, {0x56, 0x01}}, PacketCase{{"stop", "--soft"}, {0x57, 0xFF}},
+        PacketCase{{"stop", "3", "--soft"}, {0x57, 0x02}}, PacketCase{{"reset"}, {0x50}},
+        PacketCase{{"outputs", "0x405"}, {0x59, 0x05, 0x04}},
         PacketCase{{"outputs", "0b10000000101"}, {0x59, 0x05, 0x04}},
         PacketCase{{"outputs", "1029"}, {0x59, 0x05, 0x04}},
         // move by: mode 1, the sign in the direction bit (6), millimetres
@@ -177,44 +190,37 @@ TEST_P(Usage, IsRefusedBeforeTouchingTheController)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, Usage,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"bogus"},
-                      std::vector<std::string>{"stop", "7"}, std::vector<std::string>{"stop", "0"},
-                      std::vector<std::string>{"stop", "1", "--hard"},
-                      std::vector<std::string>{"outputs", "0x10000"}, std::vector<std::string>{"outputs", "12z"},
-                      std::vector<std::string>{"download"}, std::vector<std::string>{"download", "a.csv", "--watch"},
-                      std::vector<std::string>{"status", "--bad"}, std::vector<std::string>{"status", "--verify"},
-                      std::vector<std::string>{"run", "--from"}, std::vector<std::string>{"run", "--from", "70000"},
-                      std::vector<std::string>{"run", "--timeout", "5"},
-                      std::vector<std::string>{"version", "extra"}, std::vector<std::string>{"reset", "1"},
-                      std::vector<std::string>{"wait", "--timeout", "-1"},
-                      std::vector<std::string>{"wait", "--timeout", "abc"},
-                      std::vector<std::string>{"wait", "--timeout", "1,5"},
-                      std::vector<std::string>{"move", "1"},
-                      std::vector<std::string>{"move", "1", "--by", "1", "--to", "2"},
-                      std::vector<std::string>{"move", "7", "--by", "1"},
-                      std::vector<std::string>{"move", "1", "--by", "1,5"},
-                      std::vector<std::string>{"move", "1", "--by", "x"},
-                      std::vector<std::string>{"move", "1", "--by", "1", "--speed", "0"},
-                      std::vector<std::string>{"move", "1", "--by", "1", "--speed", "70000"},
-                      std::vector<std::string>{"move", "1", "--by", "1", "--acc", "-1"},
-                      std::vector<std::string>{"move", "1", "--by", "1", "--timeout", "1"},
-                      std::vector<std::string>{"home"}, std::vector<std::string>{"home", "7"},
-                      std::vector<std::string>{"home", "al"}, std::vector<std::string>{"jog", "1"},
-                      std::vector<std::string>{"jog", "1", "x"}, std::vector<std::string>{"jog", "0", "+"},
-                      std::vector<std::string>{"jog", "1", "+", "--speed", "9000"},
-                      std::vector<std::string>{"jog", "1", "+", "--speed", "0"},
-                      std::vector<std::string>{"params"}, std::vector<std::string>{"params", "show"},
-                      std::vector<std::string>{"params", "set"},
-                      std::vector<std::string>{"params", "get", "x.zqddp"},
-                      std::vector<std::string>{"params", "get", "-o"},
-                      std::vector<std::string>{"download", "a.csv", "--params"}));
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"bogus"}, std::vector<std::string>{"stop", "7"},
+        std::vector<std::string>{"stop", "0"}, std::vector<std::string>{"stop", "1", "--hard"},
+        std::vector<std::string>{"outputs", "0x10000"}, std::vector<std::string>{"outputs", "12z"},
+        std::vector<std::string>{"download"}, std::vector<std::string>{"download", "a.csv", "--watch"},
+        std::vector<std::string>{"status", "--bad"}, std::vector<std::string>{"status", "--verify"},
+        std::vector<std::string>{"run", "--from"}, std::vector<std::string>{"run", "--from", "70000"},
+        std::vector<std::string>{"run", "--timeout", "5"}, std::vector<std::string>{"version", "extra"},
+        std::vector<std::string>{"reset", "1"}, std::vector<std::string>{"wait", "--timeout", "-1"},
+        std::vector<std::string>{"wait", "--timeout", "abc"}, std::vector<std::string>{"wait", "--timeout", "1,5"},
+        std::vector<std::string>{"move", "1"}, std::vector<std::string>{"move", "1", "--by", "1", "--to", "2"},
+        std::vector<std::string>{"move", "7", "--by", "1"}, std::vector<std::string>{"move", "1", "--by", "1,5"},
+        std::vector<std::string>{"move", "1", "--by", "x"},
+        std::vector<std::string>{"move", "1", "--by", "1", "--speed", "0"},
+        std::vector<std::string>{"move", "1", "--by", "1", "--speed", "70000"},
+        std::vector<std::string>{"move", "1", "--by", "1", "--acc", "-1"},
+        std::vector<std::string>{"move", "1", "--by", "1", "--timeout", "1"}, std::vector<std::string>{"home"},
+        std::vector<std::string>{"home", "7"}, std::vector<std::string>{"home", "al"},
+        std::vector<std::string>{"jog", "1"}, std::vector<std::string>{"jog", "1", "x"},
+        std::vector<std::string>{"jog", "0", "+"}, std::vector<std::string>{"jog", "1", "+", "--speed", "9000"},
+        std::vector<std::string>{"jog", "1", "+", "--speed", "0"}, std::vector<std::string>{"params"},
+        std::vector<std::string>{"params", "show"}, std::vector<std::string>{"params", "set"},
+        std::vector<std::string>{"params", "get", "x.zqddp"}, std::vector<std::string>{"params", "get", "-o"},
+        std::vector<std::string>{"download", "a.csv", "--params"}));
 
 // Command names written out here, not taken from the tool: each has its help,
 // and the man page, the completion script and the README know it.
-const char* const kCommandNames[] = {"status", "version", "progress", "wait", "download", "read-back",
-                                     "run", "pause", "continue", "terminate", "run-reset", "move",
-                                     "home", "jog", "stop", "reset", "outputs", "params", "firmware",
-                                     "triggers", "preview"};
+const char* const kCommandNames[] = {"status",   "version",  "progress", "wait",      "download",  "read-back",
+                                     "run",      "pause",    "continue", "terminate", "run-reset", "move",
+                                     "home",     "jog",      "stop",     "reset",     "outputs",   "params",
+                                     "firmware", "triggers", "preview"};
 
 TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
 {
@@ -229,9 +235,9 @@ TEST_F(Zorvctl, EveryCommandHasHelpAndIsDocumented)
         EXPECT_EQ(r.code, kZorvctlOk) << cmd;
         EXPECT_EQ(r.out.rfind(std::string("usage: zorvctl ") + cmd, 0), 0u) << r.out;
         const QString c = QString::fromLatin1(cmd);
-        EXPECT_TRUE(QString::fromUtf8(man).contains(
-            QRegularExpression(QStringLiteral("^\\.BR? %1( |$)").arg(QString(c).replace(QLatin1Char('-'), QStringLiteral("\\\\?-"))),
-                               QRegularExpression::MultilineOption)))
+        EXPECT_TRUE(QString::fromUtf8(man).contains(QRegularExpression(
+            QStringLiteral("^\\.BR? %1( |$)").arg(QString(c).replace(QLatin1Char('-'), QStringLiteral("\\\\?-"))),
+            QRegularExpression::MultilineOption)))
             << cmd << " in zorvctl.1";
         EXPECT_TRUE(QString::fromUtf8(completion).contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(c))))
             << cmd << " in zorvctl.bash";
@@ -266,8 +272,9 @@ TEST_F(Zorvctl, TheDocsSayWhatTheToolDoes)
     const QByteArray readme = Read(ZORVCTL_SOURCE_DIR "/README.md");
     EXPECT_FALSE(readme.contains("has its own simulated controller"));
     EXPECT_TRUE(readme.contains("Every process reaches the one controller of a running `zorvsim serve`"));
-    EXPECT_TRUE(readme.contains("a\nspeed of 500 or less is always sent; a speed above 500 is refused (exit 12,\nbefore "
-                                "anything moves) when it is also above the axis's speed ceiling."));
+    EXPECT_TRUE(
+        readme.contains("a\nspeed of 500 or less is always sent; a speed above 500 is refused (exit 12,\nbefore "
+                        "anything moves) when it is also above the axis's speed ceiling."));
     EXPECT_TRUE(readme.contains("compares the records as they travel on the wire"));
 }
 
@@ -275,7 +282,8 @@ TEST_F(Zorvctl, VersionOptionNamesTheRelease)
 {
     const Result r = Ctl({"--version"});
     EXPECT_EQ(r.code, kZorvctlOk);
-    EXPECT_TRUE(QString::fromStdString(r.out).contains(QRegularExpression(QStringLiteral("^zorvctl \\d+\\.\\d+\\.\\d+\\n$"))))
+    EXPECT_TRUE(
+        QString::fromStdString(r.out).contains(QRegularExpression(QStringLiteral("^zorvctl \\d+\\.\\d+\\.\\d+\\n$"))))
         << r.out;
     EXPECT_EQ(zorvsim_log_count(), 0u);
 }
@@ -293,7 +301,8 @@ TEST_F(Zorvctl, AFolderAsTheOutputIsSaidToBeOneBeforeAnythingIsRead)
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Path("d.zqddp"))));
     const Result params = Ctl({"params", "get", "-o", Path("d.zqddp")});
     EXPECT_EQ(params.code, kZorvctlBadFile);
-    EXPECT_TRUE(Has(params.err, Path("d.zqddp") + " is a folder; give the name of a driver parameter file")) << params.err;
+    EXPECT_TRUE(Has(params.err, Path("d.zqddp") + " is a folder; give the name of a driver parameter file"))
+        << params.err;
     EXPECT_EQ(zorvsim_log_count(), 0u);
 
     // A save that fails names the system's reason.
@@ -303,4 +312,4 @@ TEST_F(Zorvctl, AFolderAsTheOutputIsSaidToBeOneBeforeAnythingIsRead)
         << missing.err;
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,8 @@ struct Result {
     std::string err;
 };
 
-inline Result Ctl(std::vector<std::string> args, const ZorvctlHooks& hooks = {}, std::ostringstream* outStream = nullptr,
-                  std::ostringstream* errStream = nullptr)
+inline Result Ctl(std::vector<std::string> args, const ZorvctlHooks& hooks = {},
+                  std::ostringstream* outStream = nullptr, std::ostringstream* errStream = nullptr)
 {
     args.insert(args.begin(), "zorvctl");
     std::vector<char*> argv;
@@ -166,8 +166,7 @@ inline std::vector<uint8_t> StoredItem(int resetTable, int i)
 }
 
 // The disposition of a signal, put back at the end of a test whatever happens.
-class SignalRestore
-{
+class SignalRestore {
 public:
     explicit SignalRestore(int sig) : m_sig(sig) { sigaction(sig, nullptr, &m_old); }
     ~SignalRestore() { sigaction(m_sig, &m_old, nullptr); }
@@ -193,4 +192,4 @@ private:
 
 inline void CountingHandler(int) {}
 
-} // namespace zorvctltest
+}  // namespace zorvctltest

@@ -6,7 +6,7 @@
 
 extern "C" {
 struct usb_dev_handle;
-int usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout);
+int usb_bulk_read(usb_dev_handle* dev, int ep, char* bytes, int size, int timeout);
 }
 
 namespace {
@@ -23,14 +23,16 @@ struct Plan {
 std::mutex g_mutex;
 Plan g_plan;
 
-using ReadFn = int (*)(usb_dev_handle *, int, char *, int, int);
+using ReadFn = int (*)(usb_dev_handle*, int, char*, int, int);
 
-ReadFn RealRead() {
+ReadFn RealRead()
+{
     static const ReadFn real = reinterpret_cast<ReadFn>(dlsym(RTLD_NEXT, "usb_bulk_read"));
     return real;
 }
 
-void Arm(Action action, int skip, int value, int index) {
+void Arm(Action action, int skip, int value, int index)
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     g_plan = Plan{action, skip, value, index};
 }
@@ -39,14 +41,27 @@ void Arm(Action action, int skip, int value, int index) {
 
 namespace readfault {
 
-void ArmShort(int skip, int drop) { Arm(Action::Short, skip, drop, 0); }
-void ArmFail(int skip, int result) { Arm(Action::Fail, skip, result, 0); }
-void ArmPatch(int skip, int index, uint8_t value) { Arm(Action::Patch, skip, value, index); }
-void Disarm() { Arm(Action::None, 0, 0, 0); }
+void ArmShort(int skip, int drop)
+{
+    Arm(Action::Short, skip, drop, 0);
+}
+void ArmFail(int skip, int result)
+{
+    Arm(Action::Fail, skip, result, 0);
+}
+void ArmPatch(int skip, int index, uint8_t value)
+{
+    Arm(Action::Patch, skip, value, index);
+}
+void Disarm()
+{
+    Arm(Action::None, 0, 0, 0);
+}
 
 }  // namespace readfault
 
-extern "C" int usb_bulk_read(usb_dev_handle *dev, int ep, char *bytes, int size, int timeout) {
+extern "C" int usb_bulk_read(usb_dev_handle* dev, int ep, char* bytes, int size, int timeout)
+{
     Plan now;
     {
         std::lock_guard<std::mutex> lock(g_mutex);

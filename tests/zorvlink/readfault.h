@@ -7,8 +7,7 @@
  * to it, and it forwards to the simulator's usb_bulk_read. Unarmed, it only
  * passes the call through.
  */
-#ifndef ZORVLINK_TESTS_READFAULT_H
-#define ZORVLINK_TESTS_READFAULT_H
+#pragma once
 
 #include <cstdint>
 
@@ -24,5 +23,3 @@ void ArmPatch(int skip, int index, uint8_t value);
 void Disarm();
 
 }  // namespace readfault
-
-#endif

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kItems = 1200;
 
-SerialAction TableItem(int i) {
+SerialAction TableItem(int i)
+{
     SerialAction a;
     std::memset(&a, 0, sizeof a);
     a.kind = uint8_t(i % 6);
@@ -30,34 +31,27 @@ SerialAction TableItem(int i) {
         a.syn.motion.thirdPointY = -float(i);
         a.syn.motion.thirdPointType = uint8_t(i & 1);
         break;
-    case ZORV_ITEM_PORTOUT:
-        a.portOut.value = ZORV_PORTOUT_MAKE(ZORV_PORTOP_OR, i);
-        break;
-    case ZORV_ITEM_DELAY:
-        a.delay.value = uint16_t(i);
-        break;
-    default:
-        break;
+    case ZORV_ITEM_PORTOUT: a.portOut.value = ZORV_PORTOUT_MAKE(ZORV_PORTOP_OR, i); break;
+    case ZORV_ITEM_DELAY: a.delay.value = uint16_t(i); break;
+    default: break;
     }
     return a;
 }
 
 // Reply length that a query request asks for, or -1 for a write-only
 // command.
-int ReplyLength(const ZorvSimTransfer &out) {
+int ReplyLength(const ZorvSimTransfer& out)
+{
     switch (out.bytes[0]) {
-    case 0x58:
-        return 63;
-    case 0x65:
-        return 2;
-    case 0x66:
-        return out.bytes[3] == 0 ? 58 : 30;
-    default:
-        return -1;
+    case 0x58: return 63;
+    case 0x65: return 2;
+    case 0x66: return out.bytes[3] == 0 ? 58 : 30;
+    default: return -1;
     }
 }
 
-TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
+TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies)
+{
     zorvsim_reset();
     zorvsim_set_latency_us(0);
     zorvsim_use_manual_clock(1);
@@ -138,11 +132,11 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
     const std::vector<ZorvSimTransfer> log = SimLog();
     size_t reads = 0, polls = 0, itemReads = 0;
     for (size_t i = 0; i < log.size(); ++i) {
-        const ZorvSimTransfer &t = log[i];
+        const ZorvSimTransfer& t = log[i];
         if (t.endpoint == 0x82) {
             ++reads;
             ASSERT_GT(i, 0u);
-            const ZorvSimTransfer &req = log[i - 1];
+            const ZorvSimTransfer& req = log[i - 1];
             ASSERT_EQ(req.endpoint, 0x02) << "read " << t.seq << " follows no request";
             ASSERT_EQ(req.seq + 1, t.seq);
             const int replyLen = ReplyLength(req);
@@ -195,7 +189,8 @@ TEST(LinkThreads, PollWatchAndDownloadEachMeetTheirOwnReplies) {
 // every call either works (the link was open) or returns -1 (it was closed);
 // none ever reaches a handle that is being closed, which the simulator would
 // answer with a different error. Run under ThreadSanitizer as well.
-TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
+TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll)
+{
     zorvsim_reset();
     // Each transfer spends a little while in the simulated controller before
     // the handle is looked at, so a close that did not wait for transfers
@@ -212,7 +207,8 @@ TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
     // Per thread: calls that worked, calls refused as closed, anything else.
     struct Tally {
         std::atomic<int> worked{0}, closed{0}, other{0};
-        void Count(int result) {
+        void Count(int result)
+        {
             if (result == 1)
                 ++worked;
             else if (result == -1)
@@ -234,7 +230,7 @@ TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
     });
     std::thread watcher([&] {
         while (!done) {
-            (void)ZORV_USB_GetStatus();   // a bus scan: either answer is right
+            (void)ZORV_USB_GetStatus();  // a bus scan: either answer is right
             ++presenceChecks;
             dummies.Count(ZORV_USB_SendDummy());
             std::this_thread::yield();
@@ -249,7 +245,7 @@ TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
             items.Count(r);
             const SerialAction want = TableItem(i);
             if (r == 1 && std::memcmp(&got, &want, sizeof got) != 0)
-                ++items.other;   // a reply that is not this item's
+                ++items.other;  // a reply that is not this item's
             i = uint16_t((i + 1) % 4);
             std::this_thread::yield();
         }
@@ -263,9 +259,8 @@ TEST(LinkThreads, CloseAndReopenWhileOtherThreadsPoll) {
         EXPECT_EQ(ZORV_USB_CloseDevice(), 1) << "round " << round;
         // Closed: wait until each has had a call refused, then reopen.
         const int pc = polls.closed, dc = dummies.closed, ic = items.closed;
-        progressed = progressed && zorvtest::WaitUntil([&] {
-                         return polls.closed > pc && dummies.closed > dc && items.closed > ic;
-                     });
+        progressed = progressed &&
+                     zorvtest::WaitUntil([&] { return polls.closed > pc && dummies.closed > dc && items.closed > ic; });
         EXPECT_EQ(ZORV_USB_OpenDevice(), 1) << "round " << round;
         EXPECT_EQ(zorvsim_open_handles(), 1) << "round " << round;
     }

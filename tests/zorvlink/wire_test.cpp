@@ -21,7 +21,8 @@ const Bytes kMotionPacked = {0xC2, 0x00, 0x00, 0xC0, 0x3F, 0x02, 0x01, 0x04, 0x0
 const SelfMotion kWideMotion = {64, 3, 0.0f, 0, 0, 0, 0, 2};
 const Bytes kWideMotionPacked = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-SynMotion MakeSyn() {
+SynMotion MakeSyn()
+{
     SynMotion s;
     std::memset(&s, 0, sizeof s);
     for (int i = 0; i < ZORV_AXIS_COUNT; ++i) {
@@ -37,7 +38,8 @@ SynMotion MakeSyn() {
 }
 
 // The 87 packed bytes of MakeSyn().
-Bytes SynPacked() {
+Bytes SynPacked()
+{
     Bytes b;
     for (int i = 0; i < ZORV_AXIS_COUNT; ++i) {
         b.push_back(uint8_t(0x40 | (i + 1)));
@@ -46,11 +48,13 @@ Bytes SynPacked() {
     return Cat({b, {0x00, 0x00, 0x00, 0x40}, {0x00, 0x00, 0x00, 0xC0}, {0x01}});
 }
 
-Bytes Slice(const Bytes &b, size_t from, size_t to) {
+Bytes Slice(const Bytes& b, size_t from, size_t to)
+{
     return Bytes(b.begin() + from, b.begin() + to);
 }
 
-SerialAction SelfItem(uint8_t axis, const SelfMotion &m) {
+SerialAction SelfItem(uint8_t axis, const SelfMotion& m)
+{
     SerialAction a;
     std::memset(&a, 0, sizeof a);
     a.self.kind = ZORV_ITEM_SELF;
@@ -59,7 +63,8 @@ SerialAction SelfItem(uint8_t axis, const SelfMotion &m) {
     return a;
 }
 
-SerialAction SynItem() {
+SerialAction SynItem()
+{
     SerialAction a;
     std::memset(&a, 0, sizeof a);
     a.syn.kind = ZORV_ITEM_SYN;
@@ -67,7 +72,8 @@ SerialAction SynItem() {
     return a;
 }
 
-SerialAction WordItem(uint8_t kind, uint16_t value) {
+SerialAction WordItem(uint8_t kind, uint16_t value)
+{
     SerialAction a;
     std::memset(&a, 0, sizeof a);
     a.portOut.kind = kind;
@@ -75,15 +81,16 @@ SerialAction WordItem(uint8_t kind, uint16_t value) {
     return a;
 }
 
-SerialAction KindItem(uint8_t kind) {
+SerialAction KindItem(uint8_t kind)
+{
     SerialAction a;
     std::memset(&a, 0, sizeof a);
     a.kind = kind;
     return a;
 }
 
-const Bytes kParamPacked = Cat({{0x03}, {0x00, 0x00, 0xC8, 0x42}, {0x00, 0x00, 0x00, 0x3F}, {0x00, 0x00, 0xA0, 0x40},
-                                {0x34, 0x12, 0x09}, {0xA5}});
+const Bytes kParamPacked = Cat(
+    {{0x03}, {0x00, 0x00, 0xC8, 0x42}, {0x00, 0x00, 0x00, 0x3F}, {0x00, 0x00, 0xA0, 0x40}, {0x34, 0x12, 0x09}, {0xA5}});
 
 const PortInTrigNor kTrigNor = {0x0001, 0x0001, 0x0002, 0x0000, 0x0400, 0x0000, 0x0008, 0x0008};
 const PortInTrigAdv kTrigAdv = {0x0004, 0x0004, 0x0405, 0x0000};
@@ -94,7 +101,8 @@ struct CommandCase {
     std::vector<Bytes> packets;
 };
 
-std::vector<CommandCase> CommandCases() {
+std::vector<CommandCase> CommandCases()
+{
     static const SynMotion syn = MakeSyn();
     static const SerialAction synItem = SynItem();
     static const DriverParam param = SampleDriverParam();
@@ -102,19 +110,26 @@ std::vector<CommandCase> CommandCases() {
     return {
         {"dummy", [] { return ZORV_USB_SendDummy(); }, {{0xFF}}},
         {"reset", [] { return ZORV_USB_ResetDevice(); }, {{0x50}}},
-        {"self motion axis 2", [] { return ZORV_USB_ExcSelfMotion(2, &kMotion); },
+        {"self motion axis 2",
+         [] { return ZORV_USB_ExcSelfMotion(2, &kMotion); },
          {Cat({{0x52, 0x02}, kMotionPacked})}},
-        {"self motion axis 6", [] { return ZORV_USB_ExcSelfMotion(6, &kMotion); },
+        {"self motion axis 6",
+         [] { return ZORV_USB_ExcSelfMotion(6, &kMotion); },
          {Cat({{0x52, 0xFF}, kMotionPacked})}},
-        {"self motion axis 7", [] { return ZORV_USB_ExcSelfMotion(7, &kMotion); },
+        {"self motion axis 7",
+         [] { return ZORV_USB_ExcSelfMotion(7, &kMotion); },
          {Cat({{0x52, 0xFF}, kMotionPacked})}},
-        {"self motion wide fields", [] { return ZORV_USB_ExcSelfMotion(0, &kWideMotion); },
+        {"self motion wide fields",
+         [] { return ZORV_USB_ExcSelfMotion(0, &kWideMotion); },
          {Cat({{0x52, 0x00}, kWideMotionPacked})}},
-        {"immediate motion axis 5", [] { return ZORV_USB_ExcImmedMotion(5, &kMotion); },
+        {"immediate motion axis 5",
+         [] { return ZORV_USB_ExcImmedMotion(5, &kMotion); },
          {Cat({{0x60, 0x05}, kMotionPacked})}},
-        {"immediate motion axis 200", [] { return ZORV_USB_ExcImmedMotion(200, &kMotion); },
+        {"immediate motion axis 200",
+         [] { return ZORV_USB_ExcImmedMotion(200, &kMotion); },
          {Cat({{0x60, 0xFF}, kMotionPacked})}},
-        {"synchronized move", [] { return ZORV_USB_ExcSynMotion(&syn); },
+        {"synchronized move",
+         [] { return ZORV_USB_ExcSynMotion(&syn); },
          {Cat({{0x53, 0x00}, Slice(sp, 0, 62)}), Cat({{0x53, 0x01}, Slice(sp, 62, 87)})}},
         {"stop axis 3", [] { return ZORV_USB_StopMotion(3); }, {{0x56, 0x03}}},
         {"stop axis 6", [] { return ZORV_USB_StopMotion(6); }, {{0x56, 0xFF}}},
@@ -126,43 +141,52 @@ std::vector<CommandCase> CommandCases() {
         {"immediate soft stop axis 6", [] { return ZORV_USB_ImmedSoftStop(6); }, {{0x61, 0xFF, 0x01}}},
         {"outputs off", [] { return ZORV_USB_SetPortOut(0x0400); }, {{0x59, 0x00, 0x04}}},
         {"outputs OR", [] { return ZORV_USB_SetPortOut(0x0A05); }, {{0x59, 0x05, 0x0A}}},
-        {"item kind 0", [] {
+        {"item kind 0",
+         [] {
              const SerialAction a = SelfItem(6, kMotion);  // an item's axis byte is not rewritten
              return ZORV_USB_SetSerialAction(0x0201, &a);
          },
          {Cat({{0x54, 0x01, 0x02, 0x00, 0x06}, kMotionPacked})}},
-        {"item kind 1", [] { return ZORV_USB_SetSerialAction(4, &synItem); },
+        {"item kind 1",
+         [] { return ZORV_USB_SetSerialAction(4, &synItem); },
          {Cat({{0x54, 0x04, 0x00, 0x01, 0x00}, Slice(sp, 0, 59)}),
           Cat({{0x54, 0x04, 0x00, 0x01, 0x01}, Slice(sp, 59, 87)})}},
-        {"item kind 2", [] {
+        {"item kind 2",
+         [] {
              const SerialAction a = WordItem(ZORV_ITEM_PORTOUT, 0x0403);
              return ZORV_USB_SetSerialAction(1, &a);
          },
          {{0x54, 0x01, 0x00, 0x02, 0x03, 0x04}}},
-        {"item kind 3", [] {
+        {"item kind 3",
+         [] {
              const SerialAction a = WordItem(ZORV_ITEM_DELAY, 500);
              return ZORV_USB_SetSerialAction(2, &a);
          },
          {{0x54, 0x02, 0x00, 0x03, 0xF4, 0x01}}},
-        {"item kind 4", [] {
+        {"item kind 4",
+         [] {
              const SerialAction a = KindItem(ZORV_ITEM_RESET);
              return ZORV_USB_SetSerialAction(3, &a);
          },
          {{0x54, 0x03, 0x00, 0x04}}},
-        {"item kind 5", [] {
+        {"item kind 5",
+         [] {
              const SerialAction a = KindItem(ZORV_ITEM_PAUSE);
              return ZORV_USB_SetSerialAction(0x1234, &a);
          },
          {{0x54, 0x34, 0x12, 0x05}}},
-        {"reset item kind 0", [] {
+        {"reset item kind 0",
+         [] {
              const SerialAction a = SelfItem(1, kWideMotion);
              return ZORV_USB_SetResetSerial(0, &a);
          },
          {Cat({{0x5A, 0x00, 0x00, 0x00, 0x01}, kWideMotionPacked})}},
-        {"reset item kind 1", [] { return ZORV_USB_SetResetSerial(1, &synItem); },
+        {"reset item kind 1",
+         [] { return ZORV_USB_SetResetSerial(1, &synItem); },
          {Cat({{0x5A, 0x01, 0x00, 0x01, 0x00}, Slice(sp, 0, 59)}),
           Cat({{0x5A, 0x01, 0x00, 0x01, 0x01}, Slice(sp, 59, 87)})}},
-        {"reset item kind 3", [] {
+        {"reset item kind 3",
+         [] {
              const SerialAction a = WordItem(ZORV_ITEM_DELAY, 0xFFFF);
              return ZORV_USB_SetResetSerial(2, &a);
          },
@@ -172,23 +196,27 @@ std::vector<CommandCase> CommandCases() {
         {"pause", [] { return ZORV_USB_SerailActionStop(0); }, {{0x5C, 0x00}}},
         {"terminate", [] { return ZORV_USB_SerailActionStop(1); }, {{0x5C, 0x01}}},
         {"continue", [] { return ZORV_USB_SerailActionContinue(); }, {{0x5D}}},
-        {"driver parameters axis 2", [] { return ZORV_USB_SetDriverParam(2, &param); },
+        {"driver parameters axis 2",
+         [] { return ZORV_USB_SetDriverParam(2, &param); },
          {Cat({{0x51, 0x02}, kParamPacked})}},
-        {"driver parameters axis 6", [] { return ZORV_USB_SetDriverParam(6, &param); },
+        {"driver parameters axis 6",
+         [] { return ZORV_USB_SetDriverParam(6, &param); },
          {Cat({{0x51, 0xFF}, kParamPacked})}},
-        {"standard triggers", [] { return ZORV_USB_SetPortInTrigNor(&kTrigNor); },
-         {Cat({{0x5F}, LeBytes(kTrigNor)})}},
-        {"extended trigger 3", [] { return ZORV_USB_SetPortInTrigAdv(3, &kTrigAdv); },
+        {"standard triggers", [] { return ZORV_USB_SetPortInTrigNor(&kTrigNor); }, {Cat({{0x5F}, LeBytes(kTrigNor)})}},
+        {"extended trigger 3",
+         [] { return ZORV_USB_SetPortInTrigAdv(3, &kTrigAdv); },
          {{0x64, 0x03, 0x04, 0x00, 0x04, 0x00, 0x05, 0x04, 0x00, 0x00}}},
-        {"extended trigger 12", [] { return ZORV_USB_SetPortInTrigAdv(12, &kTrigAdv); },
+        {"extended trigger 12",
+         [] { return ZORV_USB_SetPortInTrigAdv(12, &kTrigAdv); },
          {{0x64, 0x0C, 0x04, 0x00, 0x04, 0x00, 0x05, 0x04, 0x00, 0x00}}},
     };
 }
 
 using WireCommands = SimLinkTest;
 
-TEST_F(WireCommands, PacketsLengthsAndResults) {
-    for (const CommandCase &c : CommandCases()) {
+TEST_F(WireCommands, PacketsLengthsAndResults)
+{
+    for (const CommandCase& c : CommandCases()) {
         SCOPED_TRACE(c.name);
         zorvsim_log_clear();
         EXPECT_EQ(c.call(), int(c.packets.back().size()));
@@ -203,11 +231,12 @@ TEST_F(WireCommands, PacketsLengthsAndResults) {
     }
 }
 
-TEST_F(WireCommands, SecondPacketOnlyAfterASuccessfulFirst) {
+TEST_F(WireCommands, SecondPacketOnlyAfterASuccessfulFirst)
+{
     static const SynMotion syn = MakeSyn();
     static const SerialAction item = SynItem();
     const struct {
-        const char *name;
+        const char* name;
         uint8_t command;
         std::function<int()> call;
     } calls[] = {
@@ -215,7 +244,7 @@ TEST_F(WireCommands, SecondPacketOnlyAfterASuccessfulFirst) {
         {"action item kind 1", 0x54, [] { return ZORV_USB_SetSerialAction(0, &item); }},
         {"reset item kind 1", 0x5A, [] { return ZORV_USB_SetResetSerial(0, &item); }},
     };
-    for (const auto &c : calls) {
+    for (const auto& c : calls) {
         for (int failure : {0, -5, -110}) {
             SCOPED_TRACE(std::string(c.name) + " first write " + std::to_string(failure));
             zorvsim_log_clear();
@@ -235,7 +264,8 @@ TEST_F(WireCommands, SecondPacketOnlyAfterASuccessfulFirst) {
 // the controller still holds from an earlier command whose second packet
 // was lost. Both halves of each case are set up that way here: an earlier
 // call's second packet fails, then the first packet of the next call is cut.
-TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack) {
+TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack)
+{
     SynMotion move;  // axis 1 moves 1000 steps
     std::memset(&move, 0, sizeof move);
     move.axis[0] = Motion(ZORV_SYN_MOVE_BY, 1, 1000.0f, 100, 100, 500, 10, 1);
@@ -243,10 +273,10 @@ TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack) {
     item = SynItem();
     item.syn.motion = move;
     const struct {
-        const char *name;
+        const char* name;
         uint8_t command;
         std::function<int()> call;
-        std::function<bool()> carriedOut;   // whether the controller acted on a joined pair
+        std::function<bool()> carriedOut;  // whether the controller acted on a joined pair
     } calls[] = {
         {"synchronized move", 0x53, [&] { return ZORV_USB_ExcSynMotion(&move); },
          [] {
@@ -260,7 +290,7 @@ TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack) {
         {"reset item kind 1", 0x5A, [] { return ZORV_USB_SetResetSerial(3, &item); },
          [] { return zorvsim_table_count(1) > 0; }},
     };
-    for (const auto &c : calls) {
+    for (const auto& c : calls) {
         for (int written : {1, 10, 63}) {
             SCOPED_TRACE(std::string(c.name) + ", first packet cut to " + std::to_string(written));
             zorvsim_reset();
@@ -286,12 +316,13 @@ TEST_F(WireCommands, AShortFirstPacketKeepsTheSecondBack) {
     }
 }
 
-TEST_F(WireCommands, ItemKindsOutsideTheTableAreNotSent) {
+TEST_F(WireCommands, ItemKindsOutsideTheTableAreNotSent)
+{
     const struct {
         bool resetTable;
         uint8_t kind;
     } cases[] = {{false, 6}, {false, 255}, {true, 4}, {true, 5}, {true, 6}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const SerialAction a = KindItem(c.kind);
         zorvsim_log_clear();
         const int r = c.resetTable ? ZORV_USB_SetResetSerial(0, &a) : ZORV_USB_SetSerialAction(0, &a);
@@ -304,7 +335,8 @@ TEST_F(WireCommands, ItemKindsOutsideTheTableAreNotSent) {
 
 // Checks one request/reply pair of the log: the request, then a read of the
 // request's length plus the reply length, with the query time-outs.
-void ExpectQueryPair(const ZorvSimTransfer &out, const ZorvSimTransfer &in, const Bytes &request, int replyLen) {
+void ExpectQueryPair(const ZorvSimTransfer& out, const ZorvSimTransfer& in, const Bytes& request, int replyLen)
+{
     EXPECT_EQ(out.endpoint, kOut);
     EXPECT_EQ(Data(out), request);
     EXPECT_EQ(out.requested, int(request.size()));
@@ -316,7 +348,8 @@ void ExpectQueryPair(const ZorvSimTransfer &out, const ZorvSimTransfer &in, cons
 
 using WireQueries = SimLinkTest;
 
-TEST_F(WireQueries, AllStatusMatchesTheController) {
+TEST_F(WireQueries, AllStatusMatchesTheController)
+{
     zorvsim_set_inputs(0x0205);
     SelfMotion jog = {ZORV_SELF_MOVE, 1, 0.0f, 100, 100, 800, 10, 1};
     ASSERT_GT(ZORV_USB_ExcSelfMotion(1, &jog), 0);
@@ -337,7 +370,8 @@ TEST_F(WireQueries, AllStatusMatchesTheController) {
     EXPECT_EQ(log[1].length, 64);
 }
 
-TEST_F(WireQueries, VersionMatchesTheController) {
+TEST_F(WireQueries, VersionMatchesTheController)
+{
     const DevVersion v = {1234, 2001, 3010, 4999, 7};
     zorvsim_set_versions(&v);
     DevVersion got;
@@ -349,7 +383,8 @@ TEST_F(WireQueries, VersionMatchesTheController) {
     ExpectQueryPair(log[0], log[1], {0x5E}, 9);
 }
 
-TEST_F(WireQueries, SequenceProgressInTwoParts) {
+TEST_F(WireQueries, SequenceProgressInTwoParts)
+{
     const SerialAction move = SelfItem(0, {ZORV_SELF_MOVE_BY, 1, 5000.0f, 200, 200, 1000, 50, 1});
     ASSERT_GT(ZORV_USB_SetSerialAction(0, &move), 0);
     ASSERT_GT(ZORV_USB_ExcSerailAction(0), 0);
@@ -369,10 +404,15 @@ TEST_F(WireQueries, SequenceProgressInTwoParts) {
     ExpectQueryPair(log[2], log[3], {0x63, 0x01}, 37);
 }
 
-TEST_F(WireQueries, TableCountsAndItemsReadBack) {
+TEST_F(WireQueries, TableCountsAndItemsReadBack)
+{
     const SerialAction items[] = {
-        SelfItem(3, kMotion), SynItem(), WordItem(ZORV_ITEM_PORTOUT, 0x0401),
-        WordItem(ZORV_ITEM_DELAY, 500), KindItem(ZORV_ITEM_RESET), KindItem(ZORV_ITEM_PAUSE),
+        SelfItem(3, kMotion),
+        SynItem(),
+        WordItem(ZORV_ITEM_PORTOUT, 0x0401),
+        WordItem(ZORV_ITEM_DELAY, 500),
+        KindItem(ZORV_ITEM_RESET),
+        KindItem(ZORV_ITEM_PAUSE),
     };
     for (int table = 0; table < 2; ++table) {
         SCOPED_TRACE(table ? "reset table" : "action table");
@@ -398,8 +438,7 @@ TEST_F(WireQueries, TableCountsAndItemsReadBack) {
             got.raw[100] = 9;  // syncAxisX/Y of kind 1: the program's own bytes, never read
             got.raw[101] = 9;
             zorvsim_log_clear();
-            ASSERT_EQ(table ? ZORV_USB_GetRstSerItem(uint16_t(i), &got) : ZORV_USB_GetSerActItem(uint16_t(i), &got),
-                      1);
+            ASSERT_EQ(table ? ZORV_USB_GetRstSerItem(uint16_t(i), &got) : ZORV_USB_GetSerActItem(uint16_t(i), &got), 1);
             SerialAction want = items[i];
             want.raw[100] = 9;
             want.raw[101] = 9;
@@ -413,7 +452,8 @@ TEST_F(WireQueries, TableCountsAndItemsReadBack) {
     }
 }
 
-TEST_F(WireQueries, KindFourReadBackStoresOnlyTheKindByte) {
+TEST_F(WireQueries, KindFourReadBackStoresOnlyTheKindByte)
+{
     const SerialAction reset = KindItem(ZORV_ITEM_RESET);
     ASSERT_GT(ZORV_USB_SetSerialAction(0, &reset), 0);
     SerialAction got;
@@ -424,7 +464,8 @@ TEST_F(WireQueries, KindFourReadBackStoresOnlyTheKindByte) {
         ASSERT_EQ(got.raw[i], 0xEE) << "byte " << i;
 }
 
-TEST_F(WireQueries, DriverParametersRoundTripByteExact) {
+TEST_F(WireQueries, DriverParametersRoundTripByteExact)
+{
     DriverParam stored = SampleDriverParam();
     stored.dirReversed = 1;
     stored.spareValue = -1234.5678f;
@@ -446,7 +487,8 @@ TEST_F(WireQueries, DriverParametersRoundTripByteExact) {
     EXPECT_EQ(log[2].bytes[1], 0x04);
 }
 
-TEST_F(WireQueries, DriverParameterAxisIsSentUnchanged) {
+TEST_F(WireQueries, DriverParameterAxisIsSentUnchanged)
+{
     for (uint8_t axis : {uint8_t(6), uint8_t(7), uint8_t(255)}) {
         zorvsim_log_clear();
         DriverParam p;
@@ -460,52 +502,56 @@ TEST_F(WireQueries, DriverParameterAxisIsSentUnchanged) {
 // ---- short, failed and missing replies --------------------------------------
 
 struct QueryCase {
-    const char *name;
-    std::function<int(void *)> call;
+    const char* name;
+    std::function<int(void*)> call;
     size_t size;
     int parts;
 };
 
 const QueryCase kQueries[] = {
-    {"all status", [](void *r) { return ZORV_USB_GetAllStatus(static_cast<DevStatus *>(r)); }, sizeof(DevStatus), 1},
-    {"version", [](void *r) { return ZORV_USB_GetDevVersion(static_cast<DevVersion *>(r)); }, sizeof(DevVersion), 1},
-    {"sequence progress", [](void *r) { return ZORV_USB_GetCurSerMotStatus(static_cast<SerMotStatus *>(r)); },
+    {"all status", [](void* r) { return ZORV_USB_GetAllStatus(static_cast<DevStatus*>(r)); }, sizeof(DevStatus), 1},
+    {"version", [](void* r) { return ZORV_USB_GetDevVersion(static_cast<DevVersion*>(r)); }, sizeof(DevVersion), 1},
+    {"sequence progress", [](void* r) { return ZORV_USB_GetCurSerMotStatus(static_cast<SerMotStatus*>(r)); },
      sizeof(SerMotStatus), 2},
-    {"action count", [](void *r) { return ZORV_USB_GetSerActCnt(static_cast<uint16_t *>(r)); }, 2, 1},
-    {"reset count", [](void *r) { return ZORV_USB_GetRstSerCnt(static_cast<uint16_t *>(r)); }, 2, 1},
-    {"action item", [](void *r) { return ZORV_USB_GetSerActItem(0, static_cast<SerialAction *>(r)); },
+    {"action count", [](void* r) { return ZORV_USB_GetSerActCnt(static_cast<uint16_t*>(r)); }, 2, 1},
+    {"reset count", [](void* r) { return ZORV_USB_GetRstSerCnt(static_cast<uint16_t*>(r)); }, 2, 1},
+    {"action item", [](void* r) { return ZORV_USB_GetSerActItem(0, static_cast<SerialAction*>(r)); },
      sizeof(SerialAction), 2},
-    {"reset item", [](void *r) { return ZORV_USB_GetRstSerItem(0, static_cast<SerialAction *>(r)); },
+    {"reset item", [](void* r) { return ZORV_USB_GetRstSerItem(0, static_cast<SerialAction*>(r)); },
      sizeof(SerialAction), 2},
-    {"driver parameters", [](void *r) { return ZORV_USB_GetDriverParam(1, static_cast<DriverParam *>(r)); },
+    {"driver parameters", [](void* r) { return ZORV_USB_GetDriverParam(1, static_cast<DriverParam*>(r)); },
      sizeof(DriverParam), 1},
 };
 
 class WireQueryFaults : public SimLinkTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SimLinkTest::SetUp();
         const SerialAction item = SelfItem(2, kMotion);
         ASSERT_GT(ZORV_USB_SetSerialAction(0, &item), 0);
         ASSERT_GT(ZORV_USB_SetResetSerial(0, &item), 0);
         zorvsim_log_clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         readfault::Disarm();
         SimLinkTest::TearDown();
     }
 };
 
-bool Untouched(const uint8_t *rec, size_t n) {
+bool Untouched(const uint8_t* rec, size_t n)
+{
     for (size_t i = 0; i < n; ++i)
         if (rec[i] != 0xEE)
             return false;
     return true;
 }
 
-TEST_F(WireQueryFaults, FirstTransferShortFailedOrUnwritten) {
+TEST_F(WireQueryFaults, FirstTransferShortFailedOrUnwritten)
+{
     const struct {
-        const char *name;
+        const char* name;
         std::function<void()> arm;
         int result;
         bool readTried;
@@ -517,8 +563,8 @@ TEST_F(WireQueryFaults, FirstTransferShortFailedOrUnwritten) {
         {"write fails", [] { zorvsim_fail_writes(1, -5); }, -1, false},
         {"write returns 0", [] { zorvsim_fail_writes(1, 0); }, 0, false},
     };
-    for (const QueryCase &q : kQueries) {
-        for (const auto &f : faults) {
+    for (const QueryCase& q : kQueries) {
+        for (const auto& f : faults) {
             SCOPED_TRACE(std::string(q.name) + ": " + f.name);
             uint8_t rec[sizeof(SerialAction)];
             std::memset(rec, 0xEE, sizeof rec);
@@ -535,7 +581,8 @@ TEST_F(WireQueryFaults, FirstTransferShortFailedOrUnwritten) {
     }
 }
 
-TEST_F(WireQueryFaults, ExactlyOneByteShortIsIncomplete) {
+TEST_F(WireQueryFaults, ExactlyOneByteShortIsIncomplete)
+{
     // A 63-byte answer to 0x58 and 9 of the 10 bytes of a version reply are
     // short replies: result 0, record untouched.
     DevStatus status;
@@ -545,7 +592,7 @@ TEST_F(WireQueryFaults, ExactlyOneByteShortIsIncomplete) {
     std::vector<ZorvSimTransfer> log = SimLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].result, 63);
-    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t *>(&status), sizeof status));
+    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t*>(&status), sizeof status));
 
     zorvsim_log_clear();
     DevVersion version;
@@ -555,22 +602,23 @@ TEST_F(WireQueryFaults, ExactlyOneByteShortIsIncomplete) {
     log = SimLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].result, 9);
-    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t *>(&version), sizeof version));
+    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t*>(&version), sizeof version));
 }
 
-TEST_F(WireQueryFaults, ItemSecondPartShortOrFailedLeavesTheRecord) {
+TEST_F(WireQueryFaults, ItemSecondPartShortOrFailedLeavesTheRecord)
+{
     const struct {
-        const char *name;
+        const char* name;
         std::function<void()> arm;
         int result;
     } faults[] = {
         {"short", [] { readfault::ArmShort(1, 1); }, 0},
         {"failed", [] { readfault::ArmFail(1, -110); }, -1},
     };
-    for (const QueryCase &q : kQueries) {
+    for (const QueryCase& q : kQueries) {
         if (q.parts != 2 || q.size != sizeof(SerialAction))
             continue;
-        for (const auto &f : faults) {
+        for (const auto& f : faults) {
             SCOPED_TRACE(std::string(q.name) + ": " + f.name);
             uint8_t rec[sizeof(SerialAction)];
             std::memset(rec, 0xEE, sizeof rec);
@@ -583,16 +631,17 @@ TEST_F(WireQueryFaults, ItemSecondPartShortOrFailedLeavesTheRecord) {
     }
 }
 
-TEST_F(WireQueryFaults, SequenceProgressSecondPartUpdatesOnlyTheFirstPart) {
+TEST_F(WireQueryFaults, SequenceProgressSecondPartUpdatesOnlyTheFirstPart)
+{
     const struct {
-        const char *name;
+        const char* name;
         std::function<void()> arm;
         int result;
     } faults[] = {
         {"short", [] { readfault::ArmShort(1, 1); }, 0},
         {"failed", [] { readfault::ArmFail(1, -110); }, -1},
     };
-    for (const auto &f : faults) {
+    for (const auto& f : faults) {
         SCOPED_TRACE(f.name);
         SerMotStatus got;
         std::memset(&got, 0xEE, sizeof got);
@@ -600,7 +649,7 @@ TEST_F(WireQueryFaults, SequenceProgressSecondPartUpdatesOnlyTheFirstPart) {
         EXPECT_EQ(ZORV_USB_GetCurSerMotStatus(&got), f.result);
         SerMotStatus want;
         zorvsim_get_sermot_status(&want);
-        const uint8_t *g = reinterpret_cast<const uint8_t *>(&got);
+        const uint8_t* g = reinterpret_cast<const uint8_t*>(&got);
         EXPECT_EQ(0, std::memcmp(g, &want, 62));
         EXPECT_TRUE(Untouched(g + 62, 37));
     }
@@ -608,7 +657,8 @@ TEST_F(WireQueryFaults, SequenceProgressSecondPartUpdatesOnlyTheFirstPart) {
 
 // ---- connection -------------------------------------------------------------
 
-TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
+TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic)
+{
     zorvsim_reset();
     zorvsim_use_manual_clock(1);
     ZORV_USB_CloseDevice();
@@ -620,7 +670,7 @@ TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
     uint8_t rec[sizeof(SerialAction)];
     std::memset(rec, 0xEE, sizeof rec);
     const struct {
-        const char *name;
+        const char* name;
         std::function<int()> call;
         int result;
     } cases[] = {
@@ -629,10 +679,9 @@ TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
         {"SendDummy", [] { return ZORV_USB_SendDummy(); }, -1},
         {"ResetDevice", [] { return ZORV_USB_ResetDevice(); }, -1},
         {"ReadRxData", [&] { return ZORV_USB_ReadRxData(rec, 64, 10); }, -1},
-        {"GetAllStatus", [&] { return ZORV_USB_GetAllStatus(reinterpret_cast<DevStatus *>(rec)); }, -1},
-        {"GetDevVersion", [&] { return ZORV_USB_GetDevVersion(reinterpret_cast<DevVersion *>(rec)); }, -1},
-        {"GetCurSerMotStatus", [&] { return ZORV_USB_GetCurSerMotStatus(reinterpret_cast<SerMotStatus *>(rec)); },
-         -1},
+        {"GetAllStatus", [&] { return ZORV_USB_GetAllStatus(reinterpret_cast<DevStatus*>(rec)); }, -1},
+        {"GetDevVersion", [&] { return ZORV_USB_GetDevVersion(reinterpret_cast<DevVersion*>(rec)); }, -1},
+        {"GetCurSerMotStatus", [&] { return ZORV_USB_GetCurSerMotStatus(reinterpret_cast<SerMotStatus*>(rec)); }, -1},
         {"ExcSelfMotion", [] { return ZORV_USB_ExcSelfMotion(0, &kMotion); }, -1},
         {"ExcImmedMotion", [] { return ZORV_USB_ExcImmedMotion(0, &kMotion); }, -1},
         {"ExcSynMotion", [&] { return ZORV_USB_ExcSynMotion(&syn); }, -1},
@@ -642,30 +691,29 @@ TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
         {"ImmedSoftStop", [] { return ZORV_USB_ImmedSoftStop(0); }, -1},
         {"SetPortOut", [] { return ZORV_USB_SetPortOut(0x0400); }, -1},
         {"SetSerialAction", [&] { return ZORV_USB_SetSerialAction(0, &item); }, -1},
-        {"SetSerialAction bad kind", [] {
+        {"SetSerialAction bad kind",
+         [] {
              const SerialAction bad = KindItem(9);
              return ZORV_USB_SetSerialAction(0, &bad);
          },
          -1},
         {"SetResetSerial", [&] { return ZORV_USB_SetResetSerial(0, &item); }, -1},
-        {"GetSerActCnt", [&] { return ZORV_USB_GetSerActCnt(reinterpret_cast<uint16_t *>(rec)); }, -1},
-        {"GetRstSerCnt", [&] { return ZORV_USB_GetRstSerCnt(reinterpret_cast<uint16_t *>(rec)); }, -1},
-        {"GetSerActItem", [&] { return ZORV_USB_GetSerActItem(0, reinterpret_cast<SerialAction *>(rec)); }, -1},
-        {"GetRstSerItem", [&] { return ZORV_USB_GetRstSerItem(0, reinterpret_cast<SerialAction *>(rec)); }, -1},
+        {"GetSerActCnt", [&] { return ZORV_USB_GetSerActCnt(reinterpret_cast<uint16_t*>(rec)); }, -1},
+        {"GetRstSerCnt", [&] { return ZORV_USB_GetRstSerCnt(reinterpret_cast<uint16_t*>(rec)); }, -1},
+        {"GetSerActItem", [&] { return ZORV_USB_GetSerActItem(0, reinterpret_cast<SerialAction*>(rec)); }, -1},
+        {"GetRstSerItem", [&] { return ZORV_USB_GetRstSerItem(0, reinterpret_cast<SerialAction*>(rec)); }, -1},
         {"ExcSerailAction", [] { return ZORV_USB_ExcSerailAction(0); }, -1},
         {"ExcResetSerail", [] { return ZORV_USB_ExcResetSerail(0); }, -1},
         {"SerailActionStop", [] { return ZORV_USB_SerailActionStop(1); }, -1},
         {"SerailActionContinue", [] { return ZORV_USB_SerailActionContinue(); }, -1},
         {"SetDriverParam", [&] { return ZORV_USB_SetDriverParam(0, &param); }, -1},
-        {"GetDriverParam", [&] { return ZORV_USB_GetDriverParam(0, reinterpret_cast<DriverParam *>(rec)); }, -1},
+        {"GetDriverParam", [&] { return ZORV_USB_GetDriverParam(0, reinterpret_cast<DriverParam*>(rec)); }, -1},
         {"SetPortInTrigNor", [] { return ZORV_USB_SetPortInTrigNor(&kTrigNor); }, -1},
         {"SetPortInTrigAdv", [] { return ZORV_USB_SetPortInTrigAdv(0, &kTrigAdv); }, -1},
-        {"TransmitSoftUpdate", [&] {
-             return ZORV_USB_TransmitSoftUpdate(&frame, reinterpret_cast<SoftUpdReply *>(rec), 100);
-         },
-         -1},
+        {"TransmitSoftUpdate",
+         [&] { return ZORV_USB_TransmitSoftUpdate(&frame, reinterpret_cast<SoftUpdReply*>(rec), 100); }, -1},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(c.call(), c.result) << c.name;
     EXPECT_EQ(zorvsim_log_count(), 0u);
     EXPECT_TRUE(Untouched(rec, sizeof rec));
@@ -673,20 +721,23 @@ TEST(WireBeforeOpen, EveryExportFailsWithoutTraffic) {
 
 class WireConnection : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ZORV_USB_CloseDevice();
         zorvsim_reset();
         zorvsim_use_manual_clock(1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         zorvsim_fail_close(0);
         ZORV_USB_CloseDevice();
     }
 };
 
-TEST_F(WireConnection, OpenFailuresLeaveTheLinkClosed) {
+TEST_F(WireConnection, OpenFailuresLeaveTheLinkClosed)
+{
     const struct {
-        const char *name;
+        const char* name;
         std::function<void()> arm;
     } cases[] = {
         {"unplugged", [] { zorvsim_set_plugged(0); }},
@@ -694,7 +745,7 @@ TEST_F(WireConnection, OpenFailuresLeaveTheLinkClosed) {
         {"configuration fails", [] { zorvsim_fail_set_configuration(1); }},
         {"claim fails", [] { zorvsim_fail_claim(1); }},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zorvsim_reset();
         zorvsim_use_manual_clock(1);
@@ -711,7 +762,8 @@ TEST_F(WireConnection, OpenFailuresLeaveTheLinkClosed) {
     EXPECT_TRUE(ZORV_USB_GetStatus());
 }
 
-TEST_F(WireConnection, ReopenClosesTheFirstHandleBeforeTheScan) {
+TEST_F(WireConnection, ReopenClosesTheFirstHandleBeforeTheScan)
+{
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     EXPECT_EQ(zorvsim_open_count(), 2);
@@ -725,7 +777,8 @@ TEST_F(WireConnection, ReopenClosesTheFirstHandleBeforeTheScan) {
     EXPECT_EQ(ZORV_USB_SendDummy(), -1);
 }
 
-TEST_F(WireConnection, CloseFailureKeepsTheConnection) {
+TEST_F(WireConnection, CloseFailureKeepsTheConnection)
+{
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     zorvsim_fail_close(1);
     EXPECT_EQ(ZORV_USB_CloseDevice(), 0);
@@ -737,7 +790,8 @@ TEST_F(WireConnection, CloseFailureKeepsTheConnection) {
     EXPECT_EQ(ZORV_USB_CloseDevice(), 0);
 }
 
-TEST_F(WireConnection, UnplugWhileOpen) {
+TEST_F(WireConnection, UnplugWhileOpen)
+{
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     ASSERT_TRUE(ZORV_USB_GetStatus());
     zorvsim_set_plugged(0);
@@ -747,7 +801,7 @@ TEST_F(WireConnection, UnplugWhileOpen) {
     DevStatus s;
     std::memset(&s, 0xEE, sizeof s);
     EXPECT_LE(ZORV_USB_GetAllStatus(&s), 0);
-    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t *>(&s), sizeof s));
+    EXPECT_TRUE(Untouched(reinterpret_cast<uint8_t*>(&s), sizeof s));
 
     // Plugged in again, the old handle still does not reach the device; a
     // reopen does.
@@ -758,7 +812,8 @@ TEST_F(WireConnection, UnplugWhileOpen) {
     EXPECT_EQ(ZORV_USB_GetAllStatus(&s), 1);
 }
 
-TEST_F(WireConnection, RawReadPassesLengthAndTimeOut) {
+TEST_F(WireConnection, RawReadPassesLengthAndTimeOut)
+{
     ASSERT_EQ(ZORV_USB_OpenDevice(), 1);
     zorvsim_log_clear();
     uint8_t buf[64];
@@ -775,11 +830,13 @@ TEST_F(WireConnection, RawReadPassesLengthAndTimeOut) {
 
 class WireFirmware : public SimLinkTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         readfault::Disarm();
         SimLinkTest::TearDown();
     }
-    SoftUpdFrame Frame(uint8_t stage, uint32_t value) {
+    SoftUpdFrame Frame(uint8_t stage, uint32_t value)
+    {
         SoftUpdFrame f;
         std::memset(&f, 0, sizeof f);
         f.stage = stage;
@@ -788,7 +845,8 @@ protected:
     }
 };
 
-TEST_F(WireFirmware, FramesOfAnUpdate) {
+TEST_F(WireFirmware, FramesOfAnUpdate)
+{
     // Prepare: the controller answers, then leaves the bus and comes back.
     SoftUpdReply reply = {0xEE, 0xEE};
     SoftUpdFrame f = Frame(ZORV_FW_PREPARE, 0);
@@ -841,7 +899,8 @@ TEST_F(WireFirmware, FramesOfAnUpdate) {
     EXPECT_EQ(received, image);
 }
 
-TEST_F(WireFirmware, RejectedStageIsStillAReply) {
+TEST_F(WireFirmware, RejectedStageIsStillAReply)
+{
     // The status byte is the program's business: a refusal comes back as a
     // complete reply with status 0.
     zorvsim_reject_fw_stage(ZORV_FW_PREPARE);
@@ -852,9 +911,10 @@ TEST_F(WireFirmware, RejectedStageIsStillAReply) {
     EXPECT_EQ(reply.status, 0);
 }
 
-TEST_F(WireFirmware, ReplyChecks) {
+TEST_F(WireFirmware, ReplyChecks)
+{
     const struct {
-        const char *name;
+        const char* name;
         std::function<void()> arm;
         int result;
         bool readTried;
@@ -866,7 +926,7 @@ TEST_F(WireFirmware, ReplyChecks) {
         {"write fails", [] { zorvsim_fail_writes(1, -5); }, -5, false},
         {"write returns 0", [] { zorvsim_fail_writes(1, 0); }, 0, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const SoftUpdFrame f = Frame(ZORV_FW_BEGIN, 1000);
         SoftUpdReply reply = {0xEE, 0xEE};

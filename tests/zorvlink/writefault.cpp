@@ -6,7 +6,7 @@
 
 extern "C" {
 struct usb_dev_handle;
-int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int timeout);
+int usb_bulk_write(usb_dev_handle* dev, int ep, const char* bytes, int size, int timeout);
 }
 
 namespace {
@@ -20,9 +20,10 @@ struct Plan {
 std::mutex g_mutex;
 Plan g_plan;
 
-using WriteFn = int (*)(usb_dev_handle *, int, const char *, int, int);
+using WriteFn = int (*)(usb_dev_handle*, int, const char*, int, int);
 
-WriteFn RealWrite() {
+WriteFn RealWrite()
+{
     static const WriteFn real = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "usb_bulk_write"));
     return real;
 }
@@ -31,19 +32,22 @@ WriteFn RealWrite() {
 
 namespace writefault {
 
-void ArmFail(int skip, int result) {
+void ArmFail(int skip, int result)
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     g_plan = Plan{true, skip, result};
 }
 
-void Disarm() {
+void Disarm()
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     g_plan = Plan{};
 }
 
 }  // namespace writefault
 
-extern "C" int usb_bulk_write(usb_dev_handle *dev, int ep, const char *bytes, int size, int timeout) {
+extern "C" int usb_bulk_write(usb_dev_handle* dev, int ep, const char* bytes, int size, int timeout)
+{
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_plan.armed && g_plan.skip-- == 0) {

@@ -7,8 +7,7 @@
  * bind to it, and it forwards to the simulator's usb_bulk_write. Unarmed, it
  * only passes the call through.
  */
-#ifndef ZORVLINK_TESTS_WRITEFAULT_H
-#define ZORVLINK_TESTS_WRITEFAULT_H
+#pragma once
 
 namespace writefault {
 
@@ -18,5 +17,3 @@ void ArmFail(int skip, int result);
 void Disarm();
 
 }  // namespace writefault
-
-#endif

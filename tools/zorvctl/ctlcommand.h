@@ -2,8 +2,7 @@
 // options of its command line, the usage message, the controller, progress
 // lines, the clock), and the commands themselves: one function each, kept in
 // source files by what they do. The command table (ctlhelp.cpp) names them.
-#ifndef ZORVCTL_CTLCOMMAND_H
-#define ZORVCTL_CTLCOMMAND_H
+#pragma once
 
 #include <map>
 #include <ostream>
@@ -12,8 +11,7 @@
 
 #include "zorvctl.h"
 
-class CtlCommandContext
-{
+class CtlCommandContext {
 public:
     virtual ~CtlCommandContext() = default;
     virtual std::ostream& Out() = 0;
@@ -93,5 +91,3 @@ int TriggersCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 
 // preview.cpp: preview.
 int PreviewCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos);
-
-#endif // ZORVCTL_CTLCOMMAND_H

@@ -60,4 +60,4 @@ int LoadParamFile(std::ostream& err, const std::string& file, CDrvParamRecords& 
     return kZorvctlBadFile;
 }
 
-} // namespace ctl
+}  // namespace ctl

@@ -2,8 +2,7 @@
 // with one set of messages for what is wrong with one: table files
 // (download, preview) and driver parameter files (params set, download
 // --params, preview --params).
-#ifndef ZORVCTL_CTLFILES_H
-#define ZORVCTL_CTLFILES_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -41,6 +40,4 @@ int LoadTableFile(std::ostream& err, const std::string& file, const TableFileUse
 // parameters.
 int LoadParamFile(std::ostream& err, const std::string& file, CDrvParamRecords& records, CDrvDerive* derive);
 
-} // namespace ctl
-
-#endif // ZORVCTL_CTLFILES_H
+}  // namespace ctl

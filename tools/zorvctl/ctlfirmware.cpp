@@ -24,13 +24,15 @@ int FirmwareCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     // The dialog's reader: bounded by the largest image the loader takes.
     const FirmwareImageFile f = LoadFirmwareImage(QString::fromLocal8Bit(file.c_str()));
     if (f.status == FirmwareImageFile::TooLarge) {
-        err << "zorvctl: " << file << " is " << Num(static_cast<long long>(f.size)) << " bytes; the controller's loader takes at most "
-            << Num(static_cast<long long>(kMaxFirmwareImageBytes)) << " bytes; nothing was sent\n";
+        err << "zorvctl: " << file << " is " << Num(static_cast<long long>(f.size))
+            << " bytes; the controller's loader takes at most " << Num(static_cast<long long>(kMaxFirmwareImageBytes))
+            << " bytes; nothing was sent\n";
         return kZorvctlBadFile;
     }
     if (f.status != FirmwareImageFile::Loaded) {
         plat::BoundedRead r;
-        r.status = f.status == FirmwareImageFile::OpenFailed ? plat::BoundedRead::OpenFailed : plat::BoundedRead::ReadFailed;
+        r.status =
+            f.status == FirmwareImageFile::OpenFailed ? plat::BoundedRead::OpenFailed : plat::BoundedRead::ReadFailed;
         r.error = f.error;
         err << "zorvctl: " << FileReadProblem(file, r, "a firmware image", kMaxFirmwareImageBytes) << "\n";
         return kZorvctlBadFile;
@@ -69,9 +71,7 @@ int FirmwareCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     // The engine closed and reopened the link itself; whatever is open now
     // is closed at the end as usual.
     switch (outcome) {
-    case SoftUpdOutcome::Done:
-        out << "firmware updated\n";
-        return kZorvctlOk;
+    case SoftUpdOutcome::Done: out << "firmware updated\n"; return kZorvctlOk;
     case SoftUpdOutcome::DoneNoUsb:
         if (sig)
             err << "zorvctl: firmware written; interrupted by " << SignalName(sig)
@@ -89,8 +89,7 @@ int FirmwareCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
             err << " after " << Num(engine.BytesSent()) << " of " << Num(image.size()) << " bytes";
         if (!sig) {
             if (engine.EndReply() == CSoftUpdateEngine::Reply::Refused)
-                err << ": the controller refused the stage"
-                    << (s == 5 ? "; it stays in its loader" : "");
+                err << ": the controller refused the stage" << (s == 5 ? "; it stays in its loader" : "");
             else if (s == 1)
                 err << ": the controller did not come back on USB after the prepare stage";
             else

@@ -37,7 +37,7 @@ std::string StatusBitsText(unsigned bits)
     return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
 }
 
-} // namespace
+}  // namespace
 
 const char* StatusBitName(int bit)
 {
@@ -107,8 +107,7 @@ std::string StatusText(const DevStatus& st)
     for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
         const AxisStatus& x = st.axis[a];
         o += Col(Int(a + 1), 6) + Col(MotionStateName(x.motionState), 14) + Col(DirectionName(x.direction), 11) +
-             Col(Int(x.speed), 7) + Col(FixedText(static_cast<double>(x.position), 3), 14) + Int(x.stepPosition) +
-             "\n";
+             Col(Int(x.speed), 7) + Col(FixedText(static_cast<double>(x.position), 3), 14) + Int(x.stepPosition) + "\n";
     }
     std::string ports;
     for (int p = 0; p < ZORV_PORT_COUNT; ++p)
@@ -126,10 +125,11 @@ std::string StatusJson(const DevStatus& st, const std::string& time)
     o += "\"axes\":[";
     for (int a = 0; a < ZORV_AXIS_COUNT; ++a) {
         const AxisStatus& x = st.axis[a];
-        o += std::string(a ? "," : "") + "{\"axis\":" + Int(a + 1) + ",\"state\":" +
-             JsonString(MotionStateName(x.motionState)) + ",\"direction\":" + JsonString(DirectionName(x.direction)) +
-             ",\"speed\":" + Int(x.speed) + ",\"position\":" + JsonNumber(static_cast<double>(x.position), 3) +
-             ",\"steps\":" + Int(x.stepPosition) + "}";
+        o += std::string(a ? "," : "") + "{\"axis\":" + Int(a + 1) +
+             ",\"state\":" + JsonString(MotionStateName(x.motionState)) +
+             ",\"direction\":" + JsonString(DirectionName(x.direction)) + ",\"speed\":" + Int(x.speed) +
+             ",\"position\":" + JsonNumber(static_cast<double>(x.position), 3) + ",\"steps\":" + Int(x.stepPosition) +
+             "}";
     }
     o += "],\"inputs\":{";
     for (int p = 0; p < ZORV_PORT_COUNT; ++p)
@@ -154,12 +154,14 @@ std::string VersionJson(const DevVersion& v)
     const struct {
         const char* key;
         uint16_t value;
-    } rows[] = {{"software", v.software}, {"main_board", v.mainBoard}, {"driver_board", v.driverBoard},
+    } rows[] = {{"software", v.software},
+                {"main_board", v.mainBoard},
+                {"driver_board", v.driverBoard},
                 {"comm_board", v.commBoard}};
     std::string o = "{";
     for (size_t i = 0; i < 4; ++i)
-        o += std::string(i ? "," : "") + "\"" + rows[i].key + "\":{\"version\":" +
-             JsonString(VersionText(rows[i].value)) + ",\"number\":" + Int(rows[i].value) + "}";
+        o += std::string(i ? "," : "") + "\"" + rows[i].key +
+             "\":{\"version\":" + JsonString(VersionText(rows[i].value)) + ",\"number\":" + Int(rows[i].value) + "}";
     return o + "}";
 }
 
@@ -210,7 +212,7 @@ const char* OnOff(uint8_t v)
     return v ? "on" : "off";
 }
 
-} // namespace
+}  // namespace
 
 std::string ParamsText(const DriverParam* axes)
 {
@@ -248,10 +250,11 @@ std::string ParamsJson(const DriverParam* axes)
              ",\"travel_per_rev\":" + JsonNumber(static_cast<double>(p.travelPerRev), 3) +
              ",\"reset_speed\":" + Int(p.resetSpeed) + ",\"reset_buffer\":" + Int(p.resetBuffer) +
              ",\"dir_reversed\":" + Bool(p.dirReversed) + ",\"stop_at_neg_limit\":" + Bool(p.stopAtNegLimit) +
-             ",\"stop_at_pos_limit\":" + Bool(p.stopAtPosLimit) + ",\"neg_limit_inverted\":" +
-             Bool(p.negLimitInverted) + ",\"pos_limit_inverted\":" + Bool(p.posLimitInverted) +
-             ",\"auto_reset_on_power\":" + Bool(p.autoResetOnPower) + ",\"auto_repeat_table\":" +
-             Bool(p.autoRepeatTable) + ",\"speed_ceiling\":" + Int(d.ceiling) +
+             ",\"stop_at_pos_limit\":" + Bool(p.stopAtPosLimit) +
+             ",\"neg_limit_inverted\":" + Bool(p.negLimitInverted) +
+             ",\"pos_limit_inverted\":" + Bool(p.posLimitInverted) +
+             ",\"auto_reset_on_power\":" + Bool(p.autoResetOnPower) +
+             ",\"auto_repeat_table\":" + Bool(p.autoRepeatTable) + ",\"speed_ceiling\":" + Int(d.ceiling) +
              ",\"steps_per_mm\":" + JsonNumber(d.stepsPerMm, 3) + "}";
     }
     return o + "]}";

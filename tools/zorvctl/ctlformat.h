@@ -1,8 +1,7 @@
 // What zorvctl prints for the status, version and sequence progress records:
 // English text tables and one-line JSON objects. Numbers never depend on the
 // locale: '.' is the decimal point and integers carry no grouping.
-#ifndef ZORVCTL_CTLFORMAT_H
-#define ZORVCTL_CTLFORMAT_H
+#pragma once
 
 #include <string>
 
@@ -41,5 +40,3 @@ std::string ParamsText(const DriverParam* axes);
 std::string ParamsJson(const DriverParam* axes);
 std::string VersionJson(const DevVersion& v);
 std::string ProgressJson(const SerMotStatus& s, const std::string& time);
-
-#endif // ZORVCTL_CTLFORMAT_H

@@ -142,8 +142,8 @@ const CommandSpec kCommands[] = {
      "stage or the update was interrupted; 7 when the image was accepted but the controller\n"
      "did not come back on USB. An image larger than the controller's loader takes (4194304\n"
      "bytes) is refused unread (exit code 5).\n"},
-    {"triggers", TriggersCommand, 1, 2, "--json --no-save", "--file --start --and-start --pause --stop --reset --port --outputs --op --offset --jump",
-     kTriggersHelp},
+    {"triggers", TriggersCommand, 1, 2, "--json --no-save",
+     "--file --start --and-start --pause --stop --reset --port --outputs --op --offset --jump", kTriggersHelp},
 };
 
 const char* const kUsage =
@@ -194,7 +194,7 @@ const char* const kUsage =
     "program, 12 speed above the axis's ceiling, 13 the controller's table holds another number\n"
     "of items (fewer than downloaded, none at run --from N), 128+N ended by signal N.\n";
 
-} // namespace
+}  // namespace
 
 const char* UsageText()
 {

@@ -1,8 +1,7 @@
 // The command table of zorvctl: every command with the arguments and options
 // it takes, its help text and the function that runs it; and the usage text
 // of the tool as a whole.
-#ifndef ZORVCTL_CTLHELP_H
-#define ZORVCTL_CTLHELP_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -24,5 +23,3 @@ const CommandSpec* FindCommand(const std::string& name);
 bool InList(const char* list, const std::string& word);
 // zorvctl --help: every command in short, the exit codes.
 const char* UsageText();
-
-#endif // ZORVCTL_CTLHELP_H

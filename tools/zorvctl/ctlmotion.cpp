@@ -43,8 +43,7 @@ int CheckSpeed(CtlCommandContext& ctl, int axis, unsigned speed, DriverParam* pa
     if (!jog::ApplySpeedCeiling(&limited, ceiling))
         return kZorvctlOk;
     std::ostream& err = ctl.Err();
-    err << "zorvctl: speed " << Num(speed) << " is above the ceiling of axis " << Num(axis + 1) << ": "
-        << Num(ceiling);
+    err << "zorvctl: speed " << Num(speed) << " is above the ceiling of axis " << Num(axis + 1) << ": " << Num(ceiling);
     if (p.microstepMode < ZORV_MICROSTEP_MODES)
         err << " for " << Num(CDrvDerive::PulsesPerRev(p.microstepMode)) << " steps per revolution";
     err << "; use at most " << Num(std::max<int>(ceiling, jog::kCeilingFloor)) << "\n";
@@ -66,7 +65,7 @@ std::string WaitForRelease(const SignalGuard& guard, int in)
             return "an error while waiting";
         }
         if (fds[1].revents)
-            continue; // the signal is picked up at the top
+            continue;  // the signal is picked up at the top
         if (fds[0].revents & (POLLNVAL | POLLERR))
             return "the end of standard input";
         if (fds[0].revents & (POLLIN | POLLHUP)) {
@@ -78,7 +77,7 @@ std::string WaitForRelease(const SignalGuard& guard, int in)
     }
 }
 
-} // namespace
+}  // namespace
 
 int MoveCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {
@@ -111,7 +110,7 @@ int MoveCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     SelfMotion m;
     std::memset(&m, 0, sizeof m);
     m.mode = by ? ZORV_SELF_MOVE_BY : ZORV_SELF_MOVE_TO;
-    m.valueType = 0; // millimetres
+    m.valueType = 0;  // millimetres
     // "Move by" carries the distance; its sign is the direction.
     m.targetPos = static_cast<float>(by ? std::fabs(mm) : mm);
     m.direction = by && mm < 0 ? 0 : 1;
@@ -206,7 +205,7 @@ int JogCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     }
     int res = hard ? ZORV_USB_ImmedStop(a) : ZORV_USB_ImmedSoftStop(a);
     if (res <= 0 && !hard)
-        res = ZORV_USB_ImmedStop(a); // the soft stop did not go out: try the hard one
+        res = ZORV_USB_ImmedStop(a);  // the soft stop did not go out: try the hard one
     if (res <= 0) {
         ctl.Err() << "zorvctl: controller lost: the stop of axis " << Num(axis + 1)
                   << " failed; the axis may still be moving\n";
@@ -228,8 +227,8 @@ int StopCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     if (const int rc = ctl.Open())
         return rc;
     const bool soft = ctl.Flag("--soft");
-    const std::string what = std::string(soft ? "soft stop " : "stop ") +
-                             (axis < 0 ? std::string("all axes") : "axis " + Num(axis + 1));
+    const std::string what =
+        std::string(soft ? "soft stop " : "stop ") + (axis < 0 ? std::string("all axes") : "axis " + Num(axis + 1));
     const uint8_t target = static_cast<uint8_t>(axis < 0 ? ZORV_AXIS_COUNT : axis);
     return ctl.Sent(what, soft ? ZORV_USB_SoftStopMotion(target) : ZORV_USB_StopMotion(target));
 }

@@ -63,16 +63,15 @@ int ParamsSet(CtlCommandContext& ctl, const std::vector<std::string>& pos)
         return rc;
     for (int a = 0; a < ZORV_AXIS_COUNT; ++a)
         if (ZORV_USB_SetDriverParam(static_cast<uint8_t>(a), &records[a]) <= 0) {
-            ctl.Err() << "zorvctl: controller lost: writing the driver parameters of axis " << Num(a + 1)
-                      << " failed; " << (a ? "axes 1-" + Num(a) + " have the file's parameters" : "nothing was written")
-                      << "\n";
+            ctl.Err() << "zorvctl: controller lost: writing the driver parameters of axis " << Num(a + 1) << " failed; "
+                      << (a ? "axes 1-" + Num(a) + " have the file's parameters" : "nothing was written") << "\n";
             return kZorvctlLost;
         }
     ctl.Out() << "driver parameters of axes 1-6 written from " << file << "\n";
     return kZorvctlOk;
 }
 
-} // namespace
+}  // namespace
 
 int ParamsCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {

@@ -27,7 +27,7 @@ void OnSignal(int sig)
     errno = saved;
 }
 
-} // namespace
+}  // namespace
 
 int CaughtSignal()
 {
@@ -85,4 +85,4 @@ void SignalGuard::Install(int sig, const struct sigaction& sa)
     ++m_count;
 }
 
-} // namespace ctl
+}  // namespace ctl

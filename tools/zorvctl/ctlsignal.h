@@ -3,8 +3,7 @@
 // runs, and ends at its next step with what it has done said, instead of
 // being killed in the middle (a jog killed that way would leave its axis
 // running).
-#ifndef ZORVCTL_CTLSIGNAL_H
-#define ZORVCTL_CTLSIGNAL_H
+#pragma once
 
 #include <csignal>
 #include <cstddef>
@@ -21,8 +20,7 @@ const char* SignalName(int sig);
 // CaughtSignal() returns and wakes WakeFd(). The handlers found are put back
 // at the end, whatever they were (also SIG_IGN: an operator's Ctrl+C must
 // still end a watch or a jog).
-class SignalGuard
-{
+class SignalGuard {
 public:
     explicit SignalGuard(bool deadMan = false);
     ~SignalGuard();
@@ -43,6 +41,4 @@ private:
     int m_pipe[2] = {-1, -1};
 };
 
-} // namespace ctl
-
-#endif // ZORVCTL_CTLSIGNAL_H
+}  // namespace ctl

@@ -28,12 +28,12 @@ int Watch(CtlCommandContext& ctl, bool watch, const std::function<int()>& sample
             return rc;
         ctl.Out() << std::flush;
         if (watch)
-            ctl.Hooks().sleep(kPollMs); // a signal ends the loop at the next step
+            ctl.Hooks().sleep(kPollMs);  // a signal ends the loop at the next step
     }
     return kZorvctlOk;
 }
 
-} // namespace
+}  // namespace
 
 int ParseWaitTimeout(CtlCommandContext& ctl, bool needsWait, long long* ms)
 {
@@ -142,7 +142,7 @@ int Report(CtlCommandContext& ctl, int (*query)(Record*), const char* what,
     });
 }
 
-} // namespace
+}  // namespace
 
 int StatusCommand(CtlCommandContext& ctl, const std::vector<std::string>&)
 {

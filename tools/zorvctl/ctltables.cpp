@@ -35,8 +35,8 @@ const char* TableName(bool reset)
 void WarnValues(std::ostream& err, const std::string& file, const CsvLoadResult& r)
 {
     for (const CsvValueNote& v : r.valueNotes)
-        err << file << ":" << Num(v.line) << ":" << Num(v.column) << ": warning: " << Str(v.field) << " "
-            << Str(v.text) << " does not fit its field (" << Str(v.range) << "); " << Str(v.sent)
+        err << file << ":" << Num(v.line) << ":" << Num(v.column) << ": warning: " << Str(v.field) << " " << Str(v.text)
+            << " does not fit its field (" << Str(v.range) << "); " << Str(v.sent)
             << " is sent, as the program reads it\n";
     const long long more = r.valueNoteCount - static_cast<long long>(r.valueNotes.size());
     if (more > 0)
@@ -120,7 +120,8 @@ int RunTable(CtlCommandContext& ctl, bool reset, uint16_t from)
     if (from >= count) {
         ctl.Err() << "zorvctl: the controller's " << table << " holds " << Num(count) << " item(s)"
                   << (count ? " (0-" + Num(count - 1) + ")" : std::string()) << "; "
-                  << (reset || !ctl.Flag("--from") ? std::string("nothing to run") : "item " + Num(from) + " is beyond it")
+                  << (reset || !ctl.Flag("--from") ? std::string("nothing to run")
+                                                   : "item " + Num(from) + " is beyond it")
                   << "\n";
         return kZorvctlTableCount;
     }
@@ -131,7 +132,7 @@ int RunTable(CtlCommandContext& ctl, bool reset, uint16_t from)
     return WaitUntil(ctl, 0, true, timeoutMs, true);
 }
 
-} // namespace
+}  // namespace
 
 int DownloadCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {
@@ -201,8 +202,8 @@ int DownloadCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
     if (d.stopped) {
         ctl.EndProgressLine();
         const int sig = CaughtSignal();
-        err << "zorvctl: download interrupted by " << SignalName(sig) << " after " << Num(d.written) << " of "
-            << Num(n) << " items; " << arrived(d.written) << "\n";
+        err << "zorvctl: download interrupted by " << SignalName(sig) << " after " << Num(d.written) << " of " << Num(n)
+            << " items; " << arrived(d.written) << "\n";
         return 128 + sig;
     }
     if (!d.countRead)

@@ -157,14 +157,10 @@ std::string ActionText(const PortInTrigAdv& e)
 {
     const trig::AdvControls c = trig::ControlsOfEntry(e);
     switch (c.type) {
-    case ZORV_TRIGADV_PORTOUT:
-        return std::string("outputs ") + kOpNames[c.op] + " " + OutputsText(c.poBits);
-    case ZORV_TRIGADV_OFFSET:
-        return "offset " + Num(c.offset);
-    case ZORV_TRIGADV_JUMP:
-        return "jump " + Num(c.jump);
-    default:
-        return "type " + Num(c.type) + " (damaged), value " + Num(e.actionValue);
+    case ZORV_TRIGADV_PORTOUT: return std::string("outputs ") + kOpNames[c.op] + " " + OutputsText(c.poBits);
+    case ZORV_TRIGADV_OFFSET: return "offset " + Num(c.offset);
+    case ZORV_TRIGADV_JUMP: return "jump " + Num(c.jump);
+    default: return "type " + Num(c.type) + " (damaged), value " + Num(e.actionValue);
     }
 }
 
@@ -185,28 +181,18 @@ std::string EntryJson(int index, const PortInTrigAdv& e)
         j += "]";
         break;
     }
-    case ZORV_TRIGADV_OFFSET:
-        j += ",\"type\":\"offset\",\"offset\":" + Num(c.offset);
-        break;
-    case ZORV_TRIGADV_JUMP:
-        j += ",\"type\":\"jump\",\"jump\":" + Num(c.jump);
-        break;
-    default:
-        j += ",\"type\":" + JsonString("type " + Num(c.type));
-        break;
+    case ZORV_TRIGADV_OFFSET: j += ",\"type\":\"offset\",\"offset\":" + Num(c.offset); break;
+    case ZORV_TRIGADV_JUMP: j += ",\"type\":\"jump\",\"jump\":" + Num(c.jump); break;
+    default: j += ",\"type\":" + JsonString("type " + Num(c.type)); break;
     }
     j += ",\"mask\":" + Num(e.mask) + ",\"level\":" + Num(e.level) + ",\"action_value\":" + Num(e.actionValue) +
          ",\"control\":" + Num(e.control) + "}";
     return j;
 }
 
-class Triggers
-{
+class Triggers {
 public:
-    explicit Triggers(CtlCommandContext& ctl)
-        : m_ctl(ctl)
-    {
-    }
+    explicit Triggers(CtlCommandContext& ctl) : m_ctl(ctl) {}
     int Run(const std::vector<std::string>& pos);
 
 private:
@@ -215,10 +201,7 @@ private:
     int SetExtended(const std::string& indexText);
     // Options of another subcommand given here: a usage error.
     int Refuse(const std::string& sub, const std::vector<const char*>& options);
-    std::string File() const
-    {
-        return m_ctl.Flag("--file") ? m_ctl.Opt("--file") : Str(trig::SettingsFile());
-    }
+    std::string File() const { return m_ctl.Flag("--file") ? m_ctl.Opt("--file") : Str(trig::SettingsFile()); }
     QString QPath() const { return QString::fromLocal8Bit(File().c_str()); }
 
     CtlCommandContext& m_ctl;
@@ -344,7 +327,8 @@ int Triggers::SetStandard()
         if (!m_ctl.Flag(kRuleOptions[r]))
             continue;
         if (!ParseRule(m_ctl.Opt(kRuleOptions[r]), sel.port[r], sel.edge[r]))
-            return m_ctl.Usage(std::string(kRuleOptions[r]) + " needs PORT:EDGE (PI1-PI10 or 1-10, rise or fall), or none");
+            return m_ctl.Usage(std::string(kRuleOptions[r]) +
+                               " needs PORT:EDGE (PI1-PI10 or 1-10, rise or fall), or none");
     }
     if (const int rc = m_ctl.Open())
         return rc;
@@ -442,7 +426,7 @@ int Triggers::SetExtended(const std::string& indexText)
     return kZorvctlOk;
 }
 
-} // namespace
+}  // namespace
 
 int TriggersCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {

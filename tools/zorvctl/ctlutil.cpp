@@ -62,13 +62,12 @@ std::string FileReadProblem(const std::string& file, const plat::BoundedRead& r,
                             unsigned long long maxBytes)
 {
     switch (r.status) {
-    case plat::BoundedRead::Ok:
-        return std::string();
-    case plat::BoundedRead::OpenFailed:
-        return "cannot open " + file + ": " + ErrorText(r.error);
+    case plat::BoundedRead::Ok: return std::string();
+    case plat::BoundedRead::OpenFailed: return "cannot open " + file + ": " + ErrorText(r.error);
     case plat::BoundedRead::TooLarge:
-        return file + " is " + (r.sizeExact ? "" : "more than ") + Num(static_cast<long long>(r.sizeExact ? r.size : maxBytes)) +
-               " bytes; " + kind + " holds at most " + Num(static_cast<long long>(maxBytes)) + " bytes";
+        return file + " is " + (r.sizeExact ? "" : "more than ") +
+               Num(static_cast<long long>(r.sizeExact ? r.size : maxBytes)) + " bytes; " + kind + " holds at most " +
+               Num(static_cast<long long>(maxBytes)) + " bytes";
     case plat::BoundedRead::ReadFailed:
     default:
         if (r.error == EISDIR)
@@ -94,4 +93,4 @@ std::string FileWriteProblem(const std::string& file, int error, const std::stri
     return "cannot write " + file + ": " + ErrorText(error);
 }
 
-} // namespace ctl
+}  // namespace ctl

@@ -1,7 +1,6 @@
 // Small pieces the commands of zorvctl share: number parsing, text, and the
 // messages for a file that cannot be read or written.
-#ifndef ZORVCTL_CTLUTIL_H
-#define ZORVCTL_CTLUTIL_H
+#pragma once
 
 #include <QString>
 
@@ -42,6 +41,4 @@ bool NamesFolder(const std::string& path);
 // The same for a file that cannot be written; error is the errno.
 std::string FileWriteProblem(const std::string& file, int error, const std::string& kind);
 
-} // namespace ctl
-
-#endif // ZORVCTL_CTLUTIL_H
+}  // namespace ctl

@@ -102,7 +102,7 @@ void Warn(const PathPlan& plan, std::ostream& err)
     }
 }
 
-} // namespace
+}  // namespace
 
 int PreviewCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
 {
@@ -176,9 +176,10 @@ int PreviewCommand(CtlCommandContext& ctl, const std::vector<std::string>& pos)
                                     .arg(e.bottom(), 0, 'f', 3);
     const QByteArray bytes =
         suffix == QLatin1String("svg")
-            ? RenderPathSvg(scene, size, ro,
-                            QStringLiteral("Path of %1").arg(QFileInfo(QString::fromLocal8Bit(table.c_str())).fileName()),
-                            description)
+            ? RenderPathSvg(
+                  scene, size, ro,
+                  QStringLiteral("Path of %1").arg(QFileInfo(QString::fromLocal8Bit(table.c_str())).fileName()),
+                  description)
             : RenderPathPng(scene, size, ro);
     const plat::SafeWriteResult w = plat::WriteFileAtomically(QString::fromLocal8Bit(picture.c_str()), bytes);
     if (bytes.isEmpty() || !w.ok()) {

@@ -3,11 +3,8 @@
 // the table from step 0 on every axis; the picture (SVG or PNG) is the one
 // the program's view paints, and --json prints each item's planned end.
 // The command itself is PreviewCommand (ctlcommand.h).
-#ifndef ZORVCTL_PREVIEW_H
-#define ZORVCTL_PREVIEW_H
+#pragma once
 
 // The picture's size in pixels (the SVG's view box).
 constexpr int kPreviewWidth = 1280;
 constexpr int kPreviewHeight = 800;
-
-#endif // ZORVCTL_PREVIEW_H

@@ -20,7 +20,7 @@ UsbDiagnosis FromErrno(int err)
     return UsbDiagnosis::OtherError;
 }
 
-} // namespace
+}  // namespace
 
 UsbDiagResult DiagnoseUsbOpen()
 {

@@ -2,8 +2,7 @@
 // failed open zorvctl looks at the bus itself, through the same libusb 0.1,
 // to tell a missing controller from a device node it may not open and from a
 // controller another program holds.
-#ifndef ZORVCTL_USBDIAG_H
-#define ZORVCTL_USBDIAG_H
+#pragma once
 
 #include <string>
 
@@ -25,5 +24,3 @@ struct UsbDiagResult {
 // of interface 0) on the first controller found, then releases and closes
 // what it opened. Call it only while zorvlink holds no connection.
 UsbDiagResult DiagnoseUsbOpen();
-
-#endif // ZORVCTL_USBDIAG_H

@@ -24,11 +24,9 @@ using namespace ctl;
 
 namespace {
 
-class Ctl : public CtlCommandContext
-{
+class Ctl : public CtlCommandContext {
 public:
-    Ctl(std::ostream& out, std::ostream& err, const ZorvctlHooks& hooks)
-        : m_out(out), m_err(err), m_hooks(hooks)
+    Ctl(std::ostream& out, std::ostream& err, const ZorvctlHooks& hooks) : m_out(out), m_err(err), m_hooks(hooks)
     {
         if (!m_hooks.sleep)
             m_hooks.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -57,7 +55,8 @@ public:
     const std::map<std::string, std::string>& Options() const override { return m_opts; }
     int Usage(const std::string& msg) override
     {
-        m_err << "zorvctl: " << msg << "\n" << "Try 'zorvctl --help'.\n";
+        m_err << "zorvctl: " << msg << "\n"
+              << "Try 'zorvctl --help'.\n";
         return kZorvctlUsage;
     }
     int Lost(const std::string& what) override
@@ -106,8 +105,7 @@ int Ctl::Open()
         m_err << "zorvctl: no controller on the bus (USB 4152:0120); is it plugged in and switched on?\n";
         return kZorvctlNoController;
     case UsbDiagnosis::NoPermission:
-        m_err << "zorvctl: no permission on the device node " << d.node
-              << " (install the udev rule: see README)\n";
+        m_err << "zorvctl: no permission on the device node " << d.node << " (install the udev rule: see README)\n";
         return kZorvctlNoPermission;
     case UsbDiagnosis::Busy:
         m_err << "zorvctl: the controller (" << d.node
@@ -210,7 +208,7 @@ int Ctl::Run(std::vector<std::string> args)
     return def->run(*this, pos);
 }
 
-} // namespace
+}  // namespace
 
 int zorvctlMain(int argc, char** argv, std::ostream& out, std::ostream& err)
 {

@@ -2,8 +2,7 @@
 // the program (the action list model and its CSV files, the firmware engine,
 // zorvlink). The logic is a library function so that tests run it in-process
 // against the simulated controller.
-#ifndef ZORVCTL_H
-#define ZORVCTL_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -45,5 +44,3 @@ struct ZorvctlHooks {
 
 int zorvctlMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 int zorvctlMain(int argc, char** argv, std::ostream& out, std::ostream& err, const ZorvctlHooks& hooks);
-
-#endif // ZORVCTL_H

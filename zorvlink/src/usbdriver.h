@@ -3,8 +3,7 @@
  * primitives (write then read, write only, read only) that every exported
  * operation uses.
  */
-#ifndef ZORVLINK_USBDRIVER_H
-#define ZORVLINK_USBDRIVER_H
+#pragma once
 
 #include <atomic>
 #include <cstdint>
@@ -28,8 +27,8 @@ public:
     static constexpr int kRxBufferSize = 64;  // the longest read of any query
 
     CUSBDriver() = default;
-    CUSBDriver(const CUSBDriver &) = delete;
-    CUSBDriver &operator=(const CUSBDriver &) = delete;
+    CUSBDriver(const CUSBDriver&) = delete;
+    CUSBDriver& operator=(const CUSBDriver&) = delete;
     // Does not close the device: the program closes it itself, and at unload
     // an open handle is left to the operating system.
     virtual ~CUSBDriver();
@@ -56,20 +55,20 @@ public:
     // `reply` only when the whole block arrived; otherwise `reply` is left
     // untouched. Returns the read's byte count, or the write's result when
     // the write failed (0 or negative); -1 without a connection.
-    int Transact(const uint8_t *request, uint8_t requestLen, uint8_t *reply, const uint8_t *replyLen) noexcept;
+    int Transact(const uint8_t* request, uint8_t requestLen, uint8_t* reply, const uint8_t* replyLen) noexcept;
     // Writes the bytes (300 ms). Returns bytes written, 0 or a negative libusb
     // error, -1 without a connection.
-    int Write(const uint8_t *bytes, uint8_t len) noexcept;
+    int Write(const uint8_t* bytes, uint8_t len) noexcept;
     // Reads up to len bytes into the caller's buffer with the caller's
     // time-out. Returns bytes read, 0 or a negative libusb error, -1 without a
     // connection.
-    int Read(uint8_t *buffer, uint16_t len, int timeoutMs) noexcept;
+    int Read(uint8_t* buffer, uint16_t len, int timeoutMs) noexcept;
 
 private:
     // Null when no connection is open. Changed only under m_csTransfer, so a
     // transfer never uses a handle that Open or Close is closing; atomic
     // because IsDevicePresent reads it without that lock.
-    std::atomic<usb_dev_handle *> m_hDevice{nullptr};
+    std::atomic<usb_dev_handle*> m_hDevice{nullptr};
     // Serialises transfers: each request/reply pair runs entirely under it.
     // Created once with the object and never re-created.
     std::mutex m_csTransfer;
@@ -80,5 +79,3 @@ private:
 };
 
 }  // namespace zorv
-
-#endif  // ZORVLINK_USBDRIVER_H

@@ -3,8 +3,7 @@
  * driver object on which every exported function acts; there is no way to
  * talk to two controllers at once.
  */
-#ifndef ZORVLINK_ZORVLINKAPP_H
-#define ZORVLINK_ZORVLINKAPP_H
+#pragma once
 
 #include "usbdriver.h"
 
@@ -13,10 +12,10 @@ namespace zorv {
 class CZorvlinkApp {
 public:
     CZorvlinkApp() = default;
-    CZorvlinkApp(const CZorvlinkApp &) = delete;
-    CZorvlinkApp &operator=(const CZorvlinkApp &) = delete;
+    CZorvlinkApp(const CZorvlinkApp&) = delete;
+    CZorvlinkApp& operator=(const CZorvlinkApp&) = delete;
 
-    CUSBDriver &Driver() { return m_usbDriver; }
+    CUSBDriver& Driver() { return m_usbDriver; }
 
 private:
     CUSBDriver m_usbDriver;
@@ -27,5 +26,3 @@ private:
 extern CZorvlinkApp theApp;
 
 }  // namespace zorv
-
-#endif  // ZORVLINK_ZORVLINKAPP_H
