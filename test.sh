@@ -58,6 +58,8 @@ test_flags=(-DZORV_TEST_CXX_FLAGS=-O0)
 # sanitizers' reports need, at about a third less compile time than -O2 -g.
 san_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
+# Every source formatted as .clang-format says.
+scripts/check-format.sh
 pass build -- --
 # How the program's folders depend on one another, and one target per source.
 scripts/check-includes.sh build
