@@ -75,6 +75,18 @@ void CSerialActionModel::RecordInsert(int pos)
     parts.back().ids.push_back(m_aryId[static_cast<size_t>(pos)]);
 }
 
+void CSerialActionModel::RecordRename(int pos)
+{
+    if (!m_journal)
+        return;
+    ListEditPart part;
+    part.kind = ListEditPart::Kind::Rename;
+    part.positions.push_back(pos);
+    part.ids.push_back(m_aryId[static_cast<size_t>(pos)]);
+    part.names.append(m_aryName[pos]);
+    m_journal->parts.push_back(std::move(part));
+}
+
 void CSerialActionModel::RemoveMarked(const std::vector<uint8_t>& markedIn)
 {
     // The selection is a member that the removal rewrites.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "listedit.h"
-
 QString SerialActionFullText()
 {
     return QCoreApplication::translate("CSerialActionModel", "数量超过限制！");
@@ -87,14 +85,7 @@ bool CSerialActionModel::Rename(int i, const QString& name)
         return false;
     if (clean == m_aryName[i])
         return true;
-    if (m_journal) {
-        ListEditPart part;
-        part.kind = ListEditPart::Kind::Rename;
-        part.positions.push_back(i);
-        part.ids.push_back(m_aryId[static_cast<size_t>(i)]);
-        part.names.append(m_aryName[i]);
-        m_journal->parts.push_back(std::move(part));
-    }
+    RecordRename(i);
     m_aryName[i] = clean;
     return true;
 }

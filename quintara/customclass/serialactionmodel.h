@@ -156,8 +156,10 @@ public:
 
 private:
     // Recording into m_journal (listedit.cpp): item pos has just entered the
-    // list; the items at the selected positions are about to leave it.
+    // list, or is about to take a new name; the items at the selected
+    // positions are about to leave it.
     void RecordInsert(int pos);
+    void RecordRename(int pos);
     void RemoveMarked(const std::vector<uint8_t>& marked);
     bool Append(const QString& prefix, const SerialAction& action);
     bool Insert(const QString& name, const SerialAction& action);
