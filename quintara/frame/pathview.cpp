@@ -270,12 +270,20 @@ void CPathView::Refresh()
 
 void CPathView::AfterPlanChange()
 {
-    m_pCanvas->setAccessibleDescription(m_preview.Description());
+    UpdateDescription();
+    m_pCanvas->InvalidateCache();
+}
+
+void CPathView::UpdateDescription()
+{
+    const QString text = m_bAxesView ? m_preview.AxesDescription() : m_preview.Description();
+    if (text == m_pCanvas->accessibleDescription())
+        return;
+    m_pCanvas->setAccessibleDescription(text);
     if (QAccessible::isActive()) {
         QAccessibleEvent e(m_pCanvas, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&e);
     }
-    m_pCanvas->InvalidateCache();
 }
 
 void CPathView::SetHighlightItem(int item)
@@ -358,6 +366,7 @@ void CPathView::SetAxesView(bool on)
     // The plane's boxes say nothing in the six-axes view.
     m_pAxisA->setEnabled(!on);
     m_pAxisB->setEnabled(!on);
+    UpdateDescription();
     m_pCanvas->InvalidateCache();
 }
 
@@ -492,8 +501,8 @@ bool CPathView::ExportTo(const QString& path, bool svg, int* error)
     if (size.width() < 200 || size.height() < 150)
         size = QSize(1280, 800);
     const PathPaintFn paint = [this](QPainter& p, const QRectF& target) { PaintInto(p, target, true); };
-    const QByteArray bytes =
-        svg ? RenderSvg(size, tr("路径预览"), m_preview.Description(), paint) : RenderPng(size, Qt::white, paint);
+    const QByteArray bytes = svg ? RenderSvg(size, tr("路径预览"), m_pCanvas->accessibleDescription(), paint)
+                                 : RenderPng(size, Qt::white, paint);
     if (bytes.isEmpty()) {
         if (error)
             *error = EIO;

@@ -149,6 +149,8 @@ private:
     friend class CPathCanvas;
     void OnPlaneChosen(QComboBox* changed);
     void AfterPlanChange();
+    // The canvas's accessible description, for the view shown.
+    void UpdateDescription();
     // The area now in sight, in the current view's own coordinates, and its
     // transform to the canvas.
     QRectF ShownRange() const;

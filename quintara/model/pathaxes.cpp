@@ -40,21 +40,8 @@ QColor PathAxisColour(int axis)
 
 QRectF PathAxesFitRange(const PathPlan& plan)
 {
-    double lo = INFINITY, hi = -INFINITY;
-    auto take = [&](double v) {
-        if (std::isfinite(v)) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    };
-    for (int a = 0; a < kPathAxes; ++a)
-        take(plan.startMm[a]);
-    for (const PathItem& it : plan.items)
-        for (int a = 0; a < kPathAxes; ++a) {
-            take(it.startMm[a]);
-            take(it.endMm[a]);
-        }
-    if (!(lo <= hi))
+    double lo = 0.0, hi = 0.0;
+    if (!PathPositionRange(plan, &lo, &hi))
         lo = hi = 0.0;
     const double pad = std::max(1.0, (hi - lo) * 0.05);
     const double n = std::max<double>(1.0, static_cast<double>(plan.items.size()));

@@ -208,6 +208,29 @@ void Snapshot(const std::array<double, kPathAxes>& pos, const std::array<bool, k
 
 }  // namespace
 
+bool PathPositionRange(const PathPlan& plan, double* lo, double* hi)
+{
+    double low = INFINITY, high = -INFINITY;
+    auto take = [&](double v) {
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    };
+    for (int a = 0; a < kPathAxes; ++a)
+        take(plan.startMm[a]);
+    for (const PathItem& it : plan.items)
+        for (int a = 0; a < kPathAxes; ++a) {
+            take(it.startMm[a]);
+            take(it.endMm[a]);
+        }
+    if (!(low <= high))
+        return false;
+    *lo = low;
+    *hi = high;
+    return true;
+}
+
 PathPlan CPathPlanner::Plan(const std::vector<SerialAction>& items, const PathStart& start, PathTable table) const
 {
     PathPlan plan;

@@ -152,6 +152,10 @@ struct PathPlan {
     PathSteps startSteps{};
 };
 
+// The lowest and highest known position (mm) of any axis at the plan's start
+// and at any item's start or end; false when no position is known.
+bool PathPositionRange(const PathPlan& plan, double* lo, double* hi);
+
 // What the planner knows of one axis, from its driver parameters.
 struct PathAxisConfig {
     uint32_t pulsesPerRev = 0;  // 0: invalid microstep code

@@ -148,6 +148,19 @@ std::vector<QPointF> CPathPreview::TrailInPlane() const
     return out;
 }
 
+QString CPathPreview::AxesDescription() const
+{
+    const QString segments =
+        QCoreApplication::translate("CPathView", "%1 项，%2 段路径").arg(ItemCount()).arg(m_scene.SegmentCount());
+    double lo = 0.0, hi = 0.0;
+    if (!PathPositionRange(m_plan, &lo, &hi))
+        return segments;
+    return QCoreApplication::translate("CPathView", "%1；六轴位置：%2 至 %3 mm")
+        .arg(segments)
+        .arg(lo, 0, 'f', 3)
+        .arg(hi, 0, 'f', 3);
+}
+
 QString CPathPreview::Description() const
 {
     const QRectF e = m_scene.Extent();

@@ -70,8 +70,10 @@ public:
     std::vector<QPointF> TrailInPlane() const;
 
     // What a reader hears: the number of segments and the extent in
-    // millimetres in the plane.
+    // millimetres in the plane; for the six axes' view, the range of their
+    // positions.
     QString Description() const;
+    QString AxesDescription() const;
 
 private:
     void Replan();

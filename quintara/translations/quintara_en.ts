@@ -592,6 +592,10 @@
         <source>%1；范围：轴%2 %3 至 %4 mm，轴%5 %6 至 %7 mm</source>
         <translation>%1; extent: axis %2 %3 to %4 mm, axis %5 %6 to %7 mm</translation>
     </message>
+    <message>
+        <source>%1；六轴位置：%2 至 %3 mm</source>
+        <translation>%1; six axes' positions: %2 to %3 mm</translation>
+    </message>
 </context>
 <context>
     <name>CPortOutOpDlg</name>

@@ -384,6 +384,14 @@ TEST_F(PathViewTest, AssistiveTechnologyReadsTheViewAndEveryControlByItsText)
         zorvtest::Events::Process))
         << canvas->text(QAccessible::Description).toStdString();
 
+    // The six axes' view reads out the range of every axis's positions, and
+    // the plane's extent again when the plane comes back.
+    view->AxesViewButton()->click();
+    EXPECT_EQ(canvas->text(QAccessible::Description), QStringLiteral("3 项，3 段路径；六轴位置：0.000 至 250.000 mm"));
+    view->AxesViewButton()->click();
+    EXPECT_EQ(canvas->text(QAccessible::Description),
+              QStringLiteral("3 项，3 段路径；范围：轴1 0.000 至 250.000 mm，轴2 0.000 至 100.000 mm"));
+
     // Every control of the view's bar under the text it shows.
     for (QToolButton* b :
          {view->AxesViewButton(), view->ResetViewButton(), view->ExportSvgButton(), view->ExportPngButton()}) {

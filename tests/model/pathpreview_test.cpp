@@ -127,6 +127,8 @@ TEST(PathPreview, TheDescriptionGivesSegmentsAndExtent)
     p.Update();
     // Two moves and a marker; axis 1 from 0 to 5, axis 2 from -20 to 0.
     EXPECT_EQ(p.Description(), QStringLiteral("3 项，2 段路径；范围：轴1 0.000 至 5.000 mm，轴2 -20.000 至 0.000 mm"));
+    // The six axes' view: every axis's positions, axes 3-6 staying at 0.
+    EXPECT_EQ(p.AxesDescription(), QStringLiteral("3 项，2 段路径；六轴位置：-20.000 至 5.000 mm"));
 }
 
 }  // namespace
